@@ -1,0 +1,138 @@
+// The a.out load file of the locator: sizes, offsets, width strings, record
+// classes and block positions. Shared by both programs and by the test builder.
+//
+//   header | section records | image | skipped records | symbol records | names | range part
+//
+// All integers are little-endian, no padding anywhere. The wide layout
+// (version 4) has a 22-byte header with a count extension, 14-byte symbol and
+// range records; the narrow layout a 20-byte header and 12-byte records.
+#pragma once
+
+#include <cstdint>
+
+namespace aout {
+
+inline constexpr uint32_t kHeaderWide = 22;      // version 4: count extension at offset 20
+inline constexpr uint32_t kHeaderNarrow = 20;
+inline constexpr uint32_t kSectionSize = 20;     // start, size, (unused), stored size, alignment
+inline constexpr uint32_t kSkippedWide = 10;
+inline constexpr uint32_t kSkippedNarrow = 8;
+inline constexpr uint32_t kSymbolWide = 14;      // name, type, desc, value, section
+inline constexpr uint32_t kSymbolNarrow = 12;    // name, type, desc, value (section in type bits 0-5)
+inline constexpr uint32_t kRangeHeader = 8;      // four 16-bit fields, the third is the count
+inline constexpr uint32_t kRangeWide = 14;       // two unused, start, end, section
+inline constexpr uint32_t kRangeNarrow = 12;     // first field bits 0-5 = section, unused, start, end
+
+inline constexpr const char* kFmtHeader = "222112244";  // + "2" in the wide layout
+inline constexpr const char* kFmtSection = "44444";
+inline constexpr const char* kFmtSymbolWide = "42242";
+inline constexpr const char* kFmtSymbolNarrow = "4224";
+inline constexpr const char* kFmtRangeHeader = "2222";
+inline constexpr const char* kFmtRangeWide = "22442";
+inline constexpr const char* kFmtRangeNarrow = "2244";
+
+// Header offsets.
+inline constexpr uint32_t kOffMagic = 0;      // 2: AND 0xF9FF must be 1 (hexform also takes 2)
+inline constexpr uint32_t kOffVersion = 2;    // 1: 4 = wide layout
+inline constexpr uint32_t kOffProcessor = 3;  // 1: 6 = 80166
+inline constexpr uint32_t kOffFlags = 4;      // 2: bits 0-1 byte order, bit 3 segmented
+inline constexpr uint32_t kOffSections = 6;   // 1 + 1 (high byte wide only)
+inline constexpr uint32_t kOffSkipped = 8;    // 2
+inline constexpr uint32_t kOffSymbols = 10;   // 2
+inline constexpr uint32_t kOffImage = 12;     // 4: image size
+inline constexpr uint32_t kOffNames = 16;     // 4: name-area size
+inline constexpr uint32_t kOffCountExt = 20;  // 2: low byte symbols 16-23, high byte skipped 16-23
+
+inline constexpr uint16_t kMagicMask = 0xF9FF;  // bits 9 and 10 are not part of the magic
+inline constexpr uint16_t kMagicFlag10 = 0x0400;
+inline constexpr uint8_t kVersionWide = 4;
+inline constexpr uint8_t kProc80166 = 6;
+inline constexpr uint8_t kKindNoRanges = 121;  // section kind: no range records, whole size stored
+
+// Record classes: the high byte of the type word.
+inline constexpr uint8_t kClassPlain = 0;       // plain symbol, maybe public
+inline constexpr uint8_t kClassSecType = 1;     // section type record; unit boundary for debug
+inline constexpr uint8_t kClassSecBlock = 92;   // section type; start of a section block
+inline constexpr uint8_t kClassSecEnd = 93;     // section M-value; end of a section block
+inline constexpr uint16_t kPublicBit6 = 0x40;
+inline constexpr uint16_t kPublicBit7 = 0x80;
+
+inline uint16_t get_u16le(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t get_u32le(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+inline void put_u16le(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void put_u32le(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Decoded header fields, both layouts.
+struct Header {
+  uint16_t magic = 0;
+  uint8_t version = 0;
+  uint8_t processor = 0;
+  uint16_t flags = 0;
+  uint8_t sections_lo = 0, sections_hi = 0;
+  uint16_t skipped = 0;
+  uint16_t symbols = 0;
+  uint32_t image_size = 0;
+  uint32_t names_size = 0;
+  uint16_t count_ext = 0;  // wide layout only
+};
+
+struct SectionRec {
+  uint32_t start = 0, size = 0, unused = 0, stored = 0, align = 0;
+};
+
+struct SymRec {
+  uint32_t name = 0;   // absolute file offset of the name; 0 = no name
+  uint16_t type = 0;   // bits 0-7 flags, 8-15 record class
+  uint16_t desc = 0;
+  uint32_t value = 0;
+  uint16_t section = 0;
+  uint8_t cls() const { return static_cast<uint8_t>(type >> 8); }
+};
+
+struct RangeRec {
+  uint16_t f0 = 0, f1 = 0;
+  uint32_t start = 0, end = 0;
+  uint16_t section = 0;
+};
+
+// Block positions of a file, computed from its header (64-bit: no overflow).
+struct Layout {
+  bool wide = true;
+  uint32_t header_size = kHeaderWide;
+  uint32_t sections = 0;  // N
+  uint32_t skipped = 0;   // K
+  uint32_t symbols = 0;   // S
+  uint64_t image_at = 0;
+  uint64_t symbols_at = 0;
+  uint64_t names_at = 0;
+  uint64_t ranges_at = 0;  // the range header
+  uint32_t symbol_size() const { return wide ? kSymbolWide : kSymbolNarrow; }
+  uint32_t range_size() const { return wide ? kRangeWide : kRangeNarrow; }
+  uint64_t symbol_at(uint64_t i) const { return symbols_at + i * symbol_size(); }
+};
+
+// header_size: the bytes the header really has (22 when the count extension
+// is present); wide: whether counts and records use the wide layout.
+inline Layout layout_of(const Header& h, bool wide, uint32_t header_size) {
+  Layout l;
+  l.wide = wide;
+  l.header_size = header_size;
+  l.sections = wide ? h.sections_lo + 256u * h.sections_hi : h.sections_lo;
+  l.skipped = h.skipped + (wide ? 65536u * (h.count_ext >> 8) : 0u);
+  l.symbols = h.symbols + (wide ? 65536u * (h.count_ext & 0xFF) : 0u);
+  l.image_at = header_size + uint64_t{kSectionSize} * l.sections;
+  l.symbols_at = l.image_at + h.image_size + uint64_t{wide ? kSkippedWide : kSkippedNarrow} * l.skipped;
+  l.names_at = l.symbols_at + uint64_t{l.symbol_size()} * l.symbols;
+  l.ranges_at = l.names_at + h.names_size;
+  return l;
+}
+
+}  // namespace aout

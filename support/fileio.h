@@ -1,0 +1,95 @@
+// Buffered file input and output: positioned cursors over one open file for
+// reading, and one output sink with tell, seek and in-place patching. Both
+// move data in large blocks; no per-byte system calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// An open input file. Regular files are read with positioned reads, so any
+// number of InStream cursors can share it; a pipe can only be read forward.
+class InFile {
+ public:
+  InFile() = default;
+  InFile(const InFile&) = delete;
+  InFile& operator=(const InFile&) = delete;
+  ~InFile();
+  bool open(const std::string& path);  // false when it cannot be opened
+  void adopt(int fd);                  // an already open descriptor, not closed by us
+  bool is_open() const { return fd_ >= 0; }
+  bool seekable() const { return seekable_; }
+  int fd() const { return fd_; }
+  bool same_file(const std::string& path) const;  // does path name this very file?
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+  bool seekable_ = false;
+};
+
+// A buffered reading position in an InFile. A read at the end of the file
+// returns what was there and sets the end-of-file indicator.
+class InStream {
+ public:
+  static constexpr size_t kBufSize = 64 * 1024;
+  void attach(InFile* f) { file_ = f; }
+  // Moves the position. On a pipe only forward moves work (bytes are read
+  // and dropped); a backward move there returns false.
+  bool seek(uint64_t pos);
+  uint64_t tell() const { return buf_pos_ + off_; }
+  int get() {  // next byte, or -1 at the end of the file
+    if (off_ < len_) return buf_[off_++];
+    return get_slow();
+  }
+  size_t read(uint8_t* dst, size_t n);  // fewer than n only at the end of the file
+  bool eof() const { return eof_; }
+  void clear_eof() { eof_ = false; }
+  bool io_error() const { return error_; }
+
+ private:
+  int get_slow();
+  bool fill();
+  InFile* file_ = nullptr;
+  std::vector<uint8_t> buf_;
+  uint64_t buf_pos_ = 0;  // file position of buf_[0]
+  size_t off_ = 0, len_ = 0;
+  uint64_t pipe_pos_ = 0;  // on a pipe: bytes consumed from the descriptor
+  bool eof_ = false, error_ = false;
+};
+
+// The output: a large buffer over a file (positioned writes) or over a byte
+// string in memory. Errors are remembered; close() reports them.
+class OutSink {
+ public:
+  static constexpr size_t kBufSize = 256 * 1024;
+  OutSink() = default;
+  OutSink(const OutSink&) = delete;
+  OutSink& operator=(const OutSink&) = delete;
+  ~OutSink();
+  bool open(const std::string& path);  // create or truncate; false on failure
+  void open_memory(std::string* dst);  // tests: the bytes go to *dst
+  void adopt(int fd);                  // an already open descriptor (standard output)
+  bool is_open() const { return fd_ >= 0 || mem_ != nullptr; }
+  void put(uint8_t b) {
+    if (len_ == buf_.size()) flush();
+    buf_[len_++] = b;
+  }
+  void write(const void* p, size_t n);
+  uint64_t tell() const { return buf_pos_ + len_; }
+  void seek(uint64_t pos);
+  void flush();
+  bool close();  // flushes and closes; false when any write failed
+  bool failed() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+  bool positioned_ = true;  // pwrite works (not a pipe or terminal)
+  std::string* mem_ = nullptr;
+  std::vector<uint8_t> buf_;
+  uint64_t buf_pos_ = 0;
+  size_t len_ = 0;
+  bool error_ = false;
+};
