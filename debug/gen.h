@@ -1,0 +1,4 @@
+// State of the debug translation: variables and their attributes (gen_).
+#pragma once
+
+struct GenState {};

@@ -1,0 +1,41 @@
+// The IEEE-695 byte writer: bytes, numbers in IEEE-695 form, counted strings,
+// patchable fixed-width fields, and out_record, which writes one record from
+// a string of format letters.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "support/fileio.h"
+
+struct OutState {
+  OutSink sink;
+};
+
+// One out_record argument; its format letter picks the member.
+struct Field {
+  Field(std::integral auto v) : num(static_cast<uint32_t>(v)) {}
+  Field(const char* s) : text(s) {}
+  Field(const std::string& s) : text(s.c_str()) {}
+  Field(std::span<const uint8_t> b) : bytes(b) {}  // 'd': count byte and the bytes
+  uint32_t num = 0;
+  const char* text = nullptr;
+  std::span<const uint8_t> bytes;
+};
+
+void out_open(OutState& o, const std::string& path);  // fatal "cannot open output file"
+void out_close(OutState& o);                          // fatal when any write failed
+uint32_t out_tell(const OutState& o);
+void out_seek(OutState& o, uint32_t pos);
+inline void out_byte(OutState& o, uint32_t v) { o.sink.put(static_cast<uint8_t>(v)); }
+void out_number(OutState& o, uint32_t v);
+void out_long(OutState& o, uint32_t v);
+void out_bytes(OutState& o, std::span<const uint8_t> b);
+void out_string(OutState& o, const char* s);
+// Letters: b byte, c letter|0x80, d counted bytes, i/l number, L fixed-width
+// number, s counted string; any other letter writes nothing and takes nothing.
+void out_record(OutState& o, std::string_view letters, std::initializer_list<Field> args);

@@ -1,0 +1,36 @@
+// The section table: per a.out section number, the output section index,
+// start address, type, M-value and debug block address.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "aout/aout_format.h"
+
+struct Run;
+
+struct SecEntry {
+  bool used = false;
+  int16_t type = 1;
+  int16_t mvalue = 1;
+  bool type_set = false;
+  bool mvalue_set = false;
+  int16_t index = 0;
+  uint32_t start = 0;
+  uint32_t block_addr = 0;
+};
+
+struct SecTable {
+  std::vector<SecEntry> e;   // indexed by section number, grows as needed
+  bool types_known = false;  // a class-1 record has been seen
+};
+
+SecEntry* sec_entry(SecTable& t, uint32_t section);  // null when there is no entry
+void sec_new(SecTable& t, uint32_t section, int16_t index, uint32_t start);
+void sec_setsectype(Run& r, const aout::SymRec& s);
+void sec_settype(Run& r, const aout::SymRec& s);
+void sec_setmvalue(Run& r, const aout::SymRec& s);
+int sec_mvalue(SecTable& t, uint32_t section);
+int sec_type(SecTable& t, uint32_t section);
+int sec_index(SecTable& t, uint32_t section, uint32_t address);
+uint32_t sec_start(SecTable& t, uint32_t section);
