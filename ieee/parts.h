@@ -14,3 +14,16 @@ void part_externals(Run& r);   // public symbols and section type records
 void gen_public(Run& r, const aout::SymRec& s);
 void part_data(Run& r);        // SB, ASP, LD
 void part_trailer(Run& r);     // ASG, ME
+
+// Walks the holes of one section in order, refusing holes that go back, end
+// before they start or leave the section. cur is where the last hole ended.
+struct HoleWalk {
+  HoleWalk(Run& run, uint32_t sn, const char* sname, const aout::SectionRec& sec)
+      : r(run), section(sn), name(sname), s(sec), cur(sec.start) {}
+  bool next(uint32_t& h, uint32_t& e);
+  Run& r;
+  uint32_t section;
+  const char* name;
+  const aout::SectionRec& s;
+  uint64_t cur;
+};

@@ -1,0 +1,157 @@
+// The entry of absform: front end, options, the pass sequence and the
+// in-place rewrite of the header, environment and section parts.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "absform/absform.h"
+#include "absform/msg.h"
+#include "absform/run.h"
+#include "debug/dbg.h"
+#include "ieee/parts.h"
+#include "support/fatal.h"
+#include "support/format.h"
+#include "support/kvr.h"
+
+static constexpr const char* kProgram = "absform";
+
+void abs_usage(std::ostream& os) {
+  const char* p = kProgram;
+  os << format("Usage: %s [-s<startaddr>] [-c<num>] infile outfile\n", p) << format("       %s -V\n", p)
+     << format("       %s -?\n", p)
+     << "\n"
+        "Explanation of options:\n"
+        "       -?            : Display explanation of options\n"
+        "       -V            : Display version header\n"
+        "       -c1           : no distinction between register parameters and automatics\n"
+        "       -c2           : no distinction between stack parameters and automatics\n"
+        "                     :   and no stack adjustments\n"
+        "       -s<startaddr> : Define (hex) execution start address of IEEE file\n"
+        "\n"
+        "  Note: default all IEEE-695 extensions are generated.\n"
+        "        Use all -c<num> options for strict IEEE-695 output.\n";
+}
+
+// A number at the start of text, as scanf's %lx or %d reads it: leading
+// white space, a sign, an optional 0x for hex; the rest of the word is
+// ignored. False when no digit is there or the value does not fit.
+static bool scan_number(const char* text, int base, long long lo, long long hi, long long& v) {
+  char* end = nullptr;
+  errno = 0;
+  long long x = std::strtoll(text, &end, base);
+  if (end == text || errno == ERANGE || x < lo || x > hi) return false;
+  v = x;
+  return true;
+}
+
+[[noreturn]] static void usage_error() {
+  std::ostringstream os;
+  abs_usage(os);
+  throw FatalError(1, FatalError::To::out, os.str());
+}
+
+void abs_options(Run& r, const std::vector<std::string>& args) {
+  Options& o = r.opt;
+  bool have_in = false, have_out = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& w = args[i];
+    const char* a = w.c_str();
+    long long v;
+    if (a[0] != '-') {
+      if (!have_in) {
+        o.in_path = w;
+        have_in = true;
+      } else if (!have_out) {
+        o.out_path = w;
+        have_out = true;
+      } else {
+        usage_error();
+      }
+    } else if (a[1] == 's' && scan_number(a + 2, 16, 0, UINT32_MAX, v)) {
+      o.start_address = static_cast<uint32_t>(v);
+    } else if (a[1] == 'h' && scan_number(a + 2, 10, INT32_MIN, INT32_MAX, v)) {
+      o.host_value = static_cast<int32_t>(v);
+    } else if (a[1] == 'c' && scan_number(a + 2, 10, INT32_MIN, INT32_MAX, v)) {
+      if (v > 0 && v < 16) o.strict |= 1u << (v - 1);
+    } else if (w == "-8051") {
+      tgt_select(r.tgt, 1);
+    } else if (w == "-68000") {
+      tgt_select(r.tgt, 3);
+    } else if (w == "-z80" || w == "-Z80") {
+      tgt_select(r.tgt, 4);
+    } else {
+      usage_error();
+    }
+  }
+  if (!have_out) usage_error();
+}
+
+// The input path without everything from its last '.' on (the directory
+// part stays), cut to what a one-byte string length can carry.
+static std::string module_name(const std::string& path) {
+  std::string name = path.substr(0, path.rfind('.'));
+  if (name.size() > 127) name.resize(127);
+  return name;
+}
+
+static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err) {
+  KvrState k;
+  k.program = KvrProgram::absform;
+  k.version = TOOL_VERSION;
+  k.revision = TOOL_REVISION;
+  k.out = &r.msg;
+  k.err = &err;
+  kvr_settarget(k, "C166/ST10");
+  if (kvr_startup(k, args, abs_usage)) return 0;
+  abs_options(r, args);
+  tgt_init(r.tgt, r.opt.host_value, TOOL_VERSION);
+  scp_init(r);
+  hd_open(r.hd, r.tgt, r.opt.in_path);
+  // Creating the output would destroy an input that it names.
+  if (r.hd.file.same_file(r.opt.out_path)) msg_fatal("cannot open output file \"%s\"", r.opt.out_path.c_str());
+  out_open(r.out, r.opt.out_path);
+  r.module_name = module_name(r.opt.in_path);
+
+  part_header(r);
+  r.part[0] = out_tell(r.out);
+  part_adext(r);
+  r.part[1] = out_tell(r.out);
+  part_env(r);
+  r.part[2] = out_tell(r.out);
+  part_sections(r, true);
+  r.part[3] = out_tell(r.out);
+  part_externals(r);
+  r.part[4] = out_tell(r.out);
+  if (!dbg_pass(r)) msg_fatal("cannot parse a.out symbol records");
+  part_data(r);
+  part_trailer(r);
+
+  uint32_t end = out_tell(r.out);
+  out_seek(r.out, 0);
+  part_header(r);
+  if (out_tell(r.out) != r.part[0]) msg_fatal("header part changed its length on the rewrite");
+  out_seek(r.out, r.part[1]);
+  part_env(r);
+  part_sections(r, false);
+  if (out_tell(r.out) != r.part[3]) msg_fatal("section part changed its length on the rewrite");
+  out_seek(r.out, end);
+  out_close(r.out);
+  return 0;
+}
+
+int absform_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> args(argv, argv + argc);
+  if (args.empty()) args.push_back(kProgram);
+  try {
+    Run run{out};  // destroyed first, so a partial output file is closed and stays on disk
+    return absform_run(run, std::move(args), err);
+  } catch (const FatalError& e) {
+    (e.to() == FatalError::To::out ? out : err) << e.text() << std::flush;
+    return e.exit_code();
+  }
+}

@@ -1,0 +1,87 @@
+// Target settings: the processor table and the values the load file and the
+// debug records supply.
+#include "absform/tgt.h"
+
+#include <cstdio>
+
+#include "absform/msg.h"
+
+namespace {
+
+struct ProcRow {
+  int code;
+  const char* name;
+  int bits_per_mau;
+  int maus_per_address;
+};
+
+constexpr ProcRow kProcessors[] = {
+    {1, "8051", 8, 2}, {2, "8096", 8, 2}, {3, "68000", 8, 4}, {4, "Z80", 8, 2}, {6, "80166", 8, 4},
+    {0, "unknown", 8, 2},  // ends the search; taken when no row has the code
+};
+
+constexpr const char* kRegs80166[] = {"r0", "r1", "r2",  "r3",  "r4",  "r5",  "r6",  "r7",
+                                      "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15"};
+
+}  // namespace
+
+void tgt_init(TgtState& t, int host_value, const char* version_text) {
+  int v = 0, rev = 0;
+  if (version_text && std::sscanf(version_text, "%d.%d", &v, &rev) == 2) {
+    t.version = v;
+    t.revision = rev;
+  } else {
+    t.version = t.revision = 0;
+  }
+  tgt_setcompiler(t, 0);
+  t.atn53 = host_value >= 0 ? host_value : 2;
+}
+
+void tgt_select(TgtState& t, int code) {
+  if (t.code != 0) return;  // the first selection of the run wins
+  const ProcRow* row = kProcessors;
+  while (row->code != 0 && row->code != code) ++row;
+  t.code = code;
+  t.name = row->name;
+  t.bits_per_mau = row->bits_per_mau;
+  t.maus_per_address = row->maus_per_address;
+  t.bytes_per_mau = row->bits_per_mau / 8;
+  tgt_loadregs(t, code);
+}
+
+void tgt_loadregs(TgtState& t, int code) {
+  int n = 0;
+  if (code == 6)  // the other processors never reach any output
+    for (const char* name : kRegs80166) {
+      t.reg_name[n] = name;
+      t.reg_number[n++] = 0;
+    }
+  for (; n < 37; ++n) {
+    t.reg_name[n] = nullptr;
+    t.reg_number[n] = -1;
+  }
+}
+
+void tgt_setcompiler(TgtState& t, int kind) {
+  t.compiler = kind;
+  t.tool_number = kind == 3 ? 407 : kind == 1 ? 408 : 0;
+  t.compiler_flag = kind != 0 && kind != 1 && kind != 2 && t.code != 1;
+}
+
+void tgt_setaddrbits(TgtState& t, int bits) {
+  if (t.bits_per_mau <= 0) return;
+  int maus = bits / t.bits_per_mau;
+  // The AD record is rewritten in place at the end of the run; a value that
+  // needs more than one byte would overwrite the part behind it.
+  if (maus < 0 || maus >= 0x80) msg_fatal("invalid address width %d", bits);
+  t.maus_per_address = maus;
+}
+
+void tgt_setorder(TgtState& t, unsigned flags) { t.order = (flags & 3) ? 'M' : 'L'; }
+
+void tgt_setflag10(TgtState& t, uint32_t bit10) { t.flag10 = bit10; }
+
+int32_t tgt_maus(const TgtState& t, int32_t bytes) {
+  if (t.bytes_per_mau <= 1) return bytes;
+  return bytes / t.bytes_per_mau;
+}

@@ -1,0 +1,134 @@
+// absform's reader of the load file. Four buffered streams (header and
+// sections, symbols, ranges, image and names) share the one open input; each
+// seeks only when the position it needs differs from where it stands.
+#include "aout/hd.h"
+
+#include <cstring>
+
+#include "absform/msg.h"
+#include "absform/tgt.h"
+
+using namespace aout;
+
+namespace {
+
+// Reads fields of 1, 2 or 4 little-endian bytes, one per width character;
+// a read past the end of the file is fatal once the whole record is read.
+template <typename... Fields>
+void getofmt(InStream& s, Fields&... f) {
+  auto one = [&s](auto& field) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < sizeof field; ++i) {
+      int c = s.get();
+      v |= static_cast<uint32_t>(c < 0 ? 0xFF : c) << (8 * i);
+    }
+    field = static_cast<std::remove_reference_t<decltype(field)>>(v);
+  };
+  (one(f), ...);
+  if (s.eof()) msg_fatal("unexpected end of file on input");
+}
+
+void seek_to(InStream& s, uint64_t pos) {
+  s.clear_eof();
+  s.seek(pos);
+}
+
+}  // namespace
+
+void hd_open(HdState& h, TgtState& t, const std::string& path) {
+  if (!h.file.open(path)) msg_fatal("cannot open input file \"%s\"", path.c_str());
+  for (InStream* s : {&h.head, &h.sym, &h.range, &h.image}) s->attach(&h.file);
+  Header& x = h.h;
+  getofmt(h.head, x.magic, x.version, x.processor, x.flags, x.sections_lo, x.sections_hi, x.skipped, x.symbols,
+          x.image_size, x.names_size);
+  tgt_select(t, x.processor);
+  if ((x.magic & kMagicMask) != 1 || x.version != kVersionWide || t.code != kProc80166)
+    msg_fatal("input is not a valid a.out load-file");
+  getofmt(h.head, x.count_ext);
+  tgt_setflag10(t, x.magic & kMagicFlag10);
+  tgt_setorder(t, x.flags);
+  h.lay = layout_of(x, true, kHeaderWide);
+  h.image_pos = 0;
+  h.image_cursor = h.lay.image_at;
+}
+
+uint32_t hd_symcount(const HdState& h) { return h.lay.symbols; }
+uint32_t hd_seccount(const HdState& h) { return h.lay.sections; }
+
+bool hd_nextsection(HdState& h, SectionRec& s, const char** name, int* kind) {
+  if (h.section_cursor == 0) seek_to(h.head, kHeaderWide);
+  if (h.section_cursor >= h.lay.sections) {
+    h.section_cursor = 0;
+    return false;
+  }
+  getofmt(h.head, s.start, s.size, s.unused, s.stored, s.align);
+  SymRec own;
+  int64_t index = int64_t{h.lay.symbols} - h.lay.sections + h.section_cursor;
+  if (hd_symbol(h, index, own)) {
+    if (name) *name = hd_name(h, own.name);
+    if (kind) *kind = own.desc >> 8;
+  } else {
+    std::snprintf(h.sect_name, sizeof h.sect_name, "sect_%u", h.section_cursor);
+    if (name) *name = h.sect_name;
+    if (kind) *kind = 0;
+  }
+  ++h.section_cursor;
+  return true;
+}
+
+bool hd_symbol(HdState& h, int64_t index, SymRec& s) {
+  if (index < 0 || index >= h.lay.symbols) return false;
+  if (index != h.next_symbol) seek_to(h.sym, h.lay.symbol_at(static_cast<uint64_t>(index)));
+  getofmt(h.sym, s.name, s.type, s.desc, s.value, s.section);
+  h.next_symbol = index + 1;
+  return true;
+}
+
+void hd_image(HdState& h, uint8_t* dst, uint32_t count) {
+  if (h.image_pos != h.image_cursor) seek_to(h.image, h.image_cursor);
+  if (h.image.read(dst, count) != count) msg_fatal("unexpected end of file on input");
+  h.image_cursor += count;
+  h.image_pos = h.image_cursor;
+}
+
+const char* hd_name(HdState& h, uint32_t offset) {
+  if (offset == 0) return "";
+  if (offset != h.image_pos) seek_to(h.image, offset);
+  size_t n = 0;
+  int c = 0;
+  while (n < 127 && (c = h.image.get()) > 0) h.name[n++] = static_cast<char>(c);
+  h.name[n] = '\0';
+  uint64_t pos = uint64_t{offset} + n + (c == 0 ? 1 : 0);
+  if (n == 127) {  // keep the first 127 characters, step over the rest
+    while ((c = h.image.get()) > 0) ++pos;
+    if (c == 0) ++pos;
+  }
+  if (h.image.eof()) msg_fatal("unexpected end of file on input");
+  h.image_pos = pos;
+  return h.name;
+}
+
+bool hd_range(HdState& h, uint16_t section, uint32_t& start, uint32_t& end) {
+  if (!h.range_positioned) {
+    seek_to(h.range, h.lay.ranges_at);
+    uint16_t f0, f1, count, f3;
+    getofmt(h.range, f0, f1, count, f3);
+    h.range_left = count;
+    h.range_pending = false;
+    h.range_positioned = true;
+  }
+  if (h.range_left == 0) return false;
+  if (!h.range_pending) {
+    RangeRec& p = h.pending;
+    getofmt(h.range, p.f0, p.f1, p.start, p.end, p.section);
+    h.range_pending = true;
+  }
+  if (h.pending.section != section) return false;  // stays pending for a later section
+  start = h.pending.start;
+  end = h.pending.end;
+  h.range_pending = false;
+  --h.range_left;
+  return true;
+}
+
+void hd_rangerewind(HdState& h) { h.range_positioned = false; }

@@ -1,0 +1,186 @@
+// The module parts around the debug information. The header, environment
+// and section parts are written twice, the second time in place with the
+// final values, so every field that can change has a fixed width.
+#include "ieee/parts.h"
+
+#include "absform/msg.h"
+#include "absform/run.h"
+#include "ieee/ieee_codes.h"
+
+using aout::SectionRec;
+using aout::SymRec;
+
+void part_header(Run& r) {
+  out_record(r.out, "bss", {kMB, r.tgt.name ? r.tgt.name : "", r.module_name});
+  out_record(r.out, "biic", {kAD, r.tgt.bits_per_mau, r.tgt.maus_per_address, r.tgt.order});
+  uint32_t asw[8];
+  for (int n = 0; n < 8; ++n) asw[n] = r.part[n];
+  for (int n = 2; n <= 5; ++n)  // an empty part is announced as 0
+    if (r.part[n] == r.part[n + 1]) asw[n] = 0;
+  for (int n = 0; n < 8; ++n) out_record(r.out, "bbbL", {kAS, kLetterW, n, asw[n]});
+}
+
+void part_adext(Run& r) {
+  uint32_t k = ++r.name_count;
+  out_record(r.out, "bis", {kNN, k, ""});
+  out_record(r.out, "bbiiii", {kAT, kLetterN, k, 0, 38, 1});
+  out_record(r.out, "bbiiii", {kAT, kLetterN, k, 0, 39, 2});
+}
+
+void part_env(Run& r) {
+  if (r.env_name == 0) r.env_name = ++r.name_count;
+  uint32_t m = r.env_name;
+  out_record(r.out, "bis", {kNN, m, ""});
+  out_record(r.out, "bbiiii", {kAT, kLetterN, m, 0, 53, r.tgt.atn53});
+  out_record(r.out, "bbiiiLii", {kAT, kLetterN, m, 0, 54, r.tgt.tool_number, r.tgt.version, r.tgt.revision});
+}
+
+static char type_letter(Run& r, uint32_t section, const SectionRec& s, const char* name) {
+  if (!r.sec.types_known) return 'P';
+  switch (sec_type(r.sec, section)) {
+    case 1: return 'P';
+    case 2: return s.stored != 0 ? 'R' : 'D';
+    case 3: return 'D';
+    default:
+      msg_warning(r, "Section type of %s could not be determined, so CODE is selected\n", name);
+      return 'P';
+  }
+}
+
+void part_sections(Run& r, bool first) {
+  hd_rangerewind(r.hd);
+  SectionRec s;
+  const char* name = nullptr;
+  int kind = 0;
+  int n = 1;
+  for (uint32_t sn = 2; hd_nextsection(r.hd, s, &name, &kind); ++n, ++sn) {
+    std::string sname = name;  // hd_name's buffer is reused by the range and symbol reads
+    if (kind != aout::kKindNoRanges) {
+      HoleWalk walk{r, sn, sname.c_str(), s};
+      uint64_t holes = 0;
+      uint32_t h, e;
+      while (walk.next(h, e)) holes += e - h;
+      if (uint64_t{s.size} - s.stored != holes || s.stored > s.size)
+        msg_fatal("Missing range record(s) for section: %s", sname.c_str());
+    }
+    char letter = type_letter(r, sn, s, sname.c_str());
+    out_record(r.out, "bicccs", {kST, n, 'A', 'S', letter, sname});
+    out_record(r.out, "bii", {kSA, n, tgt_maus(r.tgt, static_cast<int32_t>(s.align))});
+    out_record(r.out, "bbil", {kAS, kLetterS, n, tgt_maus(r.tgt, static_cast<int32_t>(s.size))});
+    out_record(r.out, "bbil", {kAS, kLetterL, n, tgt_maus(r.tgt, static_cast<int32_t>(s.start))});
+    if (first) sec_new(r.sec, sn, static_cast<int16_t>(n), s.start);
+  }
+}
+
+bool HoleWalk::next(uint32_t& h, uint32_t& e) {
+  if (!hd_range(r.hd, static_cast<uint16_t>(section), h, e)) return false;
+  uint64_t end_of_section = uint64_t{s.start} + s.size;
+  if (h < cur || e < h || e > end_of_section)
+    msg_fatal("Section %s: range records out of order or outside the section", name);
+  cur = e;
+  return true;
+}
+
+static bool is_public(const Run& r, const SymRec& s) {
+  return (s.type & aout::kPublicBit6) || (r.tgt.flag10 == 0 && (s.type & aout::kPublicBit7));
+}
+
+void gen_public(Run& r, const SymRec& s) {
+  uint32_t k = ++r.name_count;
+  out_record(r.out, "bis", {kNI, k, hd_name(r.hd, s.name)});
+  if (s.section >= 2 && sec_type(r.sec, s.section) == 1)
+    out_record(r.out, "bbiiii", {kAT, kLetterI, k, 15, 19, 1});  // instruction address, assembler symbol
+  else
+    out_record(r.out, "bbiii", {kAT, kLetterI, k, 0, 19});
+  out_record(r.out, "bbil", {kAS, kLetterI, k, tgt_maus(r.tgt, static_cast<int32_t>(s.value))});
+}
+
+void part_externals(Run& r) {
+  SymRec s;
+  for (int64_t i = 0; hd_symbol(r.hd, i, s); ++i) {
+    switch (s.type >> 8) {  // the whole high byte: bit 15 set is never one of these
+      case aout::kClassPlain:
+        if (is_public(r, s)) gen_public(r, s);
+        break;
+      case aout::kClassSecType:
+        r.sec.types_known = true;
+        sec_setsectype(r, s);
+        break;
+      case aout::kClassSecBlock: sec_settype(r, s); break;
+      case aout::kClassSecEnd: sec_setmvalue(r, s); break;
+      default: break;
+    }
+  }
+}
+
+// Places the load address: SB and ASP.
+static void load_address(Run& r, uint32_t section, uint32_t addr) {
+  int index = sec_index(r.sec, section, addr);
+  out_record(r.out, "bi", {kSB, index});
+  out_record(r.out, "bbil", {kAS, kLetterP, index, tgt_maus(r.tgt, static_cast<int32_t>(addr))});
+}
+
+// Copies count image bytes in LD records of at most 127 bytes.
+static void contents(Run& r, uint64_t count) {
+  uint8_t buf[127];
+  while (count > 0) {
+    uint32_t k = count < sizeof buf ? static_cast<uint32_t>(count) : sizeof buf;
+    hd_image(r.hd, buf, k);
+    out_record(r.out, "bd", {kLD, std::span<const uint8_t>(buf, k)});
+    count -= k;
+  }
+}
+
+void part_data(Run& r) {
+  r.part[5] = out_tell(r.out);
+  hd_rangerewind(r.hd);
+  SectionRec s;
+  const char* name = nullptr;
+  int kind = 0;
+  uint64_t image_used = 0;  // stored bytes of the sections before this one
+  for (uint32_t sn = 2; hd_nextsection(r.hd, s, &name, &kind); ++sn) {
+    std::string sname = name;
+    if (kind == aout::kKindNoRanges && s.stored != 0 && s.stored != s.size)
+      msg_fatal("Section %s: stored size does not match its size", sname.c_str());
+    if (image_used + s.stored > r.hd.h.image_size)
+      msg_fatal("Section %s: contents reach beyond the image", sname.c_str());
+    r.hd.image_cursor = r.hd.lay.image_at + image_used;  // each section's block starts where it must
+    image_used += s.stored;
+    uint64_t end = uint64_t{s.start} + s.size;
+    HoleWalk walk{r, sn, sname.c_str(), s};
+    uint64_t left = s.stored;
+    if (kind != aout::kKindNoRanges) {
+      uint32_t h, e;
+      uint64_t at = s.start;
+      while (walk.next(h, e)) {
+        uint64_t g = h - at;
+        if (g > left) msg_fatal("Section %s: size mismatch after range records", sname.c_str());
+        if (g != 0) {
+          load_address(r, sn, static_cast<uint32_t>(at));
+          contents(r, g);
+          left -= g;
+        }
+        at = e;
+      }
+    }
+    uint64_t at = kind != aout::kKindNoRanges ? walk.cur : s.start;
+    if (left != 0) {
+      load_address(r, sn, static_cast<uint32_t>(at));
+      if (end > at) {
+        if (end - at != left) msg_fatal("Section %s: size mismatch after range records", sname.c_str());
+        contents(r, end - at);
+        at = end;
+      }
+    }
+    if (kind != aout::kKindNoRanges && end != at)
+      msg_fatal("Section %s: size mismatch after range records", sname.c_str());
+  }
+}
+
+void part_trailer(Run& r) {
+  r.part[6] = out_tell(r.out);
+  out_record(r.out, "bbblb",
+             {kAS, kLetterG, kOpenParen, tgt_maus(r.tgt, static_cast<int32_t>(r.opt.start_address)), kCloseParen});
+  r.part[7] = out_tell(r.out);
+  out_record(r.out, "b", {kME});
+}

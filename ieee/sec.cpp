@@ -1,0 +1,63 @@
+// The section table, indexed by a.out section number (2 = first section).
+#include "ieee/sec.h"
+
+#include "absform/msg.h"
+#include "absform/run.h"
+
+SecEntry* sec_entry(SecTable& t, uint32_t section) {
+  if (section >= t.e.size() || !t.e[section].used) return nullptr;
+  return &t.e[section];
+}
+
+void sec_new(SecTable& t, uint32_t section, int16_t index, uint32_t start) {
+  if (section >= t.e.size()) t.e.resize(section + 1);
+  SecEntry& e = t.e[section];
+  e = SecEntry{};
+  e.used = true;
+  e.index = index;
+  e.start = start;
+}
+
+void sec_setsectype(Run& r, const aout::SymRec& s) {
+  SecEntry* e = sec_entry(r.sec, s.section);
+  if (!e) msg_fatal("invalid section number in sec_setsectype()");
+  if (!e->type_set) e->type = (s.desc >> 8) == 0x78 ? 1 : 2;
+}
+
+void sec_settype(Run& r, const aout::SymRec& s) {
+  SecEntry* e = sec_entry(r.sec, s.section);
+  if (!e) msg_fatal("invalid section number in sec_settype()");
+  int16_t type = static_cast<int16_t>(s.desc);
+  if (e->type_set && e->type != type) msg_warning(r, "section type mismatch for section #%d", s.section);
+  e->type = type;
+  e->type_set = true;
+}
+
+void sec_setmvalue(Run& r, const aout::SymRec& s) {
+  SecEntry* e = sec_entry(r.sec, s.section);
+  if (!e) msg_fatal("invalid section number in sec_setmvalue()");
+  int16_t mvalue = static_cast<int16_t>(s.desc);
+  if (e->mvalue_set && e->mvalue != mvalue) msg_warning(r, "M-value mismatch for section #%d", s.section);
+  e->mvalue = mvalue;
+  e->mvalue_set = true;
+}
+
+int sec_mvalue(SecTable& t, uint32_t section) {
+  SecEntry* e = sec_entry(t, section);
+  return e ? e->mvalue : 0;
+}
+
+int sec_type(SecTable& t, uint32_t section) {
+  SecEntry* e = sec_entry(t, section);
+  return e ? e->type : 0;
+}
+
+int sec_index(SecTable& t, uint32_t section, uint32_t) {
+  SecEntry* e = sec_entry(t, section);
+  return e ? e->index : 0;
+}
+
+uint32_t sec_start(SecTable& t, uint32_t section) {
+  SecEntry* e = sec_entry(t, section);
+  return e ? e->start : 0;
+}
