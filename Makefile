@@ -1,0 +1,53 @@
+# Set-up and everyday commands. `make run` and `make test` work on a fresh
+# Debian machine: they install the Debian packages the build lacks first.
+
+BUILD      ?= build
+JOBS       ?= $(shell nproc)
+EXAMPLE    ?= examples/demo.out
+SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+BUILD_PKGS := g++ cmake ninja-build bison make
+TEST_PKGS  := $(BUILD_PKGS) googletest libgtest-dev libgmock-dev libbenchmark-dev srecord
+
+define install_missing
+	@missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing Debian packages:$$missing"; \
+	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	fi
+endef
+
+.PHONY: all deps deps-test build build-test run test clean
+
+all: build
+
+deps:
+	$(call install_missing,$(BUILD_PKGS))
+
+deps-test:
+	$(call install_missing,$(TEST_PKGS))
+
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DABSFORM_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-test: deps-test
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DABSFORM_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Converts the shipped example load file and says what was written.
+run: build
+	@mkdir -p $(BUILD)/out
+	$(BUILD)/bin/absform $(EXAMPLE) $(BUILD)/out/demo.ieee
+	@if [ -x $(BUILD)/bin/hexform ]; then $(BUILD)/bin/hexform $(EXAMPLE) $(BUILD)/out/demo.hex; fi
+	@echo
+	@echo "Wrote $(BUILD)/out/demo.ieee ($$(stat -c %s $(BUILD)/out/demo.ieee) bytes)"
+	@if [ -x $(BUILD)/bin/ieeedump ]; then $(BUILD)/bin/ieeedump --summary $(BUILD)/out/demo.ieee; fi
+	@if [ -f $(BUILD)/out/demo.hex ]; then \
+	  echo "Wrote $(BUILD)/out/demo.hex ($$(stat -c %s $(BUILD)/out/demo.hex) bytes, $$(wc -l < $(BUILD)/out/demo.hex) records)"; fi
+
+test: build-test
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)
