@@ -1,0 +1,68 @@
+// The IEEE-695 byte writer: number form, fixed-width fields, records.
+#include "ieee/out.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/hexstr.h"
+
+namespace {
+
+struct Writer {
+  std::string bytes;
+  OutState o;
+  Writer() { o.sink.open_memory(&bytes); }
+  std::string done() {
+    o.sink.flush();
+    return hex(bytes);
+  }
+};
+
+TEST(OutNumber, TakesTheSmallestForm) {
+  const std::pair<uint32_t, const char*> cases[] = {
+      {0, "00"},          {127, "7F"},          {128, "81 80"},          {255, "81 FF"},
+      {256, "82 01 00"},  {65536, "83 01 00 00"}, {16777216, "84 01 00 00 00"}, {0xFFFFFFFF, "84 FF FF FF FF"},
+  };
+  for (auto [v, want] : cases) {
+    Writer w;
+    out_number(w.o, v);
+    EXPECT_EQ(w.done(), want) << v;
+  }
+}
+
+TEST(OutLong, AlwaysFiveBytes) {
+  Writer w;
+  out_long(w.o, 5);
+  EXPECT_EQ(w.done(), "84 00 00 00 05");
+}
+
+TEST(OutRecord, WritesEachLetter) {
+  Writer w;
+  out_record(w.o, "bbbL", {0xE2, 0xD7, 3, 0x1234});
+  out_record(w.o, "bicccs", {0xE6, 1, 'A', 'S', 'P', "code"});
+  out_record(w.o, "s", {""});
+  const uint8_t data[] = {1, 2, 3};
+  out_record(w.o, "bdx", {0xED, std::span<const uint8_t>(data)});  // x writes nothing, takes nothing
+  EXPECT_EQ(w.done(), "E2 D7 03 84 00 00 12 34 E6 01 C1 D3 D0 04 63 6F 64 65 00 ED 03 01 02 03");
+}
+
+TEST(OutSeek, PatchesInPlaceWithoutChangingTheLength) {
+  Writer w;
+  out_byte(w.o, 0xAA);
+  uint32_t at = out_tell(w.o);
+  out_long(w.o, 0);
+  out_byte(w.o, 0xBB);
+  uint32_t end = out_tell(w.o);
+  out_seek(w.o, at);
+  out_long(w.o, end);
+  out_seek(w.o, end);
+  EXPECT_EQ(w.done(), "AA 84 00 00 00 07 BB");
+}
+
+TEST(OutClose, WriteErrorIsFatal) {
+  OutState o;
+  ASSERT_TRUE(o.sink.open("/dev/full"));
+  out_byte(o, 1);
+  EXPECT_THROW(out_close(o), std::exception);
+}
+
+}  // namespace
