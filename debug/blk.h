@@ -1,4 +1,42 @@
 // State of the debug translation: block records, line numbers and stack adjustments (blk_).
+//
+// Every BB record's size field is written as 0 and patched when its block's
+// BE record is written; the stack keeps where each open BB record starts.
 #pragma once
 
-struct BlkState {};
+#include <cstdint>
+
+#include "aout/aout_format.h"
+
+struct Run;
+
+inline constexpr uint32_t kBlkMaxDepth = 256;  // deeper blocks keep size 0
+
+struct BlkState {
+  uint32_t start[kBlkMaxDepth] = {};  // output position of each open BB record
+  uint32_t depth = 0;                 // open blocks; may exceed kBlkMaxDepth
+  uint32_t line_name = 0;             // name index of the current source block's line records, 0 = none yet
+};
+
+void blk_open(Run& r);
+void blk_close(Run& r);
+
+void blk_module(Run& r, const aout::SymRec& unit);      // BB1: type definitions
+void blk_hll_module(Run& r, const aout::SymRec& unit);  // BB3: variables and procedures
+// BB4 (global, bit 1 of the attribute record's desc word) or BB6 procedure block.
+void blk_function(Run& r, const aout::SymRec& proc, const aout::SymRec& attr, int32_t type_index,
+                  int32_t frame_bytes);
+void blk_block(Run& r, const aout::SymRec& block);      // BB6: local block
+void blk_source(Run& r, const aout::SymRec& source);    // BB5: source lines of one file
+void blk_asm_module(Run& r, const aout::SymRec& unit);  // BB10: the unit as assembled
+void blk_section(Run& r, uint32_t index, uint32_t start, uint32_t size, uint32_t type);  // BB11 and its BE
+void blk_end(Run& r);
+void blk_end_function(Run& r, uint32_t end_address);
+
+void gen_line(Run& r, int32_t line, uint32_t address);
+void gen_stackadj(Run& r, uint32_t amount, uint32_t address);
+
+// Class-92 record: its value becomes the block address of its section.
+void sec_setaddr(Run& r, const aout::SymRec& s);
+// Class-93 record: a BB11 block from the section's block address up to the record's value.
+void sec_rangeblock(Run& r, const aout::SymRec& s);

@@ -1,4 +1,73 @@
 // State of the debug translation: token reader over the debug records (dbg_lex), node chains and lists.
+//
+// The token reader cuts the symbol table into units (a class-4 record up to the
+// next class-4 or class-1 record) and reads every unit five times, announcing
+// each pass with a marker token. Each token's value is one whole symbol record.
 #pragma once
 
-struct LexState {};
+#include <cstdint>
+#include <deque>
+
+#include "aout/aout_format.h"
+
+struct Run;
+
+inline constexpr int kTokEnd = -1;        // end of the debug records
+inline constexpr int kTokLocal = 128;     // class-0 record that is not public
+inline constexpr int kTokPublic = 129;    // class-0 public record: never delivered
+inline constexpr int kTokPass0 = 200;     // pass markers 200..204
+inline constexpr uint8_t kMaskIgnored = 0x40;  // class known and skipped, with a warning in pass 0
+
+// One member of a structure or union chain: a copy of the record and the next node.
+struct Node {
+  Node* next = nullptr;
+  aout::SymRec value;
+};
+
+// A list entry: a and b set by lis_append, c and d free for the caller.
+struct ListEntry {
+  ListEntry* next = nullptr;
+  int32_t a = 0, b = 0, c = 0, d = 0;
+};
+
+// A two-pointer list; it owns its entries.
+struct List {
+  List() = default;
+  List(const List&) = delete;
+  List& operator=(const List&) = delete;
+  ~List();
+  ListEntry* first = nullptr;
+  ListEntry* last = nullptr;
+};
+
+struct LexState {
+  int64_t current = 0;      // index of the next symbol record to read
+  int64_t unit_start = -1;  // index of the class-4 record of the current unit
+  int pass = -1;            // 0..4; -1 before the first unit
+  int64_t last = 0;         // record read most recently (for parser messages)
+  bool ended = false;       // end of input was returned: every later call returns it again
+  aout::SymRec value;       // the token value of the last token
+  // Nodes come from here and go back on nod_drop, so a chain that a failed
+  // parse leaves behind is released with the run.
+  std::deque<Node> node_store;
+  Node* node_free = nullptr;
+};
+
+// The pass mask of a token number 0..129 (bit p: delivered in pass p); 0 for other numbers.
+uint8_t dbg_passmask(int token);
+// The next token: a record class 2..127, 128, a pass marker 200..204, or kTokEnd.
+// The record read is left in `value` (and in r.dbg.lex.value).
+int dbg_lex(Run& r, aout::SymRec& value);
+
+Node* nod_new(Run& r, const aout::SymRec& value, Node* next);
+Node* nod_push(Node* node, Node* chain);
+Node* nod_drop(Run& r, Node* node);  // releases the node, returns its successor
+Node* nod_reverse(Node* chain);
+
+void lis_init(const List& l);  // fatal unless the list is empty
+ListEntry* lis_append(List& l, int32_t a, int32_t b);
+ListEntry* lis_first(const List& l);
+ListEntry* lis_last(const List& l);
+ListEntry* lis_nth(const List& l, int n);  // n <= 1: the first; null when the list is shorter
+void lis_drop_first(List& l);
+void lis_drop_last(List& l, int remaining);  // remaining: entries left afterwards

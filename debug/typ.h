@@ -1,15 +1,60 @@
 // State of the debug translation: type tables and type records (typ_).
+//
+// Compiler type numbers (the desc word of type records) map to IEEE-695 type
+// indices: 0..34 are built-in, a unit's derived types are numbered from 256.
+// Pass 0 allocates the indices, pass 1 writes one TY record per index.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "aout/aout_format.h"
 
 struct Run;
+struct Node;
 
-struct TypState {};
+inline constexpr int32_t kTypFirstDerived = 256;
+inline constexpr int32_t kTypLastBuiltin = 34;  // indices up to here get no TY record
+inline constexpr uint32_t kTypInitialCapacity = 1000;
+
+struct TypEntry {
+  char kind = 0;     // IEEE-695 type letter; 0 = never assigned
+  int32_t size = 0;  // bits
+};
+
+struct TypState {
+  std::vector<TypEntry> ieee;  // ieee_types: per IEEE type index; kept from unit to unit
+  // ctype_map: per compiler type number, its IEEE index (0 = unmapped). 32 bits
+  // wide, so a unit with more than 32767 types keeps correct indices.
+  std::vector<int32_t> cmap;
+  int32_t ieee_count = kTypFirstDerived - 1;  // index handed out last
+  int32_t ty_count = kTypFirstDerived - 1;    // index whose TY record was written last
+  // The sizes of "int", "unsigned" and "unsigned int" (rows 16..18) follow the unit.
+  int32_t var_size[3] = {};
+  bool var_set[3] = {};
+};
+
+void typ_init(TypState& t);
+int32_t typ_new(TypState& t, char kind, int32_t size);
+void typ_map(TypState& t, uint32_t number, int32_t index);
+int32_t typ_lookup(const TypState& t, uint32_t number);  // 0 for an unmapped or out-of-range number
+
+void typ_base(Run& r, const aout::SymRec& s);
+void typ_derived(Run& r, const aout::SymRec& s, char kind);
+void typ_compound(Run& r, const aout::SymRec& begin, const aout::SymRec& end, char kind);
 
 // The IEEE type index that the compiler-type map holds for the record's
 // desc word (0 = unmapped), and the kind letter of an IEEE type index.
 int32_t typ_index(Run& r, const aout::SymRec& s);
 int typ_kind(Run& r, int32_t index);
+int32_t typ_size(Run& r, int32_t index);
+
+// Type definition records (pass 1). Appends go to the TY record written last.
+void typ_write(Run& r, const aout::SymRec& s, char kind, int level = 0, int flags = 0, int32_t frame_high = 0,
+               int32_t frame_low = 0);
+void typ_write_param(Run& r, int count, uint32_t type_number);
+void typ_write_bound(Run& r, const aout::SymRec* s);  // null: no bound record, written as -1
+void typ_write_range(Run& r, const aout::SymRec& range, char kind, const aout::SymRec& low);
+void typ_write_enumerator(Run& r, const aout::SymRec& s);
+void typ_write_compound(Run& r, const aout::SymRec& begin, Node* chain, char kind);
+void typ_write_member(Run& r, const aout::SymRec& s);

@@ -1,0 +1,174 @@
+// Block records with back-patched sizes, line numbers and stack adjustments,
+// and the section blocks of the unit as assembled.
+//
+//   BB   F8 block-type size(84 xx xx xx xx) name fields...
+//   BE   F9 [number]
+//   NN   F0 name-index name
+//   ATN  F1 CE name-index type-index attribute numbers...
+//   ASN  E2 CE name-index value
+#include "debug/blk.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "absform/msg.h"
+#include "absform/run.h"
+#include "absform/tgt.h"
+#include "aout/hd.h"
+#include "ieee/out.h"
+#include "ieee/sec.h"
+
+namespace {
+
+constexpr uint8_t kBB = 0xF8;
+constexpr uint8_t kBE = 0xF9;
+constexpr uint8_t kNN = 0xF0;
+constexpr uint8_t kATN1 = 0xF1, kATN2 = 0xCE;
+constexpr uint8_t kASN1 = 0xE2, kASN2 = 0xCE;
+
+constexpr uint32_t kAttrLine = 7;   // ATN attribute: line number
+constexpr uint32_t kAttrMisc = 64;  // ATN attribute: miscellaneous information
+constexpr uint32_t kMiscModule = 50;
+constexpr uint32_t kMiscStackAdj = 51;
+constexpr int32_t kMaxLine = 32767;
+constexpr uint32_t kStrictNoStackAdj = 2;  // -c2
+
+// The name of the unit's header record up to its last '.'.
+std::string without_extension(Run& r, const aout::SymRec& s) {
+  std::string name = hd_name(r.hd, s.name);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
+uint32_t maus(const Run& r, uint32_t bytes) {
+  return static_cast<uint32_t>(tgt_maus(r.tgt, static_cast<int32_t>(bytes)));
+}
+
+// The one name index that all line and stack records of a source block share.
+uint32_t line_name(Run& r) {
+  BlkState& b = r.dbg.blk;
+  if (b.line_name == 0) {
+    b.line_name = ++r.name_count;
+    out_record(r.out, "bis", {kNN, b.line_name, ""});
+  }
+  return b.line_name;
+}
+
+}  // namespace
+
+void blk_open(Run& r) {
+  BlkState& b = r.dbg.blk;
+  if (b.depth >= kBlkMaxDepth)
+    msg_warning(r, "BB<n> blocks nested too deep: blocksize set to 0");
+  else
+    b.start[b.depth] = out_tell(r.out);
+  ++b.depth;
+}
+
+void blk_close(Run& r) {
+  BlkState& b = r.dbg.blk;
+  if (b.depth == 0) {
+    msg_warning(r, "invalid BB<n> block nesting");
+    return;
+  }
+  if (--b.depth >= kBlkMaxDepth) return;
+  uint32_t end = out_tell(r.out), start = b.start[b.depth];
+  out_seek(r.out, start + 2);  // behind F8 and the block type
+  out_long(r.out, end - start);
+  out_seek(r.out, end);
+}
+
+void blk_module(Run& r, const aout::SymRec& unit) {
+  std::string name = without_extension(r, unit);
+  blk_open(r);
+  out_record(r.out, "bbLs", {kBB, 1, 0, name});
+}
+
+void blk_hll_module(Run& r, const aout::SymRec& unit) {
+  std::string name = without_extension(r, unit);
+  blk_open(r);
+  out_record(r.out, "bbLs", {kBB, 3, 0, name});
+  uint32_t k = ++r.name_count;
+  out_record(r.out, "bis", {kNN, k, ""});
+  out_record(r.out, "bbiiiii", {kATN1, kATN2, k, 0, kAttrMisc, kMiscModule, 3});
+  out_record(r.out, "bbii", {kASN1, kASN2, k, r.tgt.tool_number});
+  out_record(r.out, "bbii", {kASN1, kASN2, k, 1});
+  out_record(r.out, "bbii", {kASN1, kASN2, k, r.tgt.maus_per_address});
+}
+
+void blk_function(Run& r, const aout::SymRec& proc, const aout::SymRec& attr, int32_t type_index,
+                  int32_t frame_bytes) {
+  std::string name = hd_name(r.hd, proc.name);
+  uint32_t type = (attr.desc & 2) ? 4 : 6;
+  blk_open(r);
+  out_record(r.out, "bbLsiii",
+             {kBB, type, 0, name, tgt_maus(r.tgt, frame_bytes), type_index, maus(r, proc.value)});
+}
+
+void blk_block(Run& r, const aout::SymRec& block) {
+  std::string name = hd_name(r.hd, block.name);
+  blk_open(r);
+  out_record(r.out, "bbLsiii", {kBB, 6, 0, name, 0, 0, maus(r, block.value)});
+}
+
+void blk_source(Run& r, const aout::SymRec& source) {
+  std::string name = hd_name(r.hd, source.name);
+  blk_open(r);
+  out_record(r.out, "bbLs", {kBB, 5, 0, name});
+  r.dbg.blk.line_name = 0;
+}
+
+void blk_asm_module(Run& r, const aout::SymRec& unit) {
+  std::string name = without_extension(r, unit);
+  blk_open(r);
+  out_record(r.out, "bbLssi", {kBB, 10, 0, name, "", 0});
+}
+
+void blk_section(Run& r, uint32_t index, uint32_t start, uint32_t size, uint32_t type) {
+  blk_open(r);
+  out_record(r.out, "bbLsiii", {kBB, 11, 0, "", type, index, maus(r, start)});
+  out_record(r.out, "bi", {kBE, maus(r, size)});
+  blk_close(r);
+}
+
+void blk_end(Run& r) {
+  out_byte(r.out, kBE);
+  blk_close(r);
+  r.dbg.blk.line_name = 0;
+}
+
+void blk_end_function(Run& r, uint32_t end_address) {
+  out_record(r.out, "bi", {kBE, maus(r, end_address) - 1});
+  blk_close(r);
+}
+
+void gen_line(Run& r, int32_t line, uint32_t address) {
+  uint32_t k = line_name(r);
+  out_record(r.out, "bbiiiii", {kATN1, kATN2, k, 0, kAttrLine, std::min(line, kMaxLine), 1});
+  out_record(r.out, "bbii", {kASN1, kASN2, k, maus(r, address)});
+}
+
+void gen_stackadj(Run& r, uint32_t amount, uint32_t address) {
+  if (r.opt.strict & kStrictNoStackAdj) return;
+  uint32_t k = line_name(r);
+  out_record(r.out, "bbiiiii", {kATN1, kATN2, k, 0, kAttrMisc, kMiscStackAdj, 2});
+  out_record(r.out, "bbii", {kASN1, kASN2, k, maus(r, address)});
+  out_record(r.out, "bbii", {kASN1, kASN2, k, amount});
+}
+
+void sec_setaddr(Run& r, const aout::SymRec& s) {
+  SecEntry* e = sec_entry(r.sec, s.section);
+  if (!e) msg_fatal("invalid section number in sec_setaddr()");
+  e->block_addr = s.value;
+}
+
+void sec_rangeblock(Run& r, const aout::SymRec& s) {
+  SecEntry* e = sec_entry(r.sec, s.section);
+  if (!e) msg_fatal("invalid section number in sec_rangeblock()");
+  uint32_t b = e->block_addr, v = s.value;
+  if (v == b) return;
+  blk_section(r, static_cast<uint32_t>(sec_index(r.sec, s.section, b)), b, v - b,
+              static_cast<uint32_t>(sec_type(r.sec, s.section)));
+}

@@ -1,0 +1,193 @@
+// Token reader over the compiler's debug records: units, five passes per unit,
+// records filtered by pass; and the node chains and lists of the grammar actions.
+#include "debug/lex.h"
+
+#include <array>
+#include <initializer_list>
+#include <new>
+
+#include "absform/msg.h"
+#include "absform/run.h"
+#include "aout/hd.h"
+
+namespace {
+
+constexpr int kTokens = 130;
+
+struct MaskGroup {
+  uint8_t mask;
+  std::initializer_list<int> classes;
+};
+
+// Bit p: the class is delivered in pass p. kMaskIgnored: known, skipped with a
+// warning. Classes not listed are never delivered.
+constexpr std::array<uint8_t, kTokens> make_masks() {
+  const MaskGroup groups[] = {
+      {0x1f, {1, 4}},
+      {0x0f, {37, 80}},
+      {0x03, {5, 7, 13, 14, 18, 25, 26, 30, 38, 40, 44, 45, 47, 49, 55, 59, 66, 67, 68, 69}},
+      {0x05, {6}},
+      {0x01, {82, 95}},
+      {0x0e, {17}},
+      {0x06, {8, 34}},
+      {0x02, {10, 19, 20, 23, 33, 36, 43}},
+      {0x04, {9, 12, 15, 22, 24, 27, 31, 53, 54, 58, 60, 61, 64, 83, 89, 90, 91, 94, 98, 99, 100, 101, 102}},
+      {0x08, {2, 29, 86, 96, 97}},
+      {0x10, {92, 93, kTokLocal}},
+      {kMaskIgnored, {11, 28, 39, 48, 51, 52, 65, 85, 87}},
+  };
+  std::array<uint8_t, kTokens> m{};
+  for (const MaskGroup& g : groups)
+    for (int c : g.classes) m[c] = g.mask;
+  return m;
+}
+
+constexpr std::array<uint8_t, kTokens> kPassMask = make_masks();
+
+int token_of(const Run& r, const aout::SymRec& s) {
+  int cls = (s.type >> 8) & 0x7f;  // bit 15 is not part of the class
+  if (cls != 0) return cls;
+  bool pub = (s.type & aout::kPublicBit6) || ((s.type & aout::kPublicBit7) && r.tgt.flag10 == 0);
+  return pub ? kTokPublic : kTokLocal;
+}
+
+}  // namespace
+
+uint8_t dbg_passmask(int token) { return token >= 0 && token < kTokens ? kPassMask[token] : 0; }
+
+int dbg_lex(Run& r, aout::SymRec& value) {
+  LexState& x = r.dbg.lex;
+  if (x.ended) return kTokEnd;
+  for (;;) {
+    x.last = x.current;
+    if (!hd_symbol(r.hd, x.current, x.value)) {
+      x.ended = true;
+      return kTokEnd;
+    }
+    value = x.value;
+    int t = token_of(r, x.value);
+
+    if ((t == aout::kClassSecType || t == 4) && x.current != x.unit_start) {
+      x.pass = (x.pass + 1) % 5;  // the first boundary turns -1 into 0
+      if (x.pass == 0) {
+        if (t == aout::kClassSecType) {  // the first class-1 record ends the debug records
+          x.ended = true;
+          return kTokEnd;
+        }
+        x.unit_start = x.current;
+      } else {
+        x.current = x.unit_start;  // read the unit again
+      }
+      return kTokPass0 + x.pass;  // the next call delivers the unit's class-4 record
+    }
+    ++x.current;
+
+    // A compiler of another kind leaves records that passes 0 to 2 do not understand.
+    if (r.tgt.compiler_flag && x.pass < 3 && t != 4 && t != 80) t = 0;
+    if (r.tgt.compiler != 2 && t == 34 && x.pass == 1) t = 0;
+
+    uint8_t mask = dbg_passmask(t);
+    if (x.pass == 0 && mask == kMaskIgnored) msg_warning(r, "symbol %d is ignored", t);
+    if (x.pass >= 0 && (mask >> x.pass & 1)) return t;
+  }
+}
+
+Node* nod_new(Run& r, const aout::SymRec& value, Node* next) {
+  LexState& x = r.dbg.lex;
+  Node* n = x.node_free;
+  if (n) {
+    x.node_free = n->next;
+  } else {
+    try {
+      n = &x.node_store.emplace_back();
+    } catch (const std::bad_alloc&) {
+      msg_fatal("out of memory in nod_new()");
+    }
+  }
+  n->next = next;
+  n->value = value;
+  return n;
+}
+
+Node* nod_push(Node* node, Node* chain) {
+  if (!node) return chain;
+  node->next = chain;
+  return node;
+}
+
+Node* nod_drop(Run& r, Node* node) {
+  if (!node) return nullptr;
+  Node* next = node->next;
+  node->next = r.dbg.lex.node_free;
+  r.dbg.lex.node_free = node;
+  return next;
+}
+
+Node* nod_reverse(Node* chain) {
+  Node* done = nullptr;
+  while (chain) {
+    Node* next = chain->next;
+    chain->next = done;
+    done = chain;
+    chain = next;
+  }
+  return done;
+}
+
+List::~List() {
+  while (first) {
+    ListEntry* next = first->next;
+    delete first;
+    first = next;
+  }
+}
+
+void lis_init(const List& l) {
+  if (l.first || l.last) msg_fatal("lis_init() on non-empty list");
+}
+
+ListEntry* lis_append(List& l, int32_t a, int32_t b) {
+  ListEntry* e = new (std::nothrow) ListEntry;
+  if (!e) msg_fatal("out of memory in lis_append()");
+  e->a = a;
+  e->b = b;
+  if (l.last)
+    l.last->next = e;
+  else
+    l.first = e;
+  l.last = e;
+  return e;
+}
+
+ListEntry* lis_first(const List& l) { return l.first; }
+
+ListEntry* lis_last(const List& l) { return l.last; }
+
+ListEntry* lis_nth(const List& l, int n) {
+  ListEntry* e = l.first;
+  for (int i = 1; i < n && e; ++i) e = e->next;
+  return e;
+}
+
+void lis_drop_first(List& l) {
+  ListEntry* e = l.first;
+  if (!e) msg_fatal("cannot remove from empty list");
+  l.first = e->next;
+  if (!l.first) l.last = nullptr;
+  delete e;
+}
+
+// The entry before the last one is found by walking the list, so a count that
+// disagrees with the list cannot unlink the wrong entry.
+void lis_drop_last(List& l, [[maybe_unused]] int remaining) {
+  ListEntry* e = l.last;
+  if (!e) msg_fatal("cannot remove from empty list");
+  ListEntry* before = nullptr;
+  for (ListEntry* p = l.first; p != e; p = p->next) before = p;
+  if (before)
+    before->next = nullptr;
+  else
+    l.first = nullptr;
+  l.last = before;
+  delete e;
+}

@@ -1,0 +1,147 @@
+// Type definition records: one NN and one TY record per derived type of a
+// unit, written in pass 1 in the order in which pass 0 allocated the indices,
+// and the fields that the grammar appends to the TY record written last.
+//
+//   NN  F0 name-index name
+//   TY  F2 type-index CE name-index kind-letter body...
+#include "absform/msg.h"
+#include "absform/run.h"
+#include "aout/hd.h"
+#include "debug/lex.h"
+#include "debug/typ.h"
+#include "ieee/out.h"
+
+namespace {
+
+constexpr uint8_t kNN = 0xF0;
+constexpr uint8_t kTY = 0xF2;
+constexpr uint8_t kTyMark = 0xCE;  // between the type index and the name index of TY
+
+uint16_t referenced(const aout::SymRec& s) { return static_cast<uint16_t>(s.value); }
+
+int32_t bits_per_mau(const Run& r) { return r.tgt.bits_per_mau > 0 ? r.tgt.bits_per_mau : 8; }
+
+// Bits rounded up to whole MAUs.
+int32_t size_in_maus(const Run& r, int32_t bits) {
+  int64_t b = bits_per_mau(r);
+  return static_cast<int32_t>((bits + b - 1) / b);
+}
+
+// A set's element: a derived type is replaced by the lowest entry of the same
+// size, so sets of equal-sized elements share one element type.
+int32_t set_element(const TypState& t, int32_t e) {
+  if (static_cast<uint32_t>(e) <= static_cast<uint32_t>(kTypLastBuiltin)) return e;
+  if (static_cast<size_t>(e) >= t.ieee.size()) return e;
+  for (int32_t k = 0; k < e; ++k)
+    if (t.ieee[k].kind != 0 && t.ieee[k].size == t.ieee[e].size) return k;
+  return e;
+}
+
+// Procedure type: attribute, frame type, push mask, result type, and for
+// compilers other than kind 2 an empty parameter list and the nesting level.
+void write_proc_body(Run& r, int32_t result, int level, int flags, int32_t frame_high, int32_t frame_low) {
+  uint32_t attr = (frame_low == 0 ? 0x40u : 0u) | ((flags & 0x10) ? 0x80u : 0u) | (level > 0 ? 0x20u : 0u) |
+                  ((flags & 0x20) ? 0x08u : 0u);
+  uint32_t hi = static_cast<uint32_t>(frame_high), lo = static_cast<uint32_t>(frame_low);
+  uint32_t frame_type = hi >> 15 & 1;
+  uint32_t push_mask = (lo & 0xFFFF) | (hi & 0x7FFF) << 16 | (hi >> 14 & 1) << 31;
+  out_record(r.out, "iiii", {attr, frame_type, push_mask, result});
+  if (r.tgt.compiler != 2) out_record(r.out, "ii", {-1, level});
+}
+
+}  // namespace
+
+void typ_write(Run& r, const aout::SymRec& s, char kind, int level, int flags, int32_t frame_high,
+               int32_t frame_low) {
+  TypState& t = r.dbg.typ;
+  const bool qualified = s.value >> 19 & 1;
+  if (kind == 'P' && qualified) typ_write(r, s, 'n');
+
+  int32_t index;
+  if (kind == '(' || kind == 'n') {  // not in the map under the record's desc word
+    index = ++t.ty_count;
+  } else {
+    index = typ_lookup(t, s.desc);
+    if (static_cast<uint32_t>(index) <= static_cast<uint32_t>(kTypLastBuiltin)) return;
+    if (index != ++t.ty_count) msg_fatal("type numbers out of sync !");
+  }
+
+  ++r.name_count;
+  out_record(r.out, "bis", {kNN, r.name_count, hd_name(r.hd, s.name)});
+  char letter = kind == ' ' || kind == 'P' ? static_cast<char>(typ_kind(r, index)) : kind == '(' ? 'x' : kind;
+  out_record(r.out, "bibib", {kTY, index, kTyMark, r.name_count, letter});
+
+  const int32_t target = typ_lookup(t, referenced(s));
+  switch (letter) {
+    case 'T':
+    case 'f':
+    case 'Z':
+    case 'A': out_record(r.out, "i", {target}); break;
+    case 'E': out_record(r.out, "i", {1}); break;
+    case 'O':
+    case 'P': out_record(r.out, "i", {qualified ? index - 1 : target}); break;
+    case 'n': out_record(r.out, "iii", {3, target, static_cast<int32_t>(s.value) >> 20}); break;
+    case 'S':
+    case 'U': out_record(r.out, "i", {size_in_maus(r, typ_size(r, index))}); break;
+    case 'g': {
+      uint32_t b = s.value >> 8 & 1;
+      out_record(r.out, "iii", {b, typ_size(r, index), 16 + b});
+      break;
+    }
+    case 's':
+      out_record(r.out, "ii", {size_in_maus(r, typ_size(r, index)), set_element(t, target)});
+      break;
+    case 'x': {
+      int32_t result = kind == '(' ? typ_lookup(t, s.desc) : target;
+      write_proc_body(r, result, level, flags, frame_high, frame_low);
+      break;
+    }
+    default: break;  // 'N', 'R' and the letters of base types: fields are appended or there are none
+  }
+}
+
+void typ_write_param(Run& r, int count, uint32_t type_number) {
+  int32_t index = typ_lookup(r.dbg.typ, type_number);
+  if (count > 0)
+    out_record(r.out, "ii", {count, index});
+  else
+    out_record(r.out, "i", {index});
+}
+
+void typ_write_bound(Run& r, const aout::SymRec* s) { out_record(r.out, "i", {s ? s->value : 0xFFFFFFFFu}); }
+
+void typ_write_range(Run& r, const aout::SymRec& range, char kind, const aout::SymRec& low) {
+  int32_t d = typ_lookup(r.dbg.typ, range.desc);
+  uint32_t is_signed = range.value >> 8 & 1;
+  int32_t size = 1;
+  if (referenced(range) == 3 && static_cast<int32_t>(low.value) < 0) {
+    is_signed = 1;
+    size = size_in_maus(r, typ_size(r, d));
+  }
+  if (kind == 'R') out_record(r.out, "ii", {is_signed, size});
+}
+
+void typ_write_enumerator(Run& r, const aout::SymRec& s) {
+  const char* name = hd_name(r.hd, s.name);
+  if (r.tgt.compiler == 2)
+    out_record(r.out, "s", {name});
+  else
+    out_record(r.out, "si", {name, s.value});
+}
+
+void typ_write_compound(Run& r, const aout::SymRec& begin, Node* chain, char kind) {
+  typ_write(r, begin, kind);
+  while (chain) {
+    typ_write_member(r, chain->value);
+    chain = nod_drop(r, chain);
+  }
+}
+
+// Offsets are in bits; a bit-field member keeps its bit offset, others are
+// truncated to MAUs.
+void typ_write_member(Run& r, const aout::SymRec& s) {
+  int32_t index = typ_index(r, s);
+  int32_t offset = static_cast<int32_t>(s.value);
+  if (typ_kind(r, index) != 'g') offset /= bits_per_mau(r);
+  out_record(r.out, "sii", {hd_name(r.hd, s.name), index, offset});
+}
