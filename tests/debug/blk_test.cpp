@@ -1,0 +1,224 @@
+// Block records with back-patched sizes, line numbers, stack adjustments and
+// section blocks.
+#include "debug/blk.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "ieee/sec.h"
+#include "support/fatal.h"
+#include "tests/debug/dbg_fixture.h"
+
+namespace {
+
+std::string fatal_text(auto&& f) {
+  try {
+    f();
+  } catch (const FatalError& e) {
+    return e.text();
+  }
+  return "(no fatal error)";
+}
+
+// The size field of the BB record that starts at pos.
+uint32_t size_at(const std::string& bytes, size_t pos) {
+  EXPECT_EQ(static_cast<uint8_t>(bytes.at(pos)), 0xF8);
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(bytes.at(pos + 3 + i));
+  return v;
+}
+
+TEST(BlkModule, EmptyTypeBlockIsTenBytes) {
+  DbgRun d("sym class=4 name=m");
+  blk_module(d.run, d.named("m"));
+  blk_end(d.run);
+  EXPECT_EQ(d.out(), "F8 01 84 00 00 00 0A 01 6D F9");
+  EXPECT_EQ(d.run.dbg.blk.depth, 0u);
+}
+
+TEST(BlkModule, NameIsCutAtTheLastDot) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"main.obj.c", "08 6D 61 69 6E 2E 6F 62 6A"},  // main.obj
+      {"main", "04 6D 61 69 6E"},
+      {".c", "00"},
+  };
+  for (auto [name, want] : cases) {
+    DbgRun d(std::string("sym class=4 name=") + name);
+    blk_module(d.run, d.sym(0));
+    EXPECT_EQ(d.out_from(7), want) << name;
+  }
+}
+
+TEST(BlkHllModule, WritesModuleInformation) {
+  DbgRun d("sym class=4 name=m.c");
+  tgt_setcompiler(d.run.tgt, 3);  // tool number 407
+  blk_hll_module(d.run, d.sym(0));
+  blk_end(d.run);
+  EXPECT_EQ(d.out(),
+            "F8 03 84 00 00 00 22 01 6D "
+            "F0 20 00 "
+            "F1 CE 20 00 40 32 03 "
+            "E2 CE 20 82 01 97 "
+            "E2 CE 20 01 "
+            "E2 CE 20 04 "
+            "F9");
+  EXPECT_EQ(d.run.name_count, 32u);
+}
+
+TEST(BlkFunction, GlobalProcedureEndsWithEndAddressMinusOne) {
+  DbgRun d("sym class=37 value=0x1000 name=f\n"
+           "sym class=8 desc=2");
+  blk_function(d.run, d.sym(0), d.sym(1), 300, 8);
+  blk_end_function(d.run, 0x1234);
+  EXPECT_EQ(d.out(), "F8 04 84 00 00 00 14 01 66 08 82 01 2C 82 10 00 F9 82 12 33");
+}
+
+TEST(BlkFunction, LocalProcedureAndBlockAreBB6) {
+  DbgRun d("sym class=37 value=0x1000 name=f\n"
+           "sym class=8 desc=0x10\n"
+           "sym class=9 value=0x1008 name=blk");
+  blk_function(d.run, d.sym(0), d.sym(1), 256, 0);
+  blk_block(d.run, d.sym(2));
+  blk_end_function(d.run, 0x1010);
+  blk_end_function(d.run, 0x1020);
+  EXPECT_EQ(d.out(),
+            "F8 06 84 00 00 00 28 01 66 00 82 01 00 82 10 00 "
+            "F8 06 84 00 00 00 14 03 62 6C 6B 00 00 82 10 08 F9 82 10 0F "
+            "F9 82 10 1F");
+}
+
+TEST(BlkAsmModule, HasAnEmptyNameAndZero) {
+  DbgRun d("sym class=4 name=m.c");
+  blk_asm_module(d.run, d.sym(0));
+  blk_end(d.run);
+  EXPECT_EQ(d.out(), "F8 0A 84 00 00 00 0C 01 6D 00 00 F9");
+}
+
+// Line records of one source block share one name index; a nested source
+// block takes its own, and after its BE the outer block takes a new one.
+TEST(GenLine, SourceBlocksShareANameIndexUntilAPlainEnd) {
+  DbgRun d("sym class=80 name=a.c\n"
+           "sym class=29 name=b.c");
+  blk_source(d.run, d.sym(0));
+  gen_line(d.run, 10, 0x1000);
+  gen_line(d.run, 11, 0x1002);
+  blk_source(d.run, d.sym(1));
+  gen_line(d.run, 1, 0x2000);
+  blk_end(d.run);
+  gen_line(d.run, 12, 0x1004);
+  blk_end(d.run);
+  EXPECT_EQ(d.out(),
+            "F8 05 84 00 00 00 55 03 61 2E 63 "
+            "F0 20 00 F1 CE 20 00 07 0A 01 E2 CE 20 82 10 00 "
+            "F1 CE 20 00 07 0B 01 E2 CE 20 82 10 02 "
+            "F8 05 84 00 00 00 1C 03 62 2E 63 "
+            "F0 21 00 F1 CE 21 00 07 01 01 E2 CE 21 82 20 00 "
+            "F9 "
+            "F0 22 00 F1 CE 22 00 07 0C 01 E2 CE 22 82 10 04 "
+            "F9");
+}
+
+TEST(GenLine, LineNumbersAreLimitedTo32767) {
+  const std::pair<int32_t, const char*> cases[] = {
+      {0, "00"}, {32766, "82 7F FE"}, {32767, "82 7F FF"}, {40000, "82 7F FF"}, {65535, "82 7F FF"},
+      {INT32_MAX, "82 7F FF"}, {-1, "84 FF FF FF FF"},
+  };
+  for (auto [line, want] : cases) {
+    DbgRun d;
+    d.run.dbg.blk.line_name = 40;
+    gen_line(d.run, line, 0xFFFFFFFF);
+    EXPECT_EQ(d.out(), std::string("F1 CE 28 00 07 ") + want + " 01 E2 CE 28 84 FF FF FF FF") << line;
+  }
+}
+
+TEST(GenStackadj, WritesAmountUnconverted) {
+  DbgRun d;
+  gen_stackadj(d.run, 0xFFFF, 0x1000);
+  EXPECT_EQ(d.out(), "F0 20 00 F1 CE 20 00 40 33 02 E2 CE 20 82 10 00 E2 CE 20 82 FF FF");
+}
+
+TEST(GenStackadj, OptionC2LeavesNoTrace) {
+  DbgRun d;
+  d.run.opt.strict = 2;
+  gen_stackadj(d.run, 4, 0x1000);
+  EXPECT_EQ(d.out(), "");
+  EXPECT_EQ(d.run.dbg.blk.line_name, 0u);
+  gen_line(d.run, 1, 0);
+  EXPECT_EQ(d.out(), "F0 20 00 F1 CE 20 00 07 01 01 E2 CE 20 00");
+}
+
+TEST(BlkOpen, The257thNestedBlockKeepsSizeZero) {
+  DbgRun d;
+  const aout::SymRec unnamed = rec(4, 0, 0);
+  for (int i = 0; i < 257; ++i) blk_module(d.run, unnamed);  // 8 bytes each
+  for (int i = 0; i < 257; ++i) blk_end(d.run);
+  d.out();
+  EXPECT_EQ(d.msg.str(), "Warning: BB<n> blocks nested too deep: blocksize set to 0\n");
+  EXPECT_EQ(size_at(d.bytes, 256 * 8), 0u);
+  for (uint32_t k = 0; k < 256; ++k) ASSERT_EQ(size_at(d.bytes, 8 * k), 257 * 8 + 257 - 9 * k) << k;
+  EXPECT_EQ(d.run.dbg.blk.depth, 0u);
+}
+
+TEST(BlkClose, WithoutAnOpenBlockWarnsAndPatchesNothing) {
+  DbgRun d;
+  blk_end(d.run);
+  EXPECT_EQ(d.out(), "F9");
+  EXPECT_EQ(d.msg.str(), "Warning: invalid BB<n> block nesting\n");
+  EXPECT_EQ(d.run.dbg.blk.depth, 0u);
+}
+
+TEST(BlkEndFunction, AddressExtremesWrapWithoutOverflow) {
+  DbgRun d;
+  blk_block(d.run, rec(9, 0, 0xFFFFFFFF));
+  blk_end_function(d.run, 0);
+  EXPECT_EQ(d.out(), "F8 06 84 00 00 00 15 00 00 00 84 FF FF FF FF F9 84 FF FF FF FF");
+}
+
+TEST(BlkFunction, FieldExtremes) {
+  DbgRun d;
+  blk_function(d.run, rec(37, 0xFFFF, 0x80000000), rec(8, 0xFFFF, 0), INT32_MIN, INT32_MIN);
+  blk_end_function(d.run, 0x80000000);
+  EXPECT_EQ(d.out(), "F8 04 84 00 00 00 1D 00 84 80 00 00 00 84 80 00 00 00 84 80 00 00 00 F9 84 7F FF FF FF");
+}
+
+struct SecBlock : ::testing::Test {
+  DbgRun d;
+  void SetUp() override {
+    sec_new(d.run.sec, 2, 1, 0x1000);
+    sec_new(d.run.sec, 3, 2, 0x2000);
+    d.run.sec.e[3].type = 2;
+  }
+};
+
+TEST_F(SecBlock, RangeRunsFromTheBlockAddress) {
+  sec_setaddr(d.run, rec(92, 0, 0x2000, 3));
+  sec_rangeblock(d.run, rec(93, 0, 0x2010, 3));
+  sec_rangeblock(d.run, rec(93, 0, 0x2020, 3));  // the block address does not move
+  EXPECT_EQ(d.out(),
+            "F8 0B 84 00 00 00 0F 00 02 02 82 20 00 F9 10 "
+            "F8 0B 84 00 00 00 0F 00 02 02 82 20 00 F9 20");
+}
+
+TEST_F(SecBlock, NoBlockWhenTheRangeIsEmpty) {
+  sec_rangeblock(d.run, rec(93, 0, 0, 2));  // block address starts at 0
+  EXPECT_EQ(d.out(), "");
+}
+
+TEST_F(SecBlock, AddressExtremes) {
+  sec_setaddr(d.run, rec(92, 0, 0xFFFFFFFF, 2));
+  sec_rangeblock(d.run, rec(93, 0, 0, 2));
+  EXPECT_EQ(d.out(), "F8 0B 84 00 00 00 11 00 01 01 84 FF FF FF FF F9 01");
+}
+
+TEST_F(SecBlock, SectionWithoutEntryIsFatal) {
+  for (uint16_t section : {0, 1, 4, 0xFFFF}) {
+    EXPECT_EQ(fatal_text([&] { sec_setaddr(d.run, rec(92, 0, 1, section)); }),
+              "Fatal error: invalid section number in sec_setaddr()\n");
+    EXPECT_EQ(fatal_text([&] { sec_rangeblock(d.run, rec(93, 0, 1, section)); }),
+              "Fatal error: invalid section number in sec_rangeblock()\n");
+  }
+  EXPECT_EQ(d.out(), "");
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// A run over a load file made from debug record lines, with its output kept
+// in memory: for the tests of the debug writers and the token reader.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "absform/run.h"
+#include "aout/hd.h"
+#include "tests/support/aout_builder.h"
+#include "tests/support/hexstr.h"
+
+struct DbgRun {
+  std::ostringstream msg;
+  std::string bytes;
+  Run run{msg};
+  AoutFile file;
+
+  // records: lines of AoutBuilder::debug_text. The file has one section
+  // "code" (number 2) at 0x1000, whose own class-1 record comes last.
+  explicit DbgRun(std::string_view records = "", AoutBuilder b = AoutBuilder().section("code", 0x1000, 0x100)) {
+    file = b.debug_text(records).build();
+    hd_open(run.hd, run.tgt, file.write_temp("dbg.out"));
+    run.out.sink.open_memory(&bytes);
+  }
+  // The i-th symbol record, as the token reader would deliver it.
+  aout::SymRec sym(size_t i) const { return file.symbols.at(i); }
+  // The first record with this name.
+  aout::SymRec named(std::string_view name) const {
+    int i = file.find_symbol(name);
+    EXPECT_GE(i, 0) << name;
+    return file.symbols.at(i < 0 ? 0 : static_cast<size_t>(i));
+  }
+  std::string out() {
+    run.out.sink.flush();
+    return hex(bytes);
+  }
+  // Bytes written since the given output position.
+  std::string out_from(size_t pos) {
+    run.out.sink.flush();
+    return hex(std::string_view(bytes).substr(pos));
+  }
+  size_t pos() const { return run.out.sink.tell(); }
+};
+
+// A record built in place, for operations that read no name.
+inline aout::SymRec rec(int cls, uint32_t desc, uint32_t value, uint16_t section = 0) {
+  aout::SymRec s;
+  s.type = static_cast<uint16_t>(cls << 8);
+  s.desc = static_cast<uint16_t>(desc);
+  s.value = value;
+  s.section = section;
+  return s;
+}
