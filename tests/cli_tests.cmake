@@ -1,6 +1,6 @@
 # The real programs, run as a user would.
 add_test(NAME cli.absform.usage COMMAND $<TARGET_FILE:absform_bin> only_one_path)
-set_tests_properties(cli.absform.usage PROPERTIES WILL_FAIL TRUE
+set_tests_properties(cli.absform.usage PROPERTIES
   PASS_REGULAR_EXPRESSION "Usage: absform \\[-s<startaddr>\\] \\[-c<num>\\] infile outfile")
 add_test(NAME cli.absform.version COMMAND $<TARGET_FILE:absform_bin> -V)
 set_tests_properties(cli.absform.version PROPERTIES PASS_REGULAR_EXPRESSION "C166/ST10 IEEE-695 formatter v")
