@@ -16,19 +16,14 @@
 #include "absform/run.h"
 #include "absform/tgt.h"
 #include "aout/hd.h"
+#include "ieee/ieee_codes.h"
 #include "ieee/out.h"
 #include "ieee/sec.h"
 
 namespace {
 
-constexpr uint8_t kBB = 0xF8;
-constexpr uint8_t kBE = 0xF9;
-constexpr uint8_t kNN = 0xF0;
-constexpr uint8_t kATN1 = 0xF1, kATN2 = 0xCE;
-constexpr uint8_t kASN1 = 0xE2, kASN2 = 0xCE;
-
-constexpr uint32_t kAttrLine = 7;   // ATN attribute: line number
-constexpr uint32_t kAttrMisc = 64;  // ATN attribute: miscellaneous information
+constexpr uint32_t kAtnLine = 7;        // ATN attribute: line number
+constexpr uint32_t kAtnMiscInfo = 64;    // ATN attribute: miscellaneous information (codes below)
 constexpr uint32_t kMiscModule = 50;
 constexpr uint32_t kMiscStackAdj = 51;
 constexpr int32_t kMaxLine = 32767;
@@ -92,10 +87,10 @@ void blk_hll_module(Run& r, const aout::SymRec& unit) {
   out_record(r.out, "bbLs", {kBB, 3, 0, name});
   uint32_t k = ++r.name_count;
   out_record(r.out, "bis", {kNN, k, ""});
-  out_record(r.out, "bbiiiii", {kATN1, kATN2, k, 0, kAttrMisc, kMiscModule, 3});
-  out_record(r.out, "bbii", {kASN1, kASN2, k, r.tgt.tool_number});
-  out_record(r.out, "bbii", {kASN1, kASN2, k, 1});
-  out_record(r.out, "bbii", {kASN1, kASN2, k, r.tgt.maus_per_address});
+  out_record(r.out, "bbiiiii", {kAT, kLetterN, k, 0, kAtnMiscInfo, kMiscModule, 3});
+  out_record(r.out, "bbii", {kAS, kLetterN, k, r.tgt.tool_number});
+  out_record(r.out, "bbii", {kAS, kLetterN, k, 1});
+  out_record(r.out, "bbii", {kAS, kLetterN, k, r.tgt.maus_per_address});
 }
 
 void blk_function(Run& r, const aout::SymRec& proc, const aout::SymRec& attr, int32_t type_index,
@@ -146,16 +141,16 @@ void blk_end_function(Run& r, uint32_t end_address) {
 
 void gen_line(Run& r, int32_t line, uint32_t address) {
   uint32_t k = line_name(r);
-  out_record(r.out, "bbiiiii", {kATN1, kATN2, k, 0, kAttrLine, std::min(line, kMaxLine), 1});
-  out_record(r.out, "bbii", {kASN1, kASN2, k, maus(r, address)});
+  out_record(r.out, "bbiiiii", {kAT, kLetterN, k, 0, kAtnLine, std::min(line, kMaxLine), 1});
+  out_record(r.out, "bbii", {kAS, kLetterN, k, maus(r, address)});
 }
 
 void gen_stackadj(Run& r, uint32_t amount, uint32_t address) {
   if (r.opt.strict & kStrictNoStackAdj) return;
   uint32_t k = line_name(r);
-  out_record(r.out, "bbiiiii", {kATN1, kATN2, k, 0, kAttrMisc, kMiscStackAdj, 2});
-  out_record(r.out, "bbii", {kASN1, kASN2, k, maus(r, address)});
-  out_record(r.out, "bbii", {kASN1, kASN2, k, amount});
+  out_record(r.out, "bbiiiii", {kAT, kLetterN, k, 0, kAtnMiscInfo, kMiscStackAdj, 2});
+  out_record(r.out, "bbii", {kAS, kLetterN, k, maus(r, address)});
+  out_record(r.out, "bbii", {kAS, kLetterN, k, amount});
 }
 
 void sec_setaddr(Run& r, const aout::SymRec& s) {

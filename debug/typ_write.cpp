@@ -9,13 +9,10 @@
 #include "aout/hd.h"
 #include "debug/lex.h"
 #include "debug/typ.h"
+#include "ieee/ieee_codes.h"
 #include "ieee/out.h"
 
 namespace {
-
-constexpr uint8_t kNN = 0xF0;
-constexpr uint8_t kTY = 0xF2;
-constexpr uint8_t kTyMark = 0xCE;  // between the type index and the name index of TY
 
 uint16_t referenced(const aout::SymRec& s) { return static_cast<uint16_t>(s.value); }
 
@@ -69,7 +66,7 @@ void typ_write(Run& r, const aout::SymRec& s, char kind, int level, int flags, i
   ++r.name_count;
   out_record(r.out, "bis", {kNN, r.name_count, hd_name(r.hd, s.name)});
   char letter = kind == ' ' || kind == 'P' ? static_cast<char>(typ_kind(r, index)) : kind == '(' ? 'x' : kind;
-  out_record(r.out, "bibib", {kTY, index, kTyMark, r.name_count, letter});
+  out_record(r.out, "bibib", {kTY, index, kLetterN, r.name_count, letter});
 
   const int32_t target = typ_lookup(t, referenced(s));
   switch (letter) {
