@@ -107,8 +107,11 @@ class AoutBuilder {
   // Narrow layout: 12-byte records, 8-bit section count, section numbers in
   // bits 0-5 of the symbol type word and of the first range field. Unless set
   // explicitly, version becomes 1 and processor 1, so that hexform reads the
-  // file narrow (processor 6 or version bit 1 would make it wide) and the
-  // header has 20 bytes.
+  // file narrow and the header has 20 bytes. The header has the count
+  // extension exactly when the version is 4, whatever the layout.
+  // hexform reads a file wide only when the processor is 6 or version bit 1
+  // is set: a file for another processor whose range records hexform should
+  // read needs narrow() (and version(4) for the 22-byte header of that mix).
   AoutBuilder& narrow();
   AoutBuilder& skipped(uint32_t count);  // skipped records, filled with 0x5A
 

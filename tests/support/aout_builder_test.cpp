@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "tests/support/hexstr.h"
@@ -233,6 +234,7 @@ TEST(AoutBuilder, WriteTempWritesTheBytesToAFreshPath) {
   std::string p1 = f.write_temp("x.out"), p2 = f.write_temp("x.out");
   EXPECT_NE(p1, p2);
   EXPECT_EQ(read_file(p1), f.bytes());
+  for (const std::string& p : {p1, p2}) std::filesystem::remove_all(std::filesystem::path(p).parent_path());
 }
 
 }  // namespace

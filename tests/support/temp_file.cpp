@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -11,7 +12,10 @@
 
 std::string make_temp_dir() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/aout_test.XXXXXX";
+  std::string dir = base && *base ? base : "/tmp";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);  // $TMPDIR may name a folder of the build tree
+  std::string pattern = dir + "/aout_test.XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) throw std::runtime_error("cannot create a temporary directory from " + pattern);

@@ -1,5 +1,7 @@
 // Temporary files for tests: every call gets a fresh directory (mkdtemp under
-// $TMPDIR or /tmp), so tests running in parallel never share a path.
+// $TMPDIR or /tmp, created when missing), so tests running in parallel never
+// share a path. Nothing removes them: point TMPDIR into the build tree to keep
+// them out of /tmp.
 #pragma once
 
 #include <string>
