@@ -1,0 +1,124 @@
+// hexform: converts the located contents of an a.out load file into Intel
+// hex records. One HexRun holds everything of one conversion: the settings
+// the options fill, the reader of the load file and the record writer.
+//
+//   hexform_main -> kvr_startup -> hex_options -> hd_header -> hd_sections
+//                -> hex_convert (reads the image, writes data records) -> hd_checkend -> hex_end
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "aout/aout_format.h"
+#include "support/fileio.h"
+#include "support/format.h"
+#include "support/kvr.h"
+
+// Run settings filled by hex_options.
+struct HexOpts {
+  int kind = 8;                  // record kind 8, 16 or 32; 32: an extended address record before every run
+  bool hex16 = false;            // segment kinds (02, 03) for extended and start records; never cleared
+  int64_t reclen = 32;           // data bytes in a full data record
+  bool zeros = false;            // -z: records of zero bytes only are left out
+  bool word = false;             // record addresses count 16-bit words (-w, or processor code 5)
+  bool noseg = false;            // -w, -O: section addresses as they stand, even when marked segmented
+  uint32_t offset = 0;           // -a: added to every data address
+  uint32_t start_hi = 0, start_lo = 0;
+  bool start_given = false;      // -c: a start address record before the end-of-file record
+  uint32_t poffset = 0;          // -p: byte offset in the first converted section with contents
+  bool ppending = false;
+  uint32_t ecount = 0;           // -e: bytes still to convert
+  bool egiven = false;
+  std::vector<int> sections;     // -s: 0-based section numbers, sorted ascending
+  bool slist_given = false;
+  std::string in_name = "stdin", out_name = "stdout";
+  bool in_named = false, out_named = false;
+};
+
+// The load-file input: the header, the section records and the range table.
+struct HexIn {
+  InFile file;
+  InStream s;                    // the main position: header, section records, then the image in order
+  uint64_t size = 0;             // file size when the input is seekable
+  aout::Header h;
+  bool wide = false;             // 16-bit section count, 14-byte range records
+  uint32_t header_size = aout::kHeaderNarrow;
+  aout::Layout layout;
+  std::vector<aout::SectionRec> sections;
+  bool ranges_loaded = false;
+  std::vector<aout::RangeRec> ranges;  // in file order; section numbers decoded in both layouts
+  size_t use = 0;                // index of the next unused range record; only grows
+  bool has_ranges() const { return (h.magic & aout::kMagicFlag10) != 0 || h.processor == aout::kProc80166; }
+  bool holes() const { return h.processor == aout::kProc80166; }  // range records are holes, not runs
+};
+
+// Record writer state of one run.
+struct HexOut {
+  OutSink sink;
+  int kind = 8;                  // moves only from 8 or 16 to 32
+  uint32_t page = 0;             // upper 16 bits of the address the next data record belongs to
+  uint32_t reader_page = 0;      // the page a reader of the output applies now (last extended record)
+  bool segment_written = false;  // the one extended segment record of hex16 output
+  size_t list_pos = 0;           // next entry of the -s list
+  int64_t reclen = 32;           // working record length (whole words under word addressing)
+  int section = 0;               // section being converted, for messages
+};
+
+// Descriptors that stand for the standard input and output when no file is named.
+struct HexStdio {
+  int in_fd = 0;
+  int out_fd = 1;
+};
+
+struct HexRun {
+  HexRun(std::ostream& o, std::ostream& e, HexStdio io) : out(o), err(e), stdio(io) {}
+  std::ostream& out;             // usage text of "-?"
+  std::ostream& err;             // version header and messages
+  HexStdio stdio;
+  KvrState kvr;
+  HexOpts opt;
+  HexIn in;
+  HexOut w;
+};
+
+// Runs one conversion: argv as a program gets it. The hex records go to the
+// output file, or to stdio.out_fd when none is named; the usage of "-?" to
+// out; the version header and every message to err. Returns the exit code.
+int hexform_main(int argc, char** argv, std::ostream& out, std::ostream& err, HexStdio stdio = {});
+
+// ---- program flow and messages ----
+void hex_usage(std::ostream& os);
+[[noreturn]] void hex_fatal(const char* fmt, ...) PRINTF_FORMAT(1, 2);  // "Fatal: " + message, exit 1
+[[noreturn]] void hex_optfail(const char* msg);                         // message + usage, exit 1
+
+// ---- options ----
+// Handles args[1..] and opens the input and the output.
+void hex_options(HexRun& r, const std::vector<std::string>& args);
+void hex_sortlist(std::vector<int>& list);
+
+// ---- reader of the load file ----
+void hd_getofmt(HexRun& r, InStream& in, const char* widths, uint32_t* fields);
+uint8_t hd_getbyte(HexRun& r, InStream& in);
+void hd_header(HexRun& r);
+void hd_sections(HexRun& r, uint32_t count);
+// The next range record of section j (0-based), or nullptr when the file has
+// no range records.
+const aout::RangeRec* hd_nextrange(HexRun& r, int j);
+// The range record that hd_nextrange would deliver next for section j, if it
+// belongs to that section; nothing is used up.
+const aout::RangeRec* hd_peekrange(HexRun& r, int j);
+// Checks that the input holds everything its header announces after the
+// image (symbols, names, range part), so that a cut file never passes.
+void hd_checkend(HexRun& r);
+// Moves the main input position forward by n bytes; false past the end.
+bool hd_skip(HexRun& r, uint64_t n);
+
+// ---- record writer ----
+void hex_convert(HexRun& r, uint32_t section_count);
+void hex_end(HexRun& r);
+void hex_data(HexRun& r, uint32_t count, uint32_t address, const uint8_t* bytes);
+void hex_extaddr(HexRun& r, uint32_t page);
+void hex_record(HexRun& r, std::string_view text);  // record text without ':' and checksum
