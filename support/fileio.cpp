@@ -116,14 +116,18 @@ bool OutSink::open(const std::string& path) {
   if (fd < 0) return false;
   adopt(fd);
   owned_ = true;
+  struct stat st;
+  positioned_ = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   return true;
 }
 
+// A descriptor opened by someone else (standard output) is written at its own
+// file offset, as the shell left it (">>", or after earlier output), and that
+// offset moves on, so later writers to the same file follow our bytes.
 void OutSink::adopt(int fd) {
   fd_ = fd;
   owned_ = false;
-  struct stat st;
-  positioned_ = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  positioned_ = false;
   buf_.resize(kBufSize);
   buf_pos_ = 0;
   len_ = 0;

@@ -70,7 +70,7 @@ class OutSink {
   ~OutSink();
   bool open(const std::string& path);  // create or truncate; false on failure
   void open_memory(std::string* dst);  // tests: the bytes go to *dst
-  void adopt(int fd);                  // an already open descriptor (standard output)
+  void adopt(int fd);                  // an already open descriptor (standard output): written in order, no seeking back
   bool is_open() const { return fd_ >= 0 || mem_ != nullptr; }
   void put(uint8_t b) {
     if (len_ == buf_.size()) flush();
