@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
+#include <vector>
 
 #include "absform/tgt.h"
 #include "debug/lex.h"
@@ -272,6 +274,39 @@ TEST(TypWrite, OutOfOrderIsFatal) {
     EXPECT_EQ(e.text(), "Fatal error: type numbers out of sync !\n");
   }
   EXPECT_EQ(u.d.out(), "");
+}
+
+// Every operation with every kind, at the extremes of the desc word and the
+// value: pass 0 then pass 1 in the same order must meet every index, and no
+// table is read or written out of bounds (run under the sanitizers).
+TEST(TypWrite, FieldExtremesStayInSync) {
+  const uint16_t descs[] = {0, 1, 0x7FFF, 0x8000, 0xFFFF};
+  const uint32_t values[] = {0, 1, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x000FFFFF, 0xFFF7FFFF};
+  const char kinds[] = {'T', 's', 'f', 'E', 'N', 'x', '(', 'P', 'g', 'Z', 'A', 'R'};
+  for (int compiler : {0, 2}) {
+    Unit u("", compiler);
+    std::vector<std::pair<aout::SymRec, char>> order;
+    uint16_t next = 0;
+    for (uint16_t desc : descs)
+      for (uint32_t value : values)
+        for (char kind : kinds) {
+          // Distinct desc words keep each record's mapping its own.
+          aout::SymRec s = rec(13, kind == '(' ? desc : next++, value);
+          typ_derived(u.r(), s, kind);
+          order.emplace_back(s, kind);
+        }
+    typ_compound(u.r(), rec(40, next, 0), rec(18, 0, 0x80000000), 'U');
+    for (auto& [s, kind] : order) {
+      typ_write(u.r(), s, kind, 0x7FFFFFFF, 0xFFFF, INT32_MIN, INT32_MAX);
+      typ_write_bound(u.r(), &s);
+      typ_write_range(u.r(), s, 'R', s);
+      typ_write_enumerator(u.r(), s);
+      typ_write_param(u.r(), INT32_MAX, s.desc);
+      typ_write_member(u.r(), s);
+    }
+    typ_write_compound(u.r(), rec(40, next, 0), nod_new(u.r(), rec(23, 0xFFFF, 0xFFFFFFFF), nullptr), 'U');
+    EXPECT_EQ(u.t().ty_count, u.t().ieee_count) << compiler;
+  }
 }
 
 }  // namespace
