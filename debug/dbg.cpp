@@ -3,6 +3,4 @@
 
 #include "absform/run.h"
 
-void scp_init(Run&) {}
-
 bool dbg_pass(Run&) { return true; }

@@ -1,7 +1,8 @@
 // The debug information pass of absform.
 #pragma once
 
+#include "debug/scp.h"  // scp_init: start-up of the debug translation
+
 struct Run;
 
-void scp_init(Run& r);   // start-up of the debug translation (pools, tables, register names)
 bool dbg_pass(Run& r);   // writes the debug information part; false when the records do not parse

@@ -1,4 +1,92 @@
 // State of the debug translation: scopes and lifetimes (scp_, lft_).
+//
+// Lifetime records say where a local lives over its procedure: a binding
+// record (class 98 automatic, 99 parameter) names the variable, and range
+// records (100 register, 101 memory, 102 no location) say from which address
+// on it is where. Bindings are collected per scope frame (one per open
+// procedure or block) and written when the frame closes: the variable with
+// its main location, then one lifetime record group per range entry.
+//
+// Frames, lifetime records and range entries come from pools; a hash table
+// over the live records finds them by key. All of it belongs to the run and
+// is released with it.
 #pragma once
 
-struct ScpState {};
+#include <cstdint>
+
+#include "absform/reg.h"
+#include "aout/aout_format.h"
+#include "support/htb.h"
+#include "support/pmm.h"
+
+struct Run;
+
+// Location kinds: the state of a lifetime record and the attribute of a range
+// entry. An entry's attribute is a kind (from here on there) or a kind + 8
+// (the location of that kind ends here).
+inline constexpr int32_t kLftNone = 0;      // no range record yet
+inline constexpr int32_t kLftMemory = 1;    // value: frame offset
+inline constexpr int32_t kLftRegister = 2;  // value: register code
+inline constexpr int32_t kLftNowhere = 8;   // no location
+inline constexpr int32_t kLftEnd = 8;       // added to a kind: its location ends
+
+struct LftRange {
+  uint32_t address;
+  int32_t attribute;
+  int32_t value;
+  LftRange* next;
+};
+
+struct LftRec {
+  int32_t key;         // value of the binding record; range records name it in their desc word
+  char* name;          // owned copy
+  int32_t type;        // IEEE type index
+  int32_t cls;         // binding class: 98 (automatic) or 99 (parameter)
+  int32_t start;       // location value of the first range record
+  int32_t first_kind;  // location kind of the first range record: the kind that start belongs to
+  int32_t name_index;  // set when written
+  int32_t state;       // location kind now
+  int32_t current;     // location value now
+  LftRange* ranges;    // newest first
+  LftRec* next;        // next record of the same frame, in binding order
+};
+
+struct ScpFrame {
+  ScpFrame* outer;
+  LftRec* first;
+  LftRec* last;
+};
+
+struct ScpState {
+  ScpState() = default;
+  ScpState(const ScpState&) = delete;
+  ScpState& operator=(const ScpState&) = delete;
+  ~ScpState();  // releases frames still open, the table and (through mm) every pool
+  bool ready = false;    // scp_init has run
+  bool enabled = false;  // tracking switch: off until scp_enable
+  Pmm mm;
+  RegNames names;        // register name -> register code
+  Htb* lookup = nullptr; // live lifetime records by key, 511 buckets
+  Pool* frames = nullptr;
+  Pool* records = nullptr;
+  Pool* ranges = nullptr;
+  ScpFrame* current = nullptr;
+};
+
+// Pools with their fatal error routine, the lookup table and the register
+// names. Once per run, before the input is opened; later calls do nothing.
+void scp_init(Run& r);
+void scp_enable(Run& r);
+void scp_open(Run& r);
+void scp_close(Run& r);
+
+void lft_bind(Run& r, const aout::SymRec& s);   // class 98 or 99
+void lft_range(Run& r, const aout::SymRec& s);  // class 100, 101 or 102
+LftRec* lft_find(const ScpState& s, int32_t key);
+void lft_addrange(ScpState& s, LftRec& rec, uint32_t address, int32_t attribute, int32_t value);
+void lft_write(Run& r, LftRec& rec);
+void lft_release(Run& r, LftRec& rec);  // rec goes back to its pool: do not use it afterwards
+int32_t lft_hexoff(Run& r, const char* text);
+
+void gen_local(Run& r, LftRec& rec);
+void gen_lifetime(Run& r, uint32_t name_index, uint32_t address, int32_t attribute, int32_t value);

@@ -1,0 +1,259 @@
+// Scopes and lifetimes: collecting lifetime bindings and ranges per scope and
+// writing them when the scope closes.
+#include "debug/scp.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "absform/msg.h"
+#include "absform/run.h"
+#include "debug/gen.h"
+#include "debug/typ.h"
+#include "ieee/ieee_codes.h"
+#include "ieee/out.h"
+
+static constexpr uint32_t kLookupBuckets = 511;
+static constexpr int32_t kFramesPerBlock = 10;
+static constexpr int32_t kRecordsPerBlock = 1000;
+static constexpr int32_t kRangesPerBlock = 1000;
+static constexpr int kClassLip = 99;  // sdc_lip: binding of a parameter
+
+// The lookup table's routines: the signed remainder of the key by 511, taken
+// as unsigned (the table reduces it modulo 511 once more).
+static uint32_t key_hash(const void* k) { return static_cast<uint32_t>(*static_cast<const int32_t*>(k) % 511); }
+static int key_matches(const void* k, const void* e) {
+  return *static_cast<const int32_t*>(k) == static_cast<const LftRec*>(e)->key ? 1 : 0;
+}
+static const void* key_of(const void* e) { return &static_cast<const LftRec*>(e)->key; }
+
+ScpState::~ScpState() {
+  // Frames left open by an interrupted run: their records own name copies.
+  // Frames, records and ranges themselves live in the pools, which mm releases.
+  for (ScpFrame* f = current; f; f = f->outer)
+    for (LftRec* rec = f->first; rec; rec = rec->next) std::free(rec->name);
+  htb_free(mm, lookup);
+}
+
+void scp_init(Run& r) {
+  ScpState& s = r.dbg.scp;
+  if (s.ready) return;
+  pmm_seterr(s.mm, [](int) { msg_fatal("not enough memory available -- sorry!"); });
+  reg_initnames(s.names);
+  s.lookup = htb_new(s.mm, kLookupBuckets, key_hash, key_matches, key_of);
+  if (!s.lookup) msg_fatal("not enough memory available -- sorry!");
+  s.frames = pmm_new(s.mm, sizeof(ScpFrame), kFramesPerBlock, kFramesPerBlock);
+  s.records = pmm_new(s.mm, sizeof(LftRec), kRecordsPerBlock, kRecordsPerBlock);
+  s.ranges = pmm_new(s.mm, sizeof(LftRange), kRangesPerBlock, kRangesPerBlock);
+  s.ready = true;
+}
+
+void scp_enable(Run& r) { r.dbg.scp.enabled = true; }
+
+void scp_open(Run& r) {
+  ScpState& s = r.dbg.scp;
+  if (!s.enabled) return;
+  scp_init(r);
+  void* mem = pmm_alloc(s.mm, s.frames);
+  if (!mem) msg_fatal("not enough memory available -- sorry!");
+  s.current = new (mem) ScpFrame{s.current, nullptr, nullptr};
+}
+
+void scp_close(Run& r) {
+  ScpState& s = r.dbg.scp;
+  if (!s.enabled) return;
+  ScpFrame* f = s.current;
+  if (!f) {
+    msg_warning(r, "End of block (sdc_eob) or end of procedure (sdc_eop) outside scope block");
+    return;
+  }
+  // A record stays in its frame until it is written, and leaves it before it
+  // is released: the frame never holds a released record.
+  while (LftRec* rec = f->first) {
+    lft_write(r, *rec);
+    f->first = rec->next;
+    lft_release(r, *rec);
+  }
+  s.current = f->outer;
+  pmm_free(s.mm, s.frames, f);
+}
+
+void lft_bind(Run& r, const aout::SymRec& b) {
+  const char* name = hd_name(r.hd, b.name);
+  if (!*name) msg_fatal("lifetime record sdc_lia or sdc_lip without valid variable name");
+  ScpState& s = r.dbg.scp;
+  if (!s.current) {
+    msg_warning(r, "lifetime binding (sdc_li[ap]) outside scope block");
+    return;
+  }
+  void* mem = pmm_alloc(s.mm, s.records);
+  size_t len = std::strlen(name) + 1;
+  char* copy = static_cast<char*>(std::malloc(len));
+  if (!mem || !copy) {
+    std::free(copy);
+    if (mem) pmm_free(s.mm, s.records, mem);
+    msg_fatal("not enough memory to allocate hashtable element");
+  }
+  std::memcpy(copy, name, len);
+  LftRec* rec = new (mem) LftRec{};
+  rec->key = static_cast<int32_t>(b.value);
+  rec->name = copy;
+  rec->type = typ_index(r, b);
+  rec->cls = b.cls();
+  rec->start = -1;
+  rec->first_kind = kLftNone;
+  rec->name_index = -1;
+  rec->state = kLftNone;
+  rec->current = -1;
+  ScpFrame* f = s.current;
+  if (f->last)
+    f->last->next = rec;
+  else
+    f->first = rec;
+  f->last = rec;
+  htb_insert(s.mm, s.lookup, rec);
+}
+
+LftRec* lft_find(const ScpState& s, int32_t key) { return static_cast<LftRec*>(htb_find(s.lookup, &key)); }
+
+void lft_addrange(ScpState& s, LftRec& rec, uint32_t address, int32_t attribute, int32_t value) {
+  void* mem = pmm_alloc(s.mm, s.ranges);
+  if (!mem) msg_fatal("not enough memory available -- sorry!");
+  rec.ranges = new (mem) LftRange{address, attribute, value, rec.ranges};
+}
+
+void lft_range(Run& r, const aout::SymRec& s) {
+  ScpState& sc = r.dbg.scp;
+  const char* name = hd_name(r.hd, s.name);
+  const uint32_t address = s.value;
+  LftRec* rec = lft_find(sc, s.desc);
+  if (!rec) {
+    msg_warning(r, "missing \"sdc_lia\" or \"sdc_lip\" lifetime record");
+    return;
+  }
+  int32_t kind, v;
+  switch (s.cls()) {
+    case 100:
+      kind = kLftRegister;
+      v = reg_codeof(sc.names, name);
+      if (v < 0) msg_warning(r, "invalid register name \"%s\" in lifetime info", name);
+      break;
+    case 101:
+      kind = kLftMemory;
+      v = lft_hexoff(r, name);
+      break;
+    case 102:
+      kind = kLftNowhere;
+      v = 0;
+      break;
+    default:
+      return;  // not a range record
+  }
+
+  if (rec->state == kLftNone) {
+    rec->start = rec->current = v;
+    rec->state = rec->first_kind = kind;
+    if (kind == kLftNowhere)
+      lft_addrange(sc, *rec, address, kLftMemory + kLftEnd, 0);
+    else
+      lft_addrange(sc, *rec, address, kind, v);
+    return;
+  }
+  // Moving between memory and a register without an end record: the old
+  // location ends where the new one begins.
+  if (rec->state != kind && rec->state != kLftNowhere && kind != kLftNowhere) {
+    lft_addrange(sc, *rec, address, rec->state + kLftEnd, rec->current);
+    rec->state = kLftNowhere;
+  }
+  if (kind == kLftNowhere) {
+    if (rec->state != kLftNowhere) {
+      lft_addrange(sc, *rec, address, rec->state + kLftEnd, rec->current);
+      rec->state = kLftNowhere;
+    }
+    return;
+  }
+  lft_addrange(sc, *rec, address, kind, v);
+  rec->current = v;
+  rec->state = kind;
+}
+
+int32_t lft_hexoff(Run& r, const char* text) {
+  if (!*text) {
+    msg_warning(r, "missing hex offset in lifetime ?SYMB record");
+    return 0;  // no number to read: the offset is 0
+  }
+  const bool negative = text[0] == '-';
+  const char* p = negative ? text + 1 : text;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) p += 2;
+  uint32_t v = 0;
+  for (; std::isxdigit(static_cast<unsigned char>(*p)); ++p) {
+    int c = static_cast<unsigned char>(*p);
+    v = v * 16 + static_cast<uint32_t>(std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
+  }
+  return static_cast<int32_t>(negative ? 0u - v : v);
+}
+
+void lft_write(Run& r, LftRec& rec) {
+  if (rec.state == kLftNone) return;  // bound but never placed: nothing to say
+  ScpState& s = r.dbg.scp;
+  gen_local(r, rec);
+  while (LftRange* e = rec.ranges) {
+    gen_lifetime(r, static_cast<uint32_t>(rec.name_index), e->address, e->attribute, e->value);
+    rec.ranges = e->next;
+    pmm_free(s.mm, s.ranges, e);
+  }
+}
+
+void lft_release(Run& r, LftRec& rec) {
+  ScpState& s = r.dbg.scp;
+  std::free(rec.name);
+  rec.name = nullptr;
+  htb_remove(s.mm, s.lookup, &rec);
+  while (LftRange* e = rec.ranges) {  // a record released without being written
+    rec.ranges = e->next;
+    pmm_free(s.mm, s.ranges, e);
+  }
+  pmm_free(s.mm, s.records, &rec);
+}
+
+void gen_local(Run& r, LftRec& rec) {
+  const uint32_t index = ++r.name_count;
+  rec.name_index = static_cast<int32_t>(index);
+  out_record(r.out, "bis", {kNN, index, rec.name});
+
+  // The main location is a start value with the kind it came from. A
+  // variable that is nowhere now, or that began nowhere, takes the location
+  // of its lowest range address instead (the oldest entry among equals);
+  // without any, memory at offset 0.
+  int32_t kind = rec.first_kind;
+  if (rec.state == kLftNowhere || rec.first_kind == kLftNowhere) {
+    rec.state = kLftMemory;
+    rec.start = 0;
+    uint32_t lowest = UINT32_MAX;
+    for (const LftRange* e = rec.ranges; e; e = e->next) {
+      if (e->attribute < kLftEnd && e->address <= lowest) {
+        lowest = e->address;
+        rec.state = e->attribute;
+        rec.start = e->value;
+      }
+    }
+    kind = rec.state;
+  }
+
+  if (kind == kLftMemory) {
+    out_record(r.out, "bbiiil", {kAT, kLetterN, index, rec.type, kAttrAuto, tgt_maus(r.tgt, rec.start)});
+  } else if (kind == kLftRegister) {
+    out_record(r.out, "bbiiii", {kAT, kLetterN, index, rec.type, kAttrRegister, rec.start});
+    if (!(r.opt.strict & 1)) out_record(r.out, "i", {rec.cls == kClassLip ? 1 : 2});
+  }
+}
+
+void gen_lifetime(Run& r, uint32_t name_index, uint32_t address, int32_t attribute, int32_t value) {
+  out_record(r.out, "bis", {kNN, name_index, ""});
+  out_record(r.out, "bbiiiii", {kAT, kLetterN, name_index, 0, kAttrMisc, 70, 3});
+  out_record(r.out, "bbil", {kAS, kLetterN, name_index, address});
+  out_record(r.out, "bbil", {kAS, kLetterN, name_index, attribute});
+  out_record(r.out, "bbil", {kAS, kLetterN, name_index, value});
+}
