@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr uint32_t kAtnLine = 7;        // ATN attribute: line number
-constexpr uint32_t kAtnMiscInfo = 64;    // ATN attribute: miscellaneous information (codes below)
+constexpr uint32_t kAtnLine = 7;       // ATN attribute: line number
+constexpr uint32_t kAtnMiscInfo = 64;  // ATN attribute: miscellaneous information (codes below)
 constexpr uint32_t kMiscModule = 50;
 constexpr uint32_t kMiscStackAdj = 51;
 constexpr int32_t kMaxLine = 32767;
@@ -93,13 +93,11 @@ void blk_hll_module(Run& r, const aout::SymRec& unit) {
   out_record(r.out, "bbii", {kAS, kLetterN, k, r.tgt.maus_per_address});
 }
 
-void blk_function(Run& r, const aout::SymRec& proc, const aout::SymRec& attr, int32_t type_index,
-                  int32_t frame_bytes) {
+void blk_function(Run& r, const aout::SymRec& proc, const aout::SymRec& attr, int32_t type_index, int32_t frame_bytes) {
   std::string name = hd_name(r.hd, proc.name);
   uint32_t type = (attr.desc & 2) ? 4 : 6;
   blk_open(r);
-  out_record(r.out, "bbLsiii",
-             {kBB, type, 0, name, tgt_maus(r.tgt, frame_bytes), type_index, maus(r, proc.value)});
+  out_record(r.out, "bbLsiii", {kBB, type, 0, name, tgt_maus(r.tgt, frame_bytes), type_index, maus(r, proc.value)});
 }
 
 void blk_block(Run& r, const aout::SymRec& block) {

@@ -24,8 +24,7 @@ void blk_close(Run& r);
 void blk_module(Run& r, const aout::SymRec& unit);      // BB1: type definitions
 void blk_hll_module(Run& r, const aout::SymRec& unit);  // BB3: variables and procedures
 // BB4 (global, bit 1 of the attribute record's desc word) or BB6 procedure block.
-void blk_function(Run& r, const aout::SymRec& proc, const aout::SymRec& attr, int32_t type_index,
-                  int32_t frame_bytes);
+void blk_function(Run& r, const aout::SymRec& proc, const aout::SymRec& attr, int32_t type_index, int32_t frame_bytes);
 void blk_block(Run& r, const aout::SymRec& block);      // BB6: local block
 void blk_source(Run& r, const aout::SymRec& source);    // BB5: source lines of one file
 void blk_asm_module(Run& r, const aout::SymRec& unit);  // BB10: the unit as assembled

@@ -12,10 +12,10 @@
 
 struct Run;
 
-inline constexpr int kTokEnd = -1;        // end of the debug records
-inline constexpr int kTokLocal = 128;     // class-0 record that is not public
-inline constexpr int kTokPublic = 129;    // class-0 public record: never delivered
-inline constexpr int kTokPass0 = 200;     // pass markers 200..204
+inline constexpr int kTokEnd = -1;             // end of the debug records
+inline constexpr int kTokLocal = 128;          // class-0 record that is not public
+inline constexpr int kTokPublic = 129;         // class-0 public record: never delivered
+inline constexpr int kTokPass0 = 200;          // pass markers 200..204
 inline constexpr uint8_t kMaskIgnored = 0x40;  // class known and skipped, with a warning in pass 0
 
 // One member of a structure or union chain: a copy of the record and the next node.

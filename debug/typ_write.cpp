@@ -48,8 +48,7 @@ void write_proc_body(Run& r, int32_t result, int level, int flags, int32_t frame
 
 }  // namespace
 
-void typ_write(Run& r, const aout::SymRec& s, char kind, int level, int flags, int32_t frame_high,
-               int32_t frame_low) {
+void typ_write(Run& r, const aout::SymRec& s, char kind, int level, int flags, int32_t frame_high, int32_t frame_low) {
   TypState& t = r.dbg.typ;
   const bool qualified = s.value >> 19 & 1;
   if (kind == 'P' && qualified) typ_write(r, s, 'n');
@@ -85,9 +84,7 @@ void typ_write(Run& r, const aout::SymRec& s, char kind, int level, int flags, i
       out_record(r.out, "iii", {b, typ_size(r, index), 16 + b});
       break;
     }
-    case 's':
-      out_record(r.out, "ii", {size_in_maus(r, typ_size(r, index)), set_element(t, target)});
-      break;
+    case 's': out_record(r.out, "ii", {size_in_maus(r, typ_size(r, index)), set_element(t, target)}); break;
     case 'x': {
       int32_t result = kind == '(' ? typ_lookup(t, s.desc) : target;
       write_proc_body(r, result, level, flags, frame_high, frame_low);

@@ -67,17 +67,19 @@ TEST(BlkHllModule, WritesModuleInformation) {
 }
 
 TEST(BlkFunction, GlobalProcedureEndsWithEndAddressMinusOne) {
-  DbgRun d("sym class=37 value=0x1000 name=f\n"
-           "sym class=8 desc=2");
+  DbgRun d(
+      "sym class=37 value=0x1000 name=f\n"
+      "sym class=8 desc=2");
   blk_function(d.run, d.sym(0), d.sym(1), 300, 8);
   blk_end_function(d.run, 0x1234);
   EXPECT_EQ(d.out(), "F8 04 84 00 00 00 14 01 66 08 82 01 2C 82 10 00 F9 82 12 33");
 }
 
 TEST(BlkFunction, LocalProcedureAndBlockAreBB6) {
-  DbgRun d("sym class=37 value=0x1000 name=f\n"
-           "sym class=8 desc=0x10\n"
-           "sym class=9 value=0x1008 name=blk");
+  DbgRun d(
+      "sym class=37 value=0x1000 name=f\n"
+      "sym class=8 desc=0x10\n"
+      "sym class=9 value=0x1008 name=blk");
   blk_function(d.run, d.sym(0), d.sym(1), 256, 0);
   blk_block(d.run, d.sym(2));
   blk_end_function(d.run, 0x1010);
@@ -98,8 +100,9 @@ TEST(BlkAsmModule, HasAnEmptyNameAndZero) {
 // Line records of one source block share one name index; a nested source
 // block takes its own, and after its BE the outer block takes a new one.
 TEST(GenLine, SourceBlocksShareANameIndexUntilAPlainEnd) {
-  DbgRun d("sym class=80 name=a.c\n"
-           "sym class=29 name=b.c");
+  DbgRun d(
+      "sym class=80 name=a.c\n"
+      "sym class=29 name=b.c");
   blk_source(d.run, d.sym(0));
   gen_line(d.run, 10, 0x1000);
   gen_line(d.run, 11, 0x1002);
@@ -121,8 +124,8 @@ TEST(GenLine, SourceBlocksShareANameIndexUntilAPlainEnd) {
 
 TEST(GenLine, LineNumbersAreLimitedTo32767) {
   const std::pair<int32_t, const char*> cases[] = {
-      {0, "00"}, {32766, "82 7F FE"}, {32767, "82 7F FF"}, {40000, "82 7F FF"}, {65535, "82 7F FF"},
-      {INT32_MAX, "82 7F FF"}, {-1, "84 FF FF FF FF"},
+      {0, "00"},           {32766, "82 7F FE"},     {32767, "82 7F FF"},    {40000, "82 7F FF"},
+      {65535, "82 7F FF"}, {INT32_MAX, "82 7F FF"}, {-1, "84 FF FF FF FF"},
   };
   for (auto [line, want] : cases) {
     DbgRun d;

@@ -68,11 +68,12 @@ TEST(DbgLex, PlainSymbolsByPublicity) {
     bool local;  // token 128, delivered in pass 4
   };
   const Case cases[] = {
-      {0x0001, "0x40", false}, {0x0001, "0x00", true}, {0x0001, "0x80", false},
+      {0x0001, "0x40", false}, {0x0001, "0x00", true},  {0x0001, "0x80", false},
       {0x0401, "0x80", true},  {0x0401, "0xC0", false}, {0x0001, "0x8000", true},  // bit 15 is not the class
   };
   for (const Case& c : cases) {
-    DbgRun d(std::string("sym class=4\nsym class=0 type=") + c.type, AoutBuilder().magic(c.magic).section("code", 0, 1));
+    DbgRun d(std::string("sym class=4\nsym class=0 type=") + c.type,
+             AoutBuilder().magic(c.magic).section("code", 0, 1));
     std::vector<int> want = kBareUnit;
     if (c.local) want.push_back(kTokLocal);
     want.push_back(E);
@@ -87,16 +88,18 @@ TEST(DbgLex, BitFifteenIsNotPartOfTheClass) {
 
 TEST(DbgLex, EveryUnitIsReadFiveTimes) {
   DbgRun d("sym class=4 name=a\nsym class=45\nsym class=2\nsym class=4 name=b\nsym class=92 section=code");
-  EXPECT_EQ(tokens(d), (std::vector<int>{200, 4, 45, 201, 4, 45, 202, 4, 203, 4, 2, 204, 4,  //
-                                         200, 4, 201, 4, 202, 4, 203, 4, 204, 4, 92, E}));
+  EXPECT_EQ(tokens(d), (std::vector<int>{200, 4, 45,  201, 4,   45, 202, 4, 203, 4, 2,  204, 4,  //
+                                         200, 4, 201, 4,   202, 4,  203, 4, 204, 4, 92, E}));
 }
 
 TEST(DbgLex, CompilerKindRecordDropsTheFirstThreePasses) {
-  DbgRun d("sym class=4\nsym class=80\nsym class=45\nsym class=82 value=3\nsym class=45\nsym class=13\n"
-           "sym class=2\nsym class=92 section=code\n"
-           "sym class=4\nsym class=80\nsym class=45\nsym class=2");
-  EXPECT_EQ(tokens(d), (std::vector<int>{200, 4, 80, 45, 82, 201, 4, 80, 202, 4, 80, 203, 4, 80, 2, 204, 4, 92,  //
-                                         200, 4, 80, 201, 4, 80, 202, 4, 80, 203, 4, 80, 2, 204, 4, E}));
+  DbgRun d(
+      "sym class=4\nsym class=80\nsym class=45\nsym class=82 value=3\nsym class=45\nsym class=13\n"
+      "sym class=2\nsym class=92 section=code\n"
+      "sym class=4\nsym class=80\nsym class=45\nsym class=2");
+  EXPECT_EQ(tokens(d),
+            (std::vector<int>{200, 4, 80, 45,  82, 201, 4,   80, 202, 4,   80, 203, 4, 80,  2, 204, 4, 92,  //
+                              200, 4, 80, 201, 4,  80,  202, 4,  80,  203, 4,  80,  2, 204, 4, E}));
   EXPECT_TRUE(d.run.tgt.compiler_flag);
 }
 
@@ -105,7 +108,8 @@ TEST(DbgLex, OldStyleParameterRecordsNeedCompilerKindTwoInPassOne) {
     DbgRun d("sym class=4\nsym class=80\nsym class=34");
     tgt_setcompiler(d.run.tgt, compiler);
     std::vector<int> pass1 = compiler == 2 ? std::vector<int>{201, 4, 80, 34} : std::vector<int>{201, 4, 80};
-    std::vector<int> want = std::vector<int>{200, 4, 80} + pass1 + std::vector<int>{202, 4, 80, 34, 203, 4, 80, 204, 4, E};
+    std::vector<int> want =
+        std::vector<int>{200, 4, 80} + pass1 + std::vector<int>{202, 4, 80, 34, 203, 4, 80, 204, 4, E};
     EXPECT_EQ(tokens(d), want) << compiler;
   }
 }
@@ -135,9 +139,9 @@ TEST(DbgLex, ValuesAndRecordNumbers) {
 
 TEST(DbgPassmask, GroupsAndBounds) {
   const std::pair<int, uint8_t> cases[] = {
-      {0, 0},     {1, 0x1f},  {4, 0x1f},  {37, 0x0f}, {80, 0x0f}, {69, 0x03}, {6, 0x05},   {95, 0x01},
-      {17, 0x0e}, {34, 0x06}, {43, 0x02}, {102, 0x04}, {97, 0x08}, {128, 0x10}, {129, 0},   {87, 0x40},
-      {3, 0},     {127, 0},   {130, 0},   {-1, 0},    {200, 0},
+      {0, 0},     {1, 0x1f},  {4, 0x1f},  {37, 0x0f}, {80, 0x0f},  {69, 0x03}, {6, 0x05},
+      {95, 0x01}, {17, 0x0e}, {34, 0x06}, {43, 0x02}, {102, 0x04}, {97, 0x08}, {128, 0x10},
+      {129, 0},   {87, 0x40}, {3, 0},     {127, 0},   {130, 0},    {-1, 0},    {200, 0},
   };
   for (auto [token, mask] : cases) EXPECT_EQ(dbg_passmask(token), mask) << token;
 }

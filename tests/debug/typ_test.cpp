@@ -11,8 +11,8 @@ namespace {
 
 // A base-type record line: record size in the upper 16 bits of the value.
 std::string base_line(int desc, int size_bits, const std::string& name) {
-  return "sym class=45 desc=" + std::to_string(desc) + " value=" + std::to_string(size_bits << 16) +
-         " name=" + name + "\n";
+  return "sym class=45 desc=" + std::to_string(desc) + " value=" + std::to_string(size_bits << 16) + " name=" + name +
+         "\n";
 }
 
 struct Unit {
@@ -64,17 +64,17 @@ TEST(TypBase, RowSearchByNameThenBySize) {
   const Case cases[] = {
       {"char", 8, 19, ' ', 8},
       {"unsigned short int", 16, 5, 'H', 16},
-      {"unsigned", 16, 17, ' ', 16},       // fixes row 17 (2 MAUs per address)
-      {"BYTE", 8, 0, 'C', 8},              // alias row: derived, with its own name
-      {"real", 64, 0, 'D', 64},            // the second "real" row
-      {"signed int", 16, 0, 'I', 16},      // first 16-bit row whose name begins with signed
+      {"unsigned", 16, 17, ' ', 16},   // fixes row 17 (2 MAUs per address)
+      {"BYTE", 8, 0, 'C', 8},          // alias row: derived, with its own name
+      {"real", 64, 0, 'D', 64},        // the second "real" row
+      {"signed int", 16, 0, 'I', 16},  // first 16-bit row whose name begins with signed
       {"unsigned long int", 32, 0, 'M', 32},
       {"unsigned x", 8, 0, 'C', 8},
       {"foo", 8, 0, 'B', 8},
       {"foo", 24, 0, 'g', 24},
       {"signed foo", 24, 0, 'g', 24},
       {"foo", 0, 0, '?', 0},
-      {"float", 64, 0, 'W', 64},           // name matches, size does not: first 64-bit row
+      {"float", 64, 0, 'W', 64},  // name matches, size does not: first 64-bit row
       {"foo", -32768, 0, 'g', -32768},
   };
   for (const Case& c : cases) {

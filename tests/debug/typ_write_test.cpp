@@ -16,8 +16,8 @@
 namespace {
 
 std::string base_line(int desc, int size_bits, const std::string& name) {
-  return "sym class=45 desc=" + std::to_string(desc) + " value=" + std::to_string(size_bits << 16) +
-         " name=" + name + "\n";
+  return "sym class=45 desc=" + std::to_string(desc) + " value=" + std::to_string(size_bits << 16) + " name=" + name +
+         "\n";
 }
 
 // One unit between typ_init and the end of its pass 1, 2 MAUs per address.
@@ -51,8 +51,9 @@ TEST(TypWrite, TypedefOfABuiltinType) {
 }
 
 TEST(TypWrite, QualifiedPointerWritesTheQualifierFirst) {
-  Unit u("sym class=38 desc=2 value=0x12380001 name=p\n"
-         "sym class=38 desc=3 value=0xFFF90001 name=q");
+  Unit u(
+      "sym class=38 desc=2 value=0x12380001 name=p\n"
+      "sym class=38 desc=3 value=0xFFF90001 name=q");
   for (int i = 256; i <= 300; ++i) typ_new(u.t(), 'g', 8);
   typ_map(u.t(), 1, 300);
   u.t().ty_count = 300;  // as if 256..300 were written
@@ -166,7 +167,8 @@ TEST(TypWrite, BaseTypesCarryTheirRowLetter) {
 }
 
 TEST(TypWrite, SetElementIsTheLowestTypeOfItsSize) {
-  const std::string unit = base_line(1, 8, "foo") + "sym class=44 desc=2 value=0x80001\n" + base_line(5, 8, "signed char");
+  const std::string unit =
+      base_line(1, 8, "foo") + "sym class=44 desc=2 value=0x80001\n" + base_line(5, 8, "signed char");
   {
     Unit u(unit);
     typ_base(u.r(), u.d.sym(0));
