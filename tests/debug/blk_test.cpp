@@ -7,19 +7,9 @@
 #include <climits>
 
 #include "ieee/sec.h"
-#include "support/fatal.h"
 #include "tests/debug/dbg_fixture.h"
 
 namespace {
-
-std::string fatal_text(auto&& f) {
-  try {
-    f();
-  } catch (const FatalError& e) {
-    return e.text();
-  }
-  return "(no fatal error)";
-}
 
 // The size field of the BB record that starts at pos.
 uint32_t size_at(const std::string& bytes, size_t pos) {

@@ -10,6 +10,7 @@
 
 #include "absform/run.h"
 #include "aout/hd.h"
+#include "support/fatal.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/hexstr.h"
 
@@ -54,4 +55,14 @@ inline aout::SymRec rec(int cls, uint32_t desc, uint32_t value, uint16_t section
   s.value = value;
   s.section = section;
   return s;
+}
+
+// The text of the fatal error that f raises.
+inline std::string fatal_text(auto&& f) {
+  try {
+    f();
+  } catch (const FatalError& e) {
+    return e.text();
+  }
+  return "(no fatal error)";
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "absform/tgt.h"
-#include "support/fatal.h"
 #include "tests/debug/dbg_fixture.h"
 
 namespace {
@@ -168,15 +167,6 @@ std::vector<int32_t> as(const List& l) {
   std::vector<int32_t> v;
   for (ListEntry* e = l.first; e; e = e->next) v.push_back(e->a);
   return v;
-}
-
-std::string fatal_text(auto&& f) {
-  try {
-    f();
-  } catch (const FatalError& e) {
-    return e.text();
-  }
-  return "(no fatal error)";
 }
 
 TEST(Lis, AppendNthAndDrop) {
