@@ -25,6 +25,14 @@ aout::SymRec symbol_from_bytes(const std::string& bytes, const AoutFile& f, uint
   return s;
 }
 
+// "n<i>", built by appending: g++ 12 at -O2 warns falsely (-Wrestrict) about
+// a literal + std::string temporary.
+std::string numbered(int i) {
+  std::string s = "n";
+  s += std::to_string(i);
+  return s;
+}
+
 std::string cstring_at(const std::string& bytes, uint32_t offset) {
   return bytes.substr(offset, bytes.find('\0', offset) - offset);
 }
@@ -73,7 +81,7 @@ TEST(AoutBuilder, CountExtensionCarriesTheHighBitsAndBlocksLieWhereReadersLook) 
   b.section("s", 0x100, 3).skipped(0x10001);
   const int n = 0x10005;  // plus the section's own record
   for (int i = 0; i < n; ++i) {
-    b.symbol({.cls = 0, .value = i, .name = i % 1000 == 0 || i >= 0x10000 ? "n" + std::to_string(i) : ""});
+    b.symbol({.cls = 0, .value = i, .name = i % 1000 == 0 || i >= 0x10000 ? numbered(i) : ""});
   }
   AoutFile f = b.build();
   EXPECT_EQ(f.header.symbols, 0x0006);
@@ -88,7 +96,7 @@ TEST(AoutBuilder, CountExtensionCarriesTheHighBitsAndBlocksLieWhereReadersLook) 
   for (int i : {0, 1000, 0x10000, n - 1}) {
     aout::SymRec s = symbol_from_bytes(bytes, f, i);
     EXPECT_EQ(s.value, static_cast<uint32_t>(i));
-    EXPECT_EQ(cstring_at(bytes, s.name), "n" + std::to_string(i));
+    EXPECT_EQ(cstring_at(bytes, s.name), numbered(i));
   }
   EXPECT_EQ(symbol_from_bytes(bytes, f, 1).name, 0u);
   aout::SymRec own = symbol_from_bytes(bytes, f, n);
