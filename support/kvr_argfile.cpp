@@ -59,8 +59,13 @@ size_t kvr_argfile_dump(const KvrState& s, const std::vector<std::string>& args)
 std::string kvr_quote(std::string_view text) {
   if (text.empty()) return {};
   const size_t single = text.find('\''), dbl = text.find('"');
-  if (single == std::string_view::npos) return "'" + std::string(text) + "'";
-  if (dbl == std::string_view::npos) return "\"" + std::string(text) + "\"";
+  if (single == std::string_view::npos || dbl == std::string_view::npos) {
+    const char quote = single == std::string_view::npos ? '\'' : '"';
+    std::string q;
+    q.reserve(text.size() + 2);
+    q.append(1, quote).append(text).append(1, quote);
+    return q;
+  }
   // Both kinds occur: switch to the other kind whenever the open one must be copied.
   char open = single < dbl ? '"' : '\'';
   std::string q(1, open);
