@@ -1,0 +1,133 @@
+// aoutdump: the a.out load file block by block (header, sections with their
+// holes, symbol records with their classes named, debug units), its check,
+// and the memory image its sections describe.
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/format.h"
+#include "tools/ascan.h"
+#include "tools/bytesrc.h"
+#include "tools/dumptools.h"
+
+using ull = unsigned long long;
+
+static void usage(std::ostream& os) {
+  os << "Usage: aoutdump [--check] <load file>\n"
+        "\n"
+        "Without options the header, the block positions, the sections with their holes,\n"
+        "every symbol record with its class named, and the debug units are shown, each\n"
+        "line with its file offset.\n"
+        "       --check : verify the load file's invariants; the first fault is named by its offset\n"
+        "Exit code 0 on success, 1 for a usage error or a damaged or faulty load file.\n";
+}
+
+static std::string fault_text(const AoutFault& f) { return format("offset 0x%llX: %s", (ull)f.at, f.text.c_str()); }
+
+int aoutdump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  bool check = false;
+  std::string path;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h" || a == "-?") {
+      usage(out);
+      return 0;
+    }
+    std::string why;
+    if (a == "--check")
+      check = true;
+    else if (a.size() > 1 && a[0] == '-')
+      why = "unknown option " + a;
+    else if (path.empty())
+      path = a;
+    else
+      why = "more than one load file named";
+    if (!why.empty()) {
+      err << "aoutdump: " << why << "\n";
+      usage(err);
+      return 1;
+    }
+  }
+  if (path.empty()) {
+    err << "aoutdump: no load file named\n";
+    usage(err);
+    return 1;
+  }
+  ByteSrc src;
+  std::string why;
+  if (!src.open(path, why)) {
+    err << "aoutdump: cannot read " << path << ": " << why << "\n";
+    return 1;
+  }
+  AoutScan s;
+  ascan_run(s, src, check ? nullptr : &out);
+  if (check && s.fault) {
+    err << "aoutdump: " << path << ": " << fault_text(*s.fault) << "\n";
+    return 1;
+  }
+  if (s.damage) {
+    err << "aoutdump: " << path << ": damaged load file: " << fault_text(*s.damage) << "\n";
+    return 1;
+  }
+  if (check)
+    out << format("%s: structure OK: %zu sections, %llu symbols, %zu range records, %zu debug units\n", path.c_str(),
+                  s.sections.size(), (ull)s.symbols_read, s.ranges.size(), s.units.size());
+  return 0;
+}
+
+std::string aout_check(std::string_view load_file) {
+  ByteSrc src;
+  src.attach(load_file);
+  AoutScan s;
+  ascan_run(s, src, nullptr);
+  return s.fault ? fault_text(*s.fault) : std::string();
+}
+
+std::vector<ImageChunk> aout_image(std::string_view load_file, std::string& error) {
+  ByteSrc src;
+  src.attach(load_file);
+  AoutScan s;
+  ascan_run(s, src, nullptr);
+  if (s.damage) {
+    error = fault_text(*s.damage);
+    return {};
+  }
+  std::vector<ImageChunk> chunks;
+  auto place = [&](uint64_t address, uint64_t from, uint64_t n) {
+    if (n == 0) return;
+    if (chunks.empty() || chunks.back().address + chunks.back().bytes.size() != address)
+      chunks.push_back(ImageChunk{address, {}});
+    chunks.back().bytes.append(load_file.substr(from, n));
+  };
+  uint64_t block = s.lay.image_at;  // each section's stored bytes, section after section
+  for (size_t i = 0; i < s.sections.size(); ++i) {
+    const aout::SectionRec& sec = s.sections[i];
+    uint64_t at = sec.start, left = sec.stored, from = block;
+    block += sec.stored;
+    if (s.has_ranges && !(s.holes && s.kinds[i] == aout::kKindNoRanges)) {
+      for (const aout::RangeRec& r : s.ranges) {
+        if (r.section != i + 2 || r.end < r.start) continue;
+        uint64_t n = s.holes ? r.start - std::min<uint64_t>(at, r.start) : r.end - r.start;  // bytes before the hole, or the run
+        uint64_t to = s.holes ? at : r.start;
+        n = std::min(n, left);
+        place(to, from, n);
+        from += n;
+        left -= n;
+        at = s.holes ? r.end : at;
+      }
+      if (!s.holes) continue;
+    }
+    place(at, from, left);
+  }
+  // Sections need not come in address order.
+  std::sort(chunks.begin(), chunks.end(), [](const ImageChunk& a, const ImageChunk& b) { return a.address < b.address; });
+  std::vector<ImageChunk> merged;
+  for (ImageChunk& c : chunks) {
+    if (!merged.empty() && merged.back().address + merged.back().bytes.size() == c.address)
+      merged.back().bytes += c.bytes;
+    else
+      merged.push_back(std::move(c));
+  }
+  return merged;
+}

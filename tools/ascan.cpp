@@ -1,0 +1,341 @@
+// The a.out load-file scan: reads the blocks in file order as far as the
+// file holds them, checks the invariants of the format, and prints the dump.
+#include "tools/ascan.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "support/format.h"
+#include "tools/aclass.h"
+#include "tools/dtext.h"
+
+using ull = unsigned long long;
+using aout::get_u16le;
+using aout::get_u32le;
+
+static void fault(AoutScan& s, uint64_t at, std::string text) {
+  if (!s.fault || at < s.fault->at) s.fault = AoutFault{at, std::move(text)};
+}
+
+static void damage(AoutScan& s, uint64_t at, std::string text) {
+  if (!s.damage || at < s.damage->at) s.damage = AoutFault{at, text};
+  fault(s, at, std::move(text));
+}
+
+static const char* processor_name(uint8_t code) {
+  switch (code) {
+    case 1: return "8051";
+    case 2: return "8096";
+    case 3: return "68000";
+    case 4: return "Z80";
+    case 6: return "80166";
+    default: return "unknown";
+  }
+}
+
+// How many records of a block of count records of size bytes from at the file holds.
+static uint64_t records_held(const AoutScan& s, uint64_t at, uint64_t count, uint32_t size) {
+  if (at >= s.size) return 0;
+  return std::min<uint64_t>(count, (s.size - at) / size);
+}
+
+static bool block_held(AoutScan& s, uint64_t at, uint64_t count, uint32_t size, const char* what) {
+  uint64_t held = records_held(s, at, count, size);
+  if (held == count) return true;
+  uint64_t cut = at + held * size;
+  damage(s, cut, format("%s %llu of %llu (0x%llX..0x%llX) runs past the end of the file (0x%llX bytes)", what,
+                        (ull)held, (ull)count, (ull)cut, (ull)(cut + size), (ull)s.size));
+  return false;
+}
+
+static bool bytes_held(AoutScan& s, uint64_t at, uint64_t n, const char* what) {
+  if (at + n <= s.size) return true;
+  damage(s, std::min(at, s.size), format("the %s (0x%llX bytes from 0x%llX) runs past the end of the file (0x%llX bytes)",
+                                         what, (ull)n, (ull)at, (ull)s.size));
+  return false;
+}
+
+// The NUL-terminated name at offset off; false when the file ends before its NUL.
+static bool read_name(const ByteSrc& src, uint64_t off, std::string& name) {
+  static constexpr size_t kMaxName = 64 * 1024;  // longer names are taken as damage
+  name.clear();
+  if (off == 0) return true;
+  uint8_t buf[256];
+  while (name.size() < kMaxName) {
+    size_t n = src.read_at(off + name.size(), buf, sizeof buf);
+    if (n == 0) return false;
+    const uint8_t* nul = std::find(buf, buf + n, 0);
+    name.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(nul - buf));
+    if (nul != buf + n) return true;
+  }
+  return false;
+}
+
+static aout::SymRec symbol_at(const ByteSrc& src, const AoutScan& s, uint64_t i) {
+  uint8_t b[aout::kSymbolWide] = {};
+  src.read_at(s.lay.symbol_at(i), b, s.lay.symbol_size());
+  aout::SymRec r;
+  r.name = get_u32le(b);
+  r.type = get_u16le(b + 4);
+  r.desc = get_u16le(b + 6);
+  r.value = get_u32le(b + 8);
+  r.section = s.wide ? get_u16le(b + 12) : static_cast<uint16_t>(r.type & 0x3F);
+  return r;
+}
+
+static bool read_header(AoutScan& s, const ByteSrc& src, std::ostream* dump) {
+  uint8_t b[aout::kHeaderWide] = {};
+  size_t n = src.read_at(0, b, sizeof b);
+  aout::Header& h = s.h;
+  h.magic = get_u16le(b + aout::kOffMagic);
+  h.version = b[aout::kOffVersion];
+  h.processor = b[aout::kOffProcessor];
+  h.flags = get_u16le(b + aout::kOffFlags);
+  h.sections_lo = b[aout::kOffSections];
+  h.sections_hi = b[aout::kOffSections + 1];
+  h.skipped = get_u16le(b + aout::kOffSkipped);
+  h.symbols = get_u16le(b + aout::kOffSymbols);
+  h.image_size = get_u32le(b + aout::kOffImage);
+  h.names_size = get_u32le(b + aout::kOffNames);
+  s.header_size = h.version == aout::kVersionWide ? aout::kHeaderWide : aout::kHeaderNarrow;
+  if (n < s.header_size) {
+    damage(s, n, format("the file (0x%zX bytes) ends inside the %u-byte header", n, s.header_size));
+    return false;
+  }
+  if (s.header_size == aout::kHeaderWide) h.count_ext = get_u16le(b + aout::kOffCountExt);
+  s.wide = h.processor == aout::kProc80166 || (h.version & 2) != 0;
+  s.has_ranges = (h.magic & aout::kMagicFlag10) != 0 || h.processor == aout::kProc80166;
+  s.holes = h.processor == aout::kProc80166;
+  s.lay = aout::layout_of(h, s.wide, s.header_size);
+  uint16_t magic = h.magic & aout::kMagicMask;
+  if (magic != 1 && magic != 2) fault(s, 0, format("magic word 0x%04X is not an a.out load file's", h.magic));
+  if (dump) {
+    *dump << format("%08X  header   magic 0x%04X, version %u, processor %u (%s), flags 0x%04X (order %c), %s layout\n",
+                    0, h.magic, h.version, h.processor, processor_name(h.processor), h.flags,
+                    (h.flags & 3) ? 'M' : 'L', s.wide ? "wide" : "narrow")
+          << format("          %u sections, %u skipped records, %u symbols, image 0x%X bytes, name area 0x%X bytes, "
+                    "%s\n",
+                    s.lay.sections, s.lay.skipped, s.lay.symbols, h.image_size, h.names_size,
+                    s.has_ranges ? (s.holes ? "range records are holes" : "range records are runs")
+                                 : "no range part");
+  }
+  return true;
+}
+
+static void read_sections(AoutScan& s, const ByteSrc& src) {
+  uint64_t held = records_held(s, s.header_size, s.lay.sections, aout::kSectionSize);
+  block_held(s, s.header_size, s.lay.sections, aout::kSectionSize, "section record");
+  for (uint64_t i = 0; i < held; ++i) {
+    uint8_t b[aout::kSectionSize];
+    src.read_at(s.header_size + i * aout::kSectionSize, b, sizeof b);
+    s.sections.push_back(aout::SectionRec{get_u32le(b), get_u32le(b + 4), get_u32le(b + 8), get_u32le(b + 12),
+                                          get_u32le(b + 16)});
+  }
+  s.kinds.assign(s.sections.size(), 0);
+  s.section_names.assign(s.sections.size(), "");
+  s.holes_total.assign(s.sections.size(), 0);
+  // The last (section count) symbol records are the sections' own records.
+  uint64_t symbols_held = records_held(s, s.lay.symbols_at, s.lay.symbols, s.lay.symbol_size());
+  for (uint64_t i = 0; i < s.sections.size(); ++i) {
+    int64_t k = static_cast<int64_t>(s.lay.symbols) - static_cast<int64_t>(s.lay.sections) + static_cast<int64_t>(i);
+    if (k < 0 || static_cast<uint64_t>(k) >= symbols_held) continue;
+    aout::SymRec r = symbol_at(src, s, static_cast<uint64_t>(k));
+    s.kinds[i] = static_cast<uint8_t>(r.desc >> 8);
+    std::string name;
+    if (read_name(src, r.name, name)) s.section_names[i] = name;
+  }
+}
+
+static void read_ranges(AoutScan& s, const ByteSrc& src) {
+  if (!s.has_ranges || !bytes_held(s, s.lay.ranges_at, aout::kRangeHeader, "range header")) return;
+  uint8_t b[aout::kRangeWide];
+  src.read_at(s.lay.ranges_at, b, aout::kRangeHeader);
+  for (int i = 0; i < 4; ++i) s.range_header[i] = get_u16le(b + 2 * i);
+  uint64_t at = s.lay.ranges_at + aout::kRangeHeader;
+  uint32_t size = s.lay.range_size();
+  uint64_t held = records_held(s, at, s.range_header[2], size);
+  block_held(s, at, s.range_header[2], size, "range record");
+  for (uint64_t j = 0; j < held; ++j) {
+    src.read_at(at + j * size, b, size);
+    aout::RangeRec r;
+    r.f0 = get_u16le(b);
+    r.f1 = get_u16le(b + 2);
+    r.start = get_u32le(b + 4);
+    r.end = get_u32le(b + 8);
+    r.section = s.wide ? get_u16le(b + 12) : static_cast<uint16_t>(r.f0 & 0x3F);
+    s.ranges.push_back(r);
+  }
+}
+
+static uint64_t range_at(const AoutScan& s, size_t j) {
+  return s.lay.ranges_at + aout::kRangeHeader + j * uint64_t{s.lay.range_size()};
+}
+
+// Range records: grouped by section in section order, ascending without
+// overlap inside their section; none for a section of kind 121.
+static void check_ranges(AoutScan& s) {
+  uint32_t prev_section = 0;
+  uint64_t prev_end = 0;
+  for (size_t j = 0; j < s.ranges.size(); ++j) {
+    const aout::RangeRec& r = s.ranges[j];
+    uint64_t at = range_at(s, j);
+    if (r.section < 2 || r.section - 2u >= s.sections.size()) {
+      fault(s, at, format("range record %zu names section %u, which has no section record", j, r.section));
+      continue;
+    }
+    const aout::SectionRec& sec = s.sections[r.section - 2];
+    if (r.section < prev_section)
+      fault(s, at, format("range record %zu of section %u comes after the records of section %u", j, r.section,
+                          prev_section));
+    else if (r.section == prev_section && r.start < prev_end)
+      fault(s, at, format("range record %zu (0x%X..0x%X) goes back or overlaps the one before it", j, r.start, r.end));
+    if (r.end < r.start)
+      fault(s, at, format("range record %zu ends (0x%X) before it starts (0x%X)", j, r.end, r.start));
+    else if (r.start < sec.start || uint64_t{r.end} > uint64_t{sec.start} + sec.size)
+      fault(s, at, format("range record %zu (0x%X..0x%X) lies outside section %u (0x%X..0x%llX)", j, r.start, r.end,
+                          r.section, sec.start, (ull)(uint64_t{sec.start} + sec.size)));
+    if (s.holes && s.kinds[r.section - 2] == aout::kKindNoRanges)
+      fault(s, at, format("range record %zu belongs to section %u of kind 121, which has none", j, r.section));
+    if (r.end >= r.start) s.holes_total[r.section - 2] += r.end - r.start;
+    prev_section = r.section;
+    prev_end = r.end;
+  }
+}
+
+static void check_sections(AoutScan& s) {
+  uint64_t stored = 0;
+  for (size_t i = 0; i < s.sections.size(); ++i) {
+    const aout::SectionRec& sec = s.sections[i];
+    uint64_t at = s.header_size + i * uint64_t{aout::kSectionSize};
+    stored += sec.stored;
+    bool no_ranges = s.holes && s.kinds[i] == aout::kKindNoRanges;
+    if (sec.stored > sec.size && !(no_ranges && sec.stored == 0))
+      fault(s, at, format("section %zu stores 0x%X bytes, more than its size 0x%X", i + 2, sec.stored, sec.size));
+    if (!s.has_ranges || s.damage) continue;
+    if (s.holes && !no_ranges && uint64_t{sec.stored} + s.holes_total[i] != sec.size)
+      fault(s, at, format("section %zu: stored size 0x%X and holes 0x%llX do not add up to its size 0x%X", i + 2,
+                          sec.stored, (ull)s.holes_total[i], sec.size));
+    if (no_ranges && sec.stored != 0 && sec.stored != sec.size)
+      fault(s, at, format("section %zu of kind 121 stores 0x%X bytes, neither 0 nor its size 0x%X", i + 2,
+                          sec.stored, sec.size));
+    if (!s.holes && s.holes_total[i] != 0 && s.holes_total[i] != sec.stored)
+      fault(s, at, format("section %zu: its runs hold 0x%llX bytes, its stored size is 0x%X", i + 2,
+                          (ull)s.holes_total[i], sec.stored));
+  }
+  if (stored != s.h.image_size)
+    fault(s, aout::kOffImage, format("image size 0x%X, but the sections store 0x%llX bytes", s.h.image_size, (ull)stored));
+}
+
+static void print_sections(const AoutScan& s, std::ostream& os) {
+  std::vector<std::vector<size_t>> by_section(s.sections.size());
+  for (size_t j = 0; j < s.ranges.size(); ++j)
+    if (s.ranges[j].section >= 2 && s.ranges[j].section - 2u < s.sections.size())
+      by_section[s.ranges[j].section - 2].push_back(j);
+  for (size_t i = 0; i < s.sections.size(); ++i) {
+    const aout::SectionRec& sec = s.sections[i];
+    os << format("%08llX  section  %zu %s: start 0x%08X size 0x%X stored 0x%X align 0x%X kind 0x%02X (third field 0x%X)\n",
+                 (ull)(s.header_size + i * uint64_t{aout::kSectionSize}), i + 2,
+                 dtext_quoted(s.section_names[i]).c_str(), sec.start, sec.size, sec.stored, sec.align, s.kinds[i],
+                 sec.unused);
+    for (size_t j : by_section[i]) {
+      const aout::RangeRec& r = s.ranges[j];
+      os << format("%08llX    %s   0x%08X..0x%08X (0x%X bytes)\n", (ull)range_at(s, j), s.holes ? "hole" : "run ",
+                   r.start, r.end, r.end - r.start);
+    }
+  }
+}
+
+static bool is_public(const AoutScan& s, const aout::SymRec& r) {
+  return (r.type & aout::kPublicBit6) || ((s.h.magic & aout::kMagicFlag10) == 0 && (r.type & aout::kPublicBit7));
+}
+
+static void read_symbols(AoutScan& s, const ByteSrc& src, std::ostream* dump) {
+  uint64_t held = records_held(s, s.lay.symbols_at, s.lay.symbols, s.lay.symbol_size());
+  block_held(s, s.lay.symbols_at, s.lay.symbols, s.lay.symbol_size(), "symbol record");
+  ByteCursor c(src);
+  c.seek(s.lay.symbols_at);
+  bool debug_ended = false, in_unit = false;
+  std::string name;
+  for (uint64_t i = 0; i < held; ++i) {
+    uint64_t at = s.lay.symbol_at(i);
+    uint8_t b[aout::kSymbolWide] = {};
+    c.read(b, s.lay.symbol_size());
+    aout::SymRec r;
+    r.name = get_u32le(b);
+    r.type = get_u16le(b + 4);
+    r.desc = get_u16le(b + 6);
+    r.value = get_u32le(b + 8);
+    r.section = s.wide ? get_u16le(b + 12) : static_cast<uint16_t>(r.type & 0x3F);
+    if (!read_name(src, r.name, name))
+      fault(s, at, format("symbol record %llu: its name at 0x%X has no NUL before the end of the file", (ull)i,
+                          r.name));
+    uint8_t cls = r.cls();
+    if ((cls == aout::kClassSecType || cls == aout::kClassSecBlock || cls == aout::kClassSecEnd) &&
+        (r.section < 2 || r.section - 2u >= s.lay.sections))
+      fault(s, at, format("symbol record %llu of class %u names section %u, which has no section record", (ull)i, cls,
+                          r.section));
+    uint8_t kind = cls & 0x7F;  // the class that the debug translation reads
+    if (kind == 4) {
+      s.units.push_back(AoutUnit{name, "", i, 1, !debug_ended});
+      in_unit = true;
+    } else if (kind == 1) {  // ends the unit, and with it the debug records
+      debug_ended = true;
+      in_unit = false;
+    } else if (in_unit) {
+      AoutUnit& u = s.units.back();
+      if (kind == 80 && u.count == 1) u.source = name;
+      ++u.count;
+    }
+    if (dump) {
+      const char* role = cls == 0 ? (is_public(s, r) ? "public symbol" : "symbol") : aclass_name(kind);
+      *dump << format("%08llX  symbol   %llu class %u%s %-22s flags 0x%02X desc 0x%04X value 0x%08X section %u %s\n",
+                      (ull)at, (ull)i, kind, (cls & 0x80) ? "+128" : "", role, r.type & 0xFF, r.desc, r.value,
+                      r.section, dtext_quoted(name).c_str());
+    }
+  }
+  s.symbols_read = held;
+}
+
+void ascan_run(AoutScan& s, const ByteSrc& src, std::ostream* dump) {
+  s.size = src.size();
+  if (!read_header(s, src, dump)) return;
+  read_sections(s, src);
+  // The blocks after the section records, in file order.
+  const aout::Layout& l = s.lay;
+  bool image_ok = bytes_held(s, l.image_at, s.h.image_size, "image");
+  uint64_t skipped_at = l.image_at + s.h.image_size;
+  uint32_t skipped_size = s.wide ? aout::kSkippedWide : aout::kSkippedNarrow;
+  if (image_ok) block_held(s, skipped_at, l.skipped, skipped_size, "skipped record");
+  if (!s.damage) {
+    read_ranges(s, src);
+    check_ranges(s);
+  }
+  check_sections(s);
+  if (dump) {
+    print_sections(s, *dump);
+    *dump << format("%08llX  image    0x%X bytes\n", (ull)l.image_at, s.h.image_size)
+          << format("%08llX  skipped  %u records\n", (ull)skipped_at, l.skipped);
+  }
+  if (!s.damage || s.damage->at > l.symbols_at) {
+    if (dump) *dump << format("%08llX  symbols  %u records\n", (ull)l.symbols_at, l.symbols);
+    read_symbols(s, src, dump);
+  }
+  if (!s.damage) {
+    bytes_held(s, l.names_at, s.h.names_size, "name area");
+    uint64_t end = l.names_at + s.h.names_size;
+    if (s.has_ranges && !s.damage) end = range_at(s, s.range_header[2]);
+    if (!s.damage && end < s.size)
+      fault(s, end, format("0x%llX bytes after the %s", (ull)(s.size - end), s.has_ranges ? "range part" : "name area"));
+  }
+  if (dump) {
+    *dump << format("%08llX  names    0x%X bytes\n", (ull)l.names_at, s.h.names_size);
+    if (s.has_ranges)
+      *dump << format("%08llX  ranges   %u records (header %u %u %u %u)\n", (ull)l.ranges_at, s.range_header[2],
+                      s.range_header[0], s.range_header[1], s.range_header[2], s.range_header[3]);
+    *dump << format("Debug units: %zu\n", s.units.size());
+    for (const AoutUnit& u : s.units)
+      *dump << format("  %s: symbol records %llu..%llu, source %s%s\n", dtext_quoted(u.name).c_str(), (ull)u.first,
+                      (ull)(u.first + u.count - 1), dtext_quoted(u.source).c_str(),
+                      u.read ? "" : " (after the end of the debug records: absform does not read it)");
+  }
+}

@@ -1,0 +1,53 @@
+// Input of the dump tools: a file or bytes in memory, read at any position
+// through a buffered cursor. Reading never fails loudly: a read past the end
+// delivers fewer bytes, and the callers report what is missing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/fileio.h"
+
+class ByteSrc {
+ public:
+  // A regular file; false (with a reason in why) when it cannot be read.
+  bool open(const std::string& path, std::string& why);
+  void attach(std::string_view bytes);  // the caller keeps the bytes alive
+  uint64_t size() const { return size_; }
+  size_t read_at(uint64_t pos, uint8_t* dst, size_t n) const;  // fewer than n only at the end
+
+ private:
+  InFile file_;
+  const uint8_t* mem_ = nullptr;
+  uint64_t size_ = 0;
+};
+
+// A sequential reading position with its own buffer; several cursors may
+// share one source.
+class ByteCursor {
+ public:
+  explicit ByteCursor(const ByteSrc& src, size_t buf_size = 64 * 1024) : src_(src), buf_(buf_size) {}
+  void seek(uint64_t pos);
+  uint64_t tell() const { return buf_pos_ + off_; }
+  bool at_end() { return peek() < 0; }
+  int peek() {
+    if (off_ < len_) return buf_[off_];
+    return fill() ? buf_[off_] : -1;
+  }
+  int get() {  // the next byte, or -1 at the end
+    if (off_ < len_) return buf_[off_++];
+    return fill() ? buf_[off_++] : -1;
+  }
+  size_t read(uint8_t* dst, size_t n);  // fewer than n only at the end
+  void skip(uint64_t n) { seek(tell() + n); }
+
+ private:
+  bool fill();
+  const ByteSrc& src_;
+  std::vector<uint8_t> buf_;
+  uint64_t buf_pos_ = 0;  // source position of buf_[0]
+  size_t off_ = 0, len_ = 0;
+};

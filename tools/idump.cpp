@@ -1,0 +1,358 @@
+// ieeedump: one line per record of an IEEE-695 module with its file offset,
+// names resolved and blocks indented; the structural check; the summary; the
+// loaded image as Intel hex or binary.
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/format.h"
+#include "tools/bytesrc.h"
+#include "tools/dtext.h"
+#include "tools/dumptools.h"
+#include "tools/iimg.h"
+#include "tools/irec.h"
+#include "tools/iwalk.h"
+
+using ull = unsigned long long;
+
+static void usage(std::ostream& os) {
+  os << "Usage: ieeedump [--check] [--summary] [--image[=hex|bin] [--fill=<hex byte>] [-o <file>]] <module>\n"
+        "\n"
+        "Without options every record is shown on one line: its file offset, its mnemonic\n"
+        "and its fields, names resolved, records inside blocks indented by their nesting.\n"
+        "       --check       : verify the structure; the first fault is named by its offset\n"
+        "       --summary     : sections, public symbols and debug units\n"
+        "       --image[=hex] : write the loaded memory image as Intel hex\n"
+        "       --image=bin   : write it as binary, from the lowest loaded address on\n"
+        "       --fill=<byte> : the byte (hex) that fills the gaps of a binary image, default FF\n"
+        "       -o <file>     : write the image to this file, not to the standard output\n"
+        "Exit code 0 on success, 1 for a usage error or a damaged or faulty module.\n";
+}
+
+// A number of an ATN or TY record: signed when it reads as a negative 32-bit value.
+static std::string num_text(uint32_t v) {
+  return v >= 0x80000000u ? format("%d", static_cast<int32_t>(v)) : format("%u", v);
+}
+
+static std::string quoted(const std::string& s) { return dtext_quoted(s); }
+
+static const char* attr_meaning(uint32_t a) {
+  switch (a) {
+    case 1: return "frame variable";
+    case 3: return "static";
+    case 4: return "external function";
+    case 5: return "external variable";
+    case 7: return "line number";
+    case 8: return "global variable";
+    case 10: return "register variable";
+    case 12: return "based variable";
+    case 16: return "constant";
+    case 19: return "assembler symbol";
+    case 53: return "host";
+    case 54: return "tool, version, revision";
+    case 63: return "variable information";
+    case 64: return "module information";
+    default: return nullptr;
+  }
+}
+
+static std::string section_ref(const IeeeWalk& w, uint32_t index) {
+  if (index >= 1 && index <= w.sections.size()) return format("%u (%s)", index, w.sections[index - 1].name.c_str());
+  return format("%u", index);
+}
+
+static std::string name_ref(const IeeeWalk& w, uint32_t index) {
+  std::string n = iwalk_name(w, index);
+  return n.empty() ? format("%u", index) : format("%u %s", index, n.c_str());
+}
+
+static std::string type_ref(const IeeeWalk& w, uint32_t t) {
+  std::string n = t >= 256 ? iwalk_type(w, t) : std::string();
+  return n.empty() ? format("%u", t) : format("%u (%s)", t, n.c_str());
+}
+
+static std::string numbers(const std::vector<uint32_t>& v) {
+  std::string s;
+  for (uint32_t n : v) s += (s.empty() ? "" : " ") + num_text(n);
+  return s;
+}
+
+// The fields of one record as the dump shows them.
+static std::string fields(const IeeeWalk& w, const Irec& r) {
+  switch (r.kind) {
+    case Rk::MB: return format("processor %s, module %s", quoted(r.text).c_str(), quoted(r.text2).c_str());
+    case Rk::ME: return "";
+    case Rk::AD:
+      return format("%u bits per MAU, %u MAUs per address", r.nums[0], r.nums[1]) +
+             (r.letter ? format(", order %c", r.letter) : std::string());
+    case Rk::ASW:
+      return r.value == 0 && r.index >= 2 && r.index <= 5
+                 ? format("0 (no %s part)", iwalk_part_name(static_cast<int>(r.index)))
+                 : format("0x%X (%s part)", r.value, iwalk_part_name(static_cast<int>(r.index)));
+    case Rk::ASI:
+    case Rk::ASN: return format("%s = 0x%X", name_ref(w, r.index).c_str(), r.value);
+    case Rk::ASS: return format("%s size 0x%X", section_ref(w, r.index).c_str(), r.value);
+    case Rk::ASL: return format("%s start 0x%X", section_ref(w, r.index).c_str(), r.value);
+    case Rk::ASP: return format("%s load address 0x%X", section_ref(w, r.index).c_str(), r.value);
+    case Rk::ASG: return format("start address 0x%X", r.value);
+    case Rk::SB: return section_ref(w, r.index);
+    case Rk::ST:
+      return format("%u %s%s", r.index, r.letters.c_str(), r.has_text ? (" " + quoted(r.text)).c_str() : "");
+    case Rk::SA: return format("%s alignment %s", section_ref(w, r.index).c_str(), numbers(r.nums).c_str());
+    case Rk::NI: return format("%u %s", r.index, quoted(r.text).c_str());
+    case Rk::NN: {
+      std::string known = iwalk_name(w, r.index);
+      bool again = r.text.empty() && !known.empty() && r.index != w.name_max;
+      return format("%u %s", r.index, quoted(r.text).c_str()) + (again ? " (again for " + known + ")" : "");
+    }
+    case Rk::ATI:
+    case Rk::ATN: {
+      const char* m = attr_meaning(r.attr);
+      std::string s = format("%s type %s attribute %u", name_ref(w, r.index).c_str(), type_ref(w, r.type).c_str(),
+                             r.attr);
+      if (m != nullptr) s += format(" (%s)", m);
+      if (!r.nums.empty()) s += ": " + numbers(r.nums);
+      return s;
+    }
+    case Rk::TY: {
+      std::string s = format("%u %s kind '%c'", r.index, name_ref(w, r.ref).c_str(), r.letter);
+      std::string b;
+      for (const TyItem& it : r.body) b += (b.empty() ? "" : " ") + (it.is_text ? quoted(it.text) : num_text(it.num));
+      return b.empty() ? s : s + ": " + b;
+    }
+    case Rk::LD: {
+      uint64_t maus = r.data.size() / w.bytes_per_mau;
+      std::string s = format("0x%llX, %zu bytes:", (ull)(w.load_address - maus), r.data.size());
+      for (uint8_t b : r.data) s += format(" %02X", b);
+      return s;
+    }
+    case Rk::BB: {
+      std::string s = format("size 0x%X %s", r.value, quoted(r.text).c_str());
+      const std::vector<uint32_t>& n = r.nums;
+      if ((r.index == 4 || r.index == 6) && n.size() == 3)
+        s += format(" frame %u, type %s, start 0x%X", n[0], type_ref(w, n[1]).c_str(), n[2]);
+      else if (r.index == 11 && n.size() == 3)
+        s += format(" section type %u, section %s, start 0x%X", n[0], section_ref(w, n[1]).c_str(), n[2]);
+      else if (r.index == 10)
+        s += format(" tool %s %s", quoted(r.text2).c_str(), numbers(n).c_str());
+      else if (!n.empty())
+        s += " " + numbers(n);
+      return s;
+    }
+    case Rk::BE:
+      if (r.nums.empty()) return "";
+      if (w.closed_type == 11) return format("size 0x%X", r.nums[0]);
+      if (w.closed_type == 4 || w.closed_type == 6) return format("last address 0x%X", r.nums[0]);
+      return numbers(r.nums);
+  }
+  return "";
+}
+
+static std::string mnemonic(const IeeeWalk& w, const Irec& r) {
+  switch (r.kind) {
+    case Rk::ASW: return format("ASW%u", r.index);
+    case Rk::BB: return format("BB%u", r.index);
+    case Rk::BE: return w.closed_type != 0 ? format("BE%u", w.closed_type) : "BE";
+    default: return irec_name(r.kind);
+  }
+}
+
+namespace {
+
+class DumpPrinter : public IwalkVisitor {
+ public:
+  explicit DumpPrinter(std::ostream& os) : os_(os) {}
+  void record(const IeeeWalk& w, const Irec& r, size_t depth) override {
+    if (w.part_changed && w.part >= 0) os_ << "-- " << iwalk_part_name(w.part) << " part\n";
+    line_ = format("%08llX  ", (ull)r.at);
+    line_.append(2 * depth, ' ');
+    std::string m = mnemonic(w, r);
+    line_ += m;
+    std::string f = fields(w, r);
+    if (!f.empty()) {
+      line_.append(m.size() < 6 ? 6 - m.size() : 1, ' ');
+      line_ += f;
+    }
+    line_ += '\n';
+    os_ << line_;
+  }
+
+ private:
+  std::ostream& os_;
+  std::string line_;
+};
+
+struct Options {
+  bool check = false, summary = false, image = false, binary = false;
+  uint8_t fill = 0xFF;
+  std::string out_path, path;
+};
+
+}  // namespace
+
+static std::string fault_text(const WalkFault& f) { return format("offset 0x%llX: %s", (ull)f.at, f.text.c_str()); }
+
+static void summary(const IeeeWalk& w, uint64_t file_size, std::ostream& os) {
+  os << format("Module %s for %s: %u bits per MAU, %u MAUs per address", quoted(w.module).c_str(),
+               quoted(w.processor).c_str(), w.bits_per_mau, w.maus_per_address);
+  if (w.order) os << ", order " << w.order;
+  os << format("\n%llu bytes, %llu records, %llu blocks, start address 0x%X\n", (ull)file_size, (ull)w.records,
+               (ull)w.block_count, w.start_address);
+  os << format("Sections: %zu\n", w.sections.size());
+  for (size_t i = 0; i < w.sections.size(); ++i) {
+    const WalkSection& s = w.sections[i];
+    os << format("  %3zu %-16s %-4s start 0x%08X size 0x%08X loaded 0x%08llX\n", i + 1, s.name.c_str(),
+                 s.letters.c_str(), s.start, s.size, (ull)s.loaded);
+  }
+  os << format("Public symbols: %zu\n", w.publics.size());
+  static constexpr size_t kShown = 64;
+  for (size_t i = 0; i < w.publics.size() && i < kShown; ++i) {
+    const WalkPublic& p = w.publics[i];
+    std::string where;
+    for (const WalkSection& s : w.sections)
+      if (p.value >= s.start && p.value - s.start < s.size) where = s.name;
+    os << format("  0x%08X %-24s %s%s\n", p.value, p.name.c_str(), p.type == 15 ? "code" : "    ",
+                 where.empty() ? "" : ("  in " + where).c_str());
+  }
+  if (w.publics.size() > kShown) os << format("  ... and %zu more\n", w.publics.size() - kShown);
+  os << format("Debug units: %zu\n", w.units.size());
+  for (const WalkUnit& u : w.units)
+    os << format("  %s: %u types, %u variables, %u procedures, %u local blocks, %u source files, %u lines,"
+                 " %u stack adjustments, %u lifetime ranges, %u local symbols, %u section blocks\n",
+                 quoted(u.name).c_str(), u.types, u.variables, u.procedures, u.local_blocks, u.sources, u.lines,
+                 u.stack_adjs, u.lifetimes, u.local_symbols, u.section_blocks);
+}
+
+static bool parse_options(int argc, char** argv, Options& o, std::string& why) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--check") {
+      o.check = true;
+    } else if (a == "--summary") {
+      o.summary = true;
+    } else if (a == "--image" || a == "--image=hex") {
+      o.image = true;
+      o.binary = false;
+    } else if (a == "--image=bin") {
+      o.image = o.binary = true;
+    } else if (a.rfind("--fill=", 0) == 0) {
+      char* end = nullptr;
+      unsigned long v = std::strtoul(a.c_str() + 7, &end, 16);
+      if (a.size() == 7 || *end != '\0' || v > 0xFF) {
+        why = "--fill takes one byte in hex, for example --fill=00";
+        return false;
+      }
+      o.fill = static_cast<uint8_t>(v);
+    } else if (a == "-o") {
+      if (++i >= argc) {
+        why = "-o needs a file name";
+        return false;
+      }
+      o.out_path = argv[i];
+    } else if (a.size() > 1 && a[0] == '-') {
+      why = "unknown option " + a;
+      return false;
+    } else if (o.path.empty()) {
+      o.path = a;
+    } else {
+      why = "more than one module named";
+      return false;
+    }
+  }
+  if (o.path.empty()) why = "no module named";
+  return !o.path.empty();
+}
+
+int ieeedump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h" || a == "-?") {
+      usage(out);
+      return 0;
+    }
+  }
+  Options o;
+  std::string why;
+  if (!parse_options(argc, argv, o, why)) {
+    err << "ieeedump: " << why << "\n";
+    usage(err);
+    return 1;
+  }
+  ByteSrc src;
+  if (!src.open(o.path, why)) {
+    err << "ieeedump: cannot read " << o.path << ": " << why << "\n";
+    return 1;
+  }
+  bool dump = !o.check && !o.summary && !o.image;
+  IeeeWalk w;
+  DumpPrinter printer(out);
+  std::string decode_error;
+  uint64_t decode_at = 0;
+  bool complete = iwalk_run(w, src, dump ? &printer : nullptr, decode_error, decode_at);
+  if (o.check && w.fault) {
+    err << "ieeedump: " << o.path << ": " << fault_text(*w.fault) << "\n";
+    return 1;
+  }
+  if (!complete) {
+    err << "ieeedump: " << o.path << ": damaged module: offset 0x" << format("%llX", (ull)decode_at) << ": "
+        << decode_error << "\n";
+    return 1;
+  }
+  if (o.check)
+    out << format("%s: structure OK: %llu records, %zu sections, %zu public symbols, %zu debug units\n",
+                  o.path.c_str(), (ull)w.records, w.sections.size(), w.publics.size(), w.units.size());
+  if (o.summary) summary(w, src.size(), out);
+  if (o.image) {
+    std::ofstream file;
+    std::ostream* os = &out;
+    if (!o.out_path.empty()) {
+      file.open(o.out_path, std::ios::binary | std::ios::trunc);
+      if (!file) {
+        err << "ieeedump: cannot create " << o.out_path << "\n";
+        return 1;
+      }
+      os = &file;
+    }
+    bool ok = o.binary ? iimg_write_bin(src, w.runs, o.fill, *os, why) : iimg_write_hex(src, w.runs, *os, why);
+    if (ok && file.is_open()) {
+      file.close();
+      if (file.fail()) why = "write error", ok = false;
+    }
+    if (!ok) {
+      err << "ieeedump: " << (o.out_path.empty() ? std::string("image") : o.out_path) << ": " << why << "\n";
+      return 1;
+    }
+  }
+  return 0;
+}
+
+std::string ieee_check(std::string_view module) {
+  ByteSrc src;
+  src.attach(module);
+  IeeeWalk w;
+  std::string decode_error;
+  uint64_t decode_at = 0;
+  iwalk_run(w, src, nullptr, decode_error, decode_at);
+  return w.fault ? fault_text(*w.fault) : std::string();
+}
+
+std::vector<ImageChunk> ieee_image(std::string_view module, std::string& error) {
+  ByteSrc src;
+  src.attach(module);
+  IeeeWalk w;
+  uint64_t decode_at = 0;
+  if (!iwalk_run(w, src, nullptr, error, decode_at)) {
+    error = format("offset 0x%llX: %s", (ull)decode_at, error.c_str());
+    return {};
+  }
+  std::vector<ImageChunk> chunks;
+  for (const ImagePiece& p : iimg_pieces(w.runs)) {
+    if (chunks.empty() || chunks.back().address + chunks.back().bytes.size() != p.address)
+      chunks.push_back(ImageChunk{p.address, {}});
+    iimg_read(src, w.runs[p.run], p,
+              [&](const uint8_t* d, size_t n) { chunks.back().bytes.append(reinterpret_cast<const char*>(d), n); });
+  }
+  return chunks;
+}

@@ -1,0 +1,488 @@
+// The structural walk over an IEEE-695 module. Every rule below is a fact of
+// the module absform writes: the header part (MB, AD, ASW0..ASW7), the parts
+// in ASW order, the name indices counted up from 32, the TY indices counted
+// up from 256 in each unit, BB sizes patched to the byte, and every LD
+// record inside the section that SB and ASP name.
+#include "tools/iwalk.h"
+
+#include <utility>
+
+#include "support/format.h"
+
+static constexpr const char* kPartNames[kPartCount] = {"AD extension", "environment", "section", "external",
+                                                       "debug information", "data", "trailer", "module end"};
+
+const char* iwalk_part_name(int part) { return part >= 0 && part < kPartCount ? kPartNames[part] : "header"; }
+
+using ull = unsigned long long;
+
+void iwalk_fault(IeeeWalk& w, uint64_t at, std::string text) {
+  if (!w.fault || at < w.fault->at) w.fault = WalkFault{at, std::move(text)};
+}
+
+std::string iwalk_name(const IeeeWalk& w, uint32_t index) {
+  auto it = w.names.find(index);
+  return it == w.names.end() ? std::string() : it->second.text;
+}
+
+std::string iwalk_type(const IeeeWalk& w, uint32_t index) {
+  auto it = w.types.find(index);
+  return it == w.types.end() ? std::string() : it->second;
+}
+
+// The part a record belongs to. NN, ATN and ASN records before the section
+// part belong to the AD extension part (the first NN) or the environment
+// part (the second NN); after it, to the debug information part.
+static int natural_part(const IeeeWalk& w, const Irec& r) {
+  switch (r.kind) {
+    case Rk::MB:
+    case Rk::AD:
+    case Rk::ASW: return kHeaderPart;
+    case Rk::NN:
+      if (w.part >= 2) return 4;
+      return w.part == kHeaderPart ? 0 : 1;
+    case Rk::ATN:
+    case Rk::ASN: return w.part >= 2 ? 4 : std::max(w.part, 0);
+    case Rk::ST:
+    case Rk::SA:
+    case Rk::ASS:
+    case Rk::ASL: return 2;
+    case Rk::NI:
+    case Rk::ATI:
+    case Rk::ASI: return 3;
+    case Rk::BB:
+    case Rk::BE:
+    case Rk::TY: return 4;
+    case Rk::SB:
+    case Rk::ASP:
+    case Rk::LD: return 5;
+    case Rk::ASG: return 6;
+    case Rk::ME: return 7;
+  }
+  return kHeaderPart;
+}
+
+static void enter_part(IeeeWalk& w, const Irec& r, int p) {
+  if (w.part == 4 && !w.blocks.empty()) {
+    const WalkBlock& b = w.blocks.back();
+    iwalk_fault(w, r.at, format("BB%u block at 0x%llX is still open where the %s part begins", b.type, (ull)b.at,
+                                iwalk_part_name(p)));
+    w.blocks.clear();
+  }
+  if (w.header_step < 10 && w.part == kHeaderPart)
+    iwalk_fault(w, r.at, w.header_step < 2 ? std::string("the module does not begin with MB and AD records")
+                                           : format("the header part ends before ASW%d", w.header_step - 2));
+  w.part = p;
+  w.part_seen[p] = true;
+  w.part_at[p] = r.at;
+  w.part_changed = true;
+  if ((p == 0 || p == 1) && r.kind != Rk::NN)
+    iwalk_fault(w, r.at, format("the %s part does not begin with an NN record", iwalk_part_name(p)));
+}
+
+static void header_record(IeeeWalk& w, const Irec& r) {
+  if (r.kind == Rk::MB) {
+    if (w.header_step != 0 || r.at != 0) return iwalk_fault(w, r.at, "MB record after the module's first record");
+    w.processor = r.text;
+    w.module = r.text2;
+  } else if (r.kind == Rk::AD) {
+    if (w.header_step != 1) return iwalk_fault(w, r.at, "AD record where it does not belong (MB, AD, ASW0..ASW7)");
+    w.bits_per_mau = r.nums[0];
+    w.maus_per_address = r.nums[1];
+    w.order = r.letter;
+    if (w.bits_per_mau == 0 || w.bits_per_mau % 8 != 0 || w.bits_per_mau > 64) {
+      iwalk_fault(w, r.at, format("AD record: %u bits per MAU is not a whole number of bytes", w.bits_per_mau));
+      w.bits_per_mau = 8;
+    }
+    w.bytes_per_mau = w.bits_per_mau / 8;
+  } else {
+    int want = w.header_step - 2;
+    if (want < 0 || want >= kPartCount || r.index != static_cast<uint32_t>(want))
+      return iwalk_fault(w, r.at,
+                         want >= 0 && want < kPartCount
+                             ? format("ASW%u record where ASW%d belongs", r.index, want)
+                             : format("ASW%u record where it does not belong (MB, AD, ASW0..ASW7)", r.index));
+    w.asw[want] = r.value;
+    w.asw_at[want] = r.at;
+  }
+  ++w.header_step;
+}
+
+static WalkUnit* unit(IeeeWalk& w) { return w.units.empty() ? nullptr : &w.units.back(); }
+
+// How many numbers follow an attribute, and how many ASN records follow it.
+struct AttrRule {
+  uint32_t attr;
+  int part;
+  size_t min, max;
+  uint32_t owed;
+};
+static constexpr AttrRule kAttrRules[] = {
+    {38, 0, 1, 1, 0}, {39, 0, 1, 1, 0}, {53, 1, 1, 1, 0}, {54, 1, 3, 3, 0},  // parts before the sections
+    {1, 4, 1, 1, 0},                                                          // frame variable: offset
+    {3, 4, 0, 0, 1},   {4, 4, 0, 0, 0}, {5, 4, 0, 0, 0}, {7, 4, 2, 2, 1},     // static, externals, line
+    {8, 4, 0, 0, 1},   {10, 4, 1, 2, 0},                                      // global, register variable
+    {12, 4, 4, 5, 1},  {16, 4, 1, 1, 1}, {19, 4, 0, 1, 1},                    // based, constant, label
+    {63, 4, 2, 2, 0},  {64, 4, 2, 2, 0},                                      // miscellaneous records
+};
+
+static void atn_record(IeeeWalk& w, const Irec& r) {
+  auto it = w.names.find(r.index);
+  if (it == w.names.end() || it->second.public_name)
+    iwalk_fault(w, r.at, format("ATN record for name index %u, which no NN record has defined", r.index));
+  const AttrRule* rule = nullptr;
+  for (const AttrRule& a : kAttrRules)
+    if (a.attr == r.attr) rule = &a;
+  if (rule == nullptr) return iwalk_fault(w, r.at, format("ATN record with unknown attribute %u", r.attr));
+  if (rule->part != w.part)
+    return iwalk_fault(w, r.at, format("ATN record with attribute %u in the %s part", r.attr, iwalk_part_name(w.part)));
+  size_t n = r.nums.size();
+  size_t lo = rule->min, hi = rule->max;
+  if (r.attr == 19) lo = hi = r.type != 0 ? 1 : 0;
+  if (n < lo || n > hi)
+    return iwalk_fault(w, r.at, format("ATN record with attribute %u carries %zu numbers after it", r.attr, n));
+  uint32_t owed = rule->owed;
+  if (r.attr == 63 || r.attr == 64) {
+    bool known = (r.attr == 63 && r.nums[0] == 70 && r.nums[1] == 3) ||
+                 (r.attr == 64 && ((r.nums[0] == 50 && r.nums[1] == 3) || (r.nums[0] == 51 && r.nums[1] == 2)));
+    if (!known)
+      return iwalk_fault(w, r.at, format("ATN record with attribute %u: unknown code %u with count %u", r.attr,
+                                         r.nums[0], r.nums[1]));
+    owed = r.nums[1];
+    if (WalkUnit* u = unit(w)) {
+      if (r.attr == 63) ++u->lifetimes;
+      if (r.attr == 64 && r.nums[0] == 51) ++u->stack_adjs;
+    }
+  }
+  if (r.attr == 7) {
+    ++w.lines;
+    if (WalkUnit* u = unit(w)) ++u->lines;
+  }
+  w.owed_kind = Rk::ASN;
+  w.owed_name = r.index;
+  w.owed_count = owed;
+  w.owed_from = r.at;
+}
+
+// Numbers a TY body of each kind letter carries; "" when it fits.
+static std::string ty_body_fault(const Irec& r) {
+  size_t n = r.body.size();
+  auto want = [&](size_t k) { return n == k ? std::string() : format("TY kind '%c' carries %zu numbers, not %zu", r.letter, n, k); };
+  switch (r.letter) {
+    case 'T':
+    case 'f':
+    case 'O':
+    case 'P': return want(1);
+    case 'Z':
+    case 's': return want(2);
+    case 'n':
+    case 'g': return want(3);
+    case 'R': return want(4);
+    case 'A': return n == 2 || n == 3 ? "" : format("TY kind 'A' carries %zu numbers, not 2 or 3", n);
+    case 'x': {
+      if (n < 6) return format("TY kind 'x' carries %zu numbers, at least 6 belong there", n);
+      uint32_t params = r.body[4].num;
+      size_t k = params == 0xFFFFFFFFu ? 6 : 6 + static_cast<size_t>(params);
+      return want(k);
+    }
+    case 'E': return r.body[0].num == 1 ? "" : "TY kind 'E' does not begin with the number 1";
+    case 'S':
+    case 'U':
+    case 'N': return "";
+    case '?': case 'B': case 'C': case 'I': case 'H': case 'L': case 'M':
+    case 'W': case 'Y': case 'F': case 'D': case 'K': case 'Q': return want(0);
+    default: return format("TY record with unknown kind letter 0x%02X", static_cast<uint8_t>(r.letter));
+  }
+}
+
+static void ty_record(IeeeWalk& w, const Irec& r) {
+  if (w.blocks.empty() || w.blocks.back().type != 1)
+    return iwalk_fault(w, r.at, "TY record outside a BB1 block");
+  if (w.prev_kind != Rk::NN || w.prev_index != r.ref)
+    iwalk_fault(w, r.at, format("TY record names index %u, not the NN record just before it", r.ref));
+  if (r.index != w.ty_next)
+    iwalk_fault(w, r.at, format("type index %u out of sequence (%u is next)", r.index, w.ty_next));
+  std::string body = ty_body_fault(r);
+  if (!body.empty()) iwalk_fault(w, r.at, body);
+  w.ty_next = r.index + 1;
+  w.types[r.index] = iwalk_name(w, r.ref);
+  if (WalkUnit* u = unit(w)) ++u->types;
+}
+
+static bool parent_ok(const IeeeWalk& w, uint32_t type) {
+  uint32_t parent = w.blocks.empty() ? 0 : w.blocks.back().type;
+  switch (type) {
+    case 1:
+    case 3:
+    case 10: return parent == 0;
+    case 5: return parent == 0 || parent == 5;
+    case 4:
+    case 6: return parent == 3 || parent == 4 || parent == 6;
+    case 11: return parent == 10;
+    default: return false;
+  }
+}
+
+static void bb_record(IeeeWalk& w, const Irec& r) {
+  uint32_t t = r.index;
+  if (t != 1 && t != 3 && t != 4 && t != 5 && t != 6 && t != 10 && t != 11)
+    iwalk_fault(w, r.at, format("BB%u: unknown block type", t));
+  else if (!parent_ok(w, t))
+    iwalk_fault(w, r.at, w.blocks.empty() ? format("BB%u block outside the block it belongs in", t)
+                                          : format("BB%u block inside a BB%u block", t, w.blocks.back().type));
+  if (w.blocks.empty() && (t == 1 || t == 3 || t == 5 || t == 10)) {
+    if (w.units.empty() || t == 1 || (w.units.back().blocks_seen & (1u << t))) w.units.push_back(WalkUnit{r.text});
+    w.units.back().blocks_seen |= 1u << t;
+  }
+  if (t == 1) {
+    w.ty_next = 256;
+    w.types.clear();
+  }
+  if (WalkUnit* u = unit(w)) {
+    if (t == 5) ++u->sources;
+    if (t == 4 || (t == 6 && r.nums.size() == 3 && r.nums[1] != 0)) ++u->procedures;
+    if (t == 6 && r.nums.size() == 3 && r.nums[1] == 0) ++u->local_blocks;
+    if (t == 11) ++u->section_blocks;
+  }
+  w.blocks.push_back(WalkBlock{t, r.at, r.value, w.blocks.size() < 256});
+  ++w.block_count;
+}
+
+static void be_record(IeeeWalk& w, const Irec& r) {
+  w.closed_type = 0;
+  if (w.blocks.empty()) return iwalk_fault(w, r.at, "BE record without an open block");
+  WalkBlock b = w.blocks.back();
+  w.blocks.pop_back();
+  w.closed_type = b.type;
+  uint64_t len = r.end - b.at;
+  if (b.sized ? b.size != len : b.size != 0 && b.size != len)
+    iwalk_fault(w, b.at, format("BB%u block size 0x%X, but the block is 0x%llX bytes long", b.type, b.size, (ull)len));
+  bool wants_number = b.type == 4 || b.type == 6 || b.type == 11;
+  if (wants_number != !r.nums.empty())
+    iwalk_fault(w, r.at, wants_number ? format("BE record of a BB%u block without its number", b.type)
+                                      : format("BE record of a BB%u block with a number", b.type));
+}
+
+static WalkSection* section(IeeeWalk& w, const Irec& r) {
+  if (r.index == 0 || r.index > w.sections.size()) {
+    iwalk_fault(w, r.at, format("%s record for section index %u, which no ST record has defined", irec_name(r.kind),
+                                r.index));
+    return nullptr;
+  }
+  return &w.sections[r.index - 1];
+}
+
+static void ld_record(IeeeWalk& w, const Irec& r) {
+  if (!w.have_load_address) return iwalk_fault(w, r.at, "LD record without a load address (SB and ASP before it)");
+  uint64_t bytes = r.data.size();
+  if (bytes % w.bytes_per_mau != 0)
+    iwalk_fault(w, r.at, format("LD record of %llu bytes is no whole number of MAUs", (ull)bytes));
+  uint64_t maus = bytes / w.bytes_per_mau;
+  WalkSection& s = w.sections[w.cur_section - 1];
+  uint64_t end = uint64_t{s.start} + s.size;
+  if (w.load_address < s.start || w.load_address + maus > end)
+    iwalk_fault(w, r.at, format("LD record loads 0x%llX..0x%llX, outside section %u \"%s\" (0x%X..0x%llX)",
+                                (ull)w.load_address, (ull)(w.load_address + maus), w.cur_section, s.name.c_str(),
+                                s.start, (ull)end));
+  uint64_t addr = w.load_address * w.bytes_per_mau;
+  if (!w.runs.empty() && w.runs.back().file_end == r.at && w.runs.back().address + w.runs.back().length == addr) {
+    w.runs.back().length += bytes;
+    w.runs.back().file_end = r.end;
+  } else {
+    w.runs.push_back(ImageRun{addr, r.at, bytes, r.end});
+  }
+  w.load_address += maus;
+  s.loaded += maus;
+}
+
+void iwalk_record(IeeeWalk& w, const Irec& r) {
+  w.part_changed = false;
+  ++w.records;
+  int p = natural_part(w, r);
+  if (p < w.part)
+    iwalk_fault(w, r.at, format("%s record in the %s part", irec_name(r.kind), iwalk_part_name(w.part)));
+  else if (p > w.part)
+    enter_part(w, r, p);
+
+  if (w.owed_count > 0) {
+    if (r.kind == w.owed_kind && r.index == w.owed_name) {
+      --w.owed_count;
+    } else {
+      iwalk_fault(w, r.at, format("%s record for name index %u missing after the %s record at 0x%llX",
+                                  irec_name(w.owed_kind), w.owed_name, w.owed_kind == Rk::ASN ? "ATN" : "ATI",
+                                  (ull)w.owed_from));
+      w.owed_count = 0;
+    }
+  } else if (r.kind == Rk::ASN || r.kind == Rk::ASI) {
+    iwalk_fault(w, r.at, format("%s record for name index %u without its attribute record", irec_name(r.kind),
+                                r.index));
+  }
+  if (w.part == 4 && w.blocks.empty() && r.kind != Rk::BB && r.kind != Rk::BE)
+    iwalk_fault(w, r.at, format("%s record outside any block", irec_name(r.kind)));
+
+  switch (r.kind) {
+    case Rk::MB:
+    case Rk::AD:
+    case Rk::ASW: header_record(w, r); break;
+    case Rk::NN: {
+      bool fresh = r.index == w.name_max + 1;
+      if (fresh) {
+        w.names[r.index] = WalkName{r.text, false};
+        ++w.name_max;
+      } else {
+        auto it = w.names.find(r.index);
+        // A lifetime record group repeats its variable's NN record with an empty name.
+        bool repeat = w.part == 4 && r.text.empty() && it != w.names.end() && !it->second.public_name;
+        if (!repeat)
+          iwalk_fault(w, r.at, format("NN record with name index %u out of sequence (%u is next)", r.index,
+                                      w.name_max + 1));
+      }
+      if (fresh && !r.text.empty() && !w.blocks.empty()) {
+        if (WalkUnit* u = unit(w)) {
+          if (w.blocks.front().type == 3) ++u->variables;
+          if (w.blocks.front().type == 10) ++u->local_symbols;
+        }
+      }
+      break;
+    }
+    case Rk::NI:
+      if (r.index != w.name_max + 1)
+        iwalk_fault(w, r.at, format("NI record with name index %u out of sequence (%u is next)", r.index,
+                                    w.name_max + 1));
+      else
+        ++w.name_max;
+      w.names[r.index] = WalkName{r.text, true};
+      w.publics.push_back(WalkPublic{r.index, r.text});
+      break;
+    case Rk::ATI: {
+      if (w.publics.empty() || w.prev_kind != Rk::NI || w.publics.back().index != r.index) {
+        iwalk_fault(w, r.at, format("ATI record for name index %u does not follow its NI record", r.index));
+        break;
+      }
+      w.publics.back().type = r.type;
+      size_t want = r.type != 0 ? 1 : 0;
+      if (r.attr != 19)
+        iwalk_fault(w, r.at, format("ATI record with attribute %u (19 belongs there)", r.attr));
+      else if (r.nums.size() != want)
+        iwalk_fault(w, r.at, format("ATI record carries %zu numbers after its attribute, not %zu", r.nums.size(), want));
+      w.owed_kind = Rk::ASI;
+      w.owed_name = r.index;
+      w.owed_count = 1;
+      w.owed_from = r.at;
+      break;
+    }
+    case Rk::ASI:
+      if (!w.publics.empty() && w.publics.back().index == r.index) {
+        w.publics.back().value = r.value;
+        w.publics.back().has_value = true;
+      }
+      break;
+    case Rk::ATN: atn_record(w, r); break;
+    case Rk::ASN: break;
+    case Rk::ST:
+      if (r.index != w.sections.size() + 1)
+        iwalk_fault(w, r.at, format("ST record with section index %u out of sequence (%zu is next)", r.index,
+                                    w.sections.size() + 1));
+      if (r.index == w.sections.size() + 1) w.sections.push_back(WalkSection{r.text, r.letters});
+      break;
+    case Rk::SA:
+      if (WalkSection* s = section(w, r)) {
+        if (r.nums.size() > 2) iwalk_fault(w, r.at, "SA record with more than two numbers");
+        s->align = r.nums.empty() ? 0 : r.nums[0];
+      }
+      break;
+    case Rk::ASS:
+      if (WalkSection* s = section(w, r)) {
+        s->size = r.value;
+        s->has_size = true;
+      }
+      break;
+    case Rk::ASL:
+      if (WalkSection* s = section(w, r)) {
+        s->start = r.value;
+        s->has_start = true;
+      }
+      break;
+    case Rk::SB:
+      w.cur_section = 0;
+      w.have_load_address = false;
+      if (WalkSection* s = section(w, r)) {
+        if (!s->has_size || !s->has_start)
+          iwalk_fault(w, r.at, format("SB record for section %u, whose size or start address is not given", r.index));
+        else
+          w.cur_section = r.index;
+      }
+      break;
+    case Rk::ASP:
+      w.have_load_address = false;
+      if (w.cur_section == 0 || r.index != w.cur_section) {
+        iwalk_fault(w, r.at, format("ASP record for section %u, but SB selected %u", r.index, w.cur_section));
+        break;
+      }
+      w.load_address = r.value;
+      w.have_load_address = true;
+      break;
+    case Rk::LD: ld_record(w, r); break;
+    case Rk::ASG:
+      w.start_address = r.value;
+      w.have_start = true;
+      break;
+    case Rk::ME: w.ended = true; break;
+    case Rk::TY: ty_record(w, r); break;
+    case Rk::BB: bb_record(w, r); break;
+    case Rk::BE: be_record(w, r); break;
+  }
+  w.prev_kind = r.kind;
+  w.prev_index = r.index;
+}
+
+void iwalk_finish(IeeeWalk& w, uint64_t stop, uint64_t file_size, bool complete) {
+  if (!complete) return;  // decoding stopped: what follows the stop is unknown
+  if (w.owed_count > 0)
+    iwalk_fault(w, stop, format("%s record for name index %u missing after the record at 0x%llX",
+                                irec_name(w.owed_kind), w.owed_name, (ull)w.owed_from));
+  if (stop < file_size)
+    iwalk_fault(w, stop, format("%llu bytes after the ME record", (ull)(file_size - stop)));
+  for (int n = 0; n < kPartCount && w.header_step >= 3 + n; ++n) {
+    uint32_t v = w.asw[n];
+    if (w.part_seen[n]) {
+      if (v != w.part_at[n])
+        iwalk_fault(w, w.asw_at[n], format("ASW%d gives 0x%X, but the %s part begins at 0x%llX", n, v,
+                                           iwalk_part_name(n), (ull)w.part_at[n]));
+      continue;
+    }
+    if (n < 2 || n > 5) {
+      iwalk_fault(w, w.asw_at[n], format("ASW%d gives 0x%X, but the module has no %s part", n, v, iwalk_part_name(n)));
+      continue;
+    }
+    uint64_t next = stop;  // where the following part begins
+    for (int k = n + 1; k < kPartCount; ++k)
+      if (w.part_seen[k]) {
+        next = w.part_at[k];
+        break;
+      }
+    if (v != 0 && v != next)
+      iwalk_fault(w, w.asw_at[n], format("ASW%d gives 0x%X, but the %s part is empty (0 belongs there)", n, v,
+                                         iwalk_part_name(n)));
+  }
+}
+
+bool iwalk_run(IeeeWalk& w, const ByteSrc& src, IwalkVisitor* v, std::string& decode_error, uint64_t& decode_at) {
+  ByteCursor c(src);
+  Irec r;
+  decode_error.clear();
+  while (irec_read(c, r, decode_error)) {
+    size_t before = w.blocks.size();
+    iwalk_record(w, r);
+    if (v != nullptr) v->record(w, r, r.kind == Rk::BE ? w.blocks.size() : before);
+    if (r.kind == Rk::ME) {
+      iwalk_finish(w, r.end, src.size(), true);
+      return true;
+    }
+  }
+  if (decode_error.empty()) decode_error = "the module ends without an ME record";
+  decode_at = r.at;
+  iwalk_fault(w, r.at, decode_error);
+  iwalk_finish(w, r.at, src.size(), false);
+  return false;
+}
