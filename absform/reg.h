@@ -14,5 +14,5 @@ struct RegNames {
 
 inline constexpr int kRegNameCount = 551;
 
-void reg_initnames(RegNames& n);                        // builds (or rebuilds) the table
+void reg_initnames(RegNames& n);                          // builds (or rebuilds) the table
 int32_t reg_codeof(const RegNames& n, const char* name);  // -1 when the name is unknown

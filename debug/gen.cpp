@@ -42,20 +42,15 @@ void gen_var(Run& r, const aout::SymRec& s, int attribute, const aout::SymRec* a
   out_record(r.out, "bbiii", {kAT, kLetterN, index, type, attribute});
   const int32_t value = static_cast<int32_t>(s.value);
   switch (attribute) {
-    case kAttrAuto:
-      out_record(r.out, "l", {tgt_maus(r.tgt, key)});
-      break;
+    case kAttrAuto: out_record(r.out, "l", {tgt_maus(r.tgt, key)}); break;
     case kAttrRegister:
       out_record(r.out, "i", {reg});
       if (!strict) out_record(r.out, "i", {s.cls() == kClassParam ? 1 : 2});
       break;
     case kAttrStatic:
-    case kAttrGlobal:
-      write_asn(r, index, tgt_maus(r.tgt, value));
-      break;
+    case kAttrGlobal: write_asn(r, index, tgt_maus(r.tgt, value)); break;
     case kAttrExtFunc:
-    case kAttrExtVar:
-      break;
+    case kAttrExtVar: break;
     case kAttrBased: {
       const aout::SymRec a = aux ? *aux : aout::SymRec{};
       int32_t c = 0, l = 0, g = 0, b = 0, m = 0;
@@ -78,7 +73,6 @@ void gen_var(Run& r, const aout::SymRec& s, int attribute, const aout::SymRec* a
       if (type != 0) out_record(r.out, "i", {1});
       write_asn(r, index, tgt_maus(r.tgt, value));
       break;
-    default:
-      msg_fatal("wrong atrribute in gen_var()");
+    default: msg_fatal("wrong atrribute in gen_var()");
   }
 }

@@ -25,10 +25,10 @@ struct RegMapState {
   RegMapSlot slot[kRegSlots];
 };
 
-void reg_setnum(Run& r, int number, const char* name);  // warns about an unknown name
-int reg_findnum(const TgtState& t, int number);         // table index, or -1
-void reg_clrnums(TgtState& t);                          // every named register gets number 0
-void reg_maplocal(Run& r, int32_t key, int number);     // binds a frame offset to a register
+void reg_setnum(Run& r, int number, const char* name);    // warns about an unknown name
+int reg_findnum(const TgtState& t, int number);           // table index, or -1
+void reg_clrnums(TgtState& t);                            // every named register gets number 0
+void reg_maplocal(Run& r, int32_t key, int number);       // binds a frame offset to a register
 bool reg_addmap(RegMapState& m, int32_t key, int index);  // false when the key is mapped already
-int reg_getmap(const RegMapState& m, int32_t key);         // register table index, or -1
+int reg_getmap(const RegMapState& m, int32_t key);        // register table index, or -1
 void reg_clrmap(RegMapState& m);

@@ -147,8 +147,7 @@ void lft_range(Run& r, const aout::SymRec& s) {
       kind = kLftNowhere;
       v = 0;
       break;
-    default:
-      return;  // not a range record
+    default: return;  // not a range record
   }
 
   if (rec->state == kLftNone) {

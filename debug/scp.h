@@ -61,12 +61,12 @@ struct ScpState {
   ScpState() = default;
   ScpState(const ScpState&) = delete;
   ScpState& operator=(const ScpState&) = delete;
-  ~ScpState();  // releases frames still open, the table and (through mm) every pool
+  ~ScpState();           // releases frames still open, the table and (through mm) every pool
   bool ready = false;    // scp_init has run
   bool enabled = false;  // tracking switch: off until scp_enable
   Pmm mm;
-  RegNames names;        // register name -> register code
-  Htb* lookup = nullptr; // live lifetime records by key, 511 buckets
+  RegNames names;         // register name -> register code
+  Htb* lookup = nullptr;  // live lifetime records by key, 511 buckets
   Pool* frames = nullptr;
   Pool* records = nullptr;
   Pool* ranges = nullptr;

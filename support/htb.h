@@ -33,13 +33,13 @@ struct Htb {
 
 // Null when no memory is left or the bucket count is 0.
 Htb* htb_new(Pmm& m, uint32_t bucket_count, HtbHash hash, HtbCmp cmp, HtbKey key);
-void htb_insert(Pmm& m, Htb* t, void* elem);        // at the front of its bucket's list
-void* htb_find(const Htb* t, const void* key);      // the most recently inserted match
-int htb_remove(Pmm& m, Htb* t, void* elem);         // 0 when found and unlinked, else -1
-void htb_free(Pmm& m, Htb* t);                      // the table and its lists; not the elements
+void htb_insert(Pmm& m, Htb* t, void* elem);    // at the front of its bucket's list
+void* htb_find(const Htb* t, const void* key);  // the most recently inserted match
+int htb_remove(Pmm& m, Htb* t, void* elem);     // 0 when found and unlinked, else -1
+void htb_free(Pmm& m, Htb* t);                  // the table and its lists; not the elements
 
 DllList* dll_new(Pmm& m);
 int dll_insert(Pmm& m, DllList* l, int at_end, void* elem);  // 0, or -1 without memory
 int dll_remove(Pmm& m, DllList* l, void* elem);              // the first node holding elem
 void* dll_find(const DllList* l, const void* key, HtbCmp cmp);
-void dll_free(Pmm& m, DllList* l);                           // the list and its nodes
+void dll_free(Pmm& m, DllList* l);  // the list and its nodes

@@ -25,17 +25,17 @@ inline constexpr uint32_t kPmmFixed = 2;    // block flag: fixed-size elements (
 struct alignas(16) PmmBlock {
   PmmBlock* next = nullptr;
   uint32_t flags = 0;
-  int32_t total = 0;       // words in the element area
-  int32_t allocated = 0;   // words handed out
-  int32_t first_free = -1; // word index of the first free element, -1 when none
+  int32_t total = 0;        // words in the element area
+  int32_t allocated = 0;    // words handed out
+  int32_t first_free = -1;  // word index of the first free element, -1 when none
   uint32_t* area() { return reinterpret_cast<uint32_t*>(this + 1); }
 };
 
 struct Pool {
-  int32_t words = 2;            // element size in 32-bit words, at least 2
-  int32_t grow = 0;             // elements per additional block
-  PmmBlock* blocks = nullptr;   // newest first
-  Pool* next_pool = nullptr;    // the owner's list of pools
+  int32_t words = 2;           // element size in 32-bit words, at least 2
+  int32_t grow = 0;            // elements per additional block
+  PmmBlock* blocks = nullptr;  // newest first
+  Pool* next_pool = nullptr;   // the owner's list of pools
 };
 
 struct MmiClass {
@@ -64,14 +64,14 @@ void pmm_seterr(Pmm& m, std::function<void(int code)> routine);
 // A pool of elements of elem_bytes (rounded up to words, at least 2 words).
 // initial > 0 gives it a first block that stays even when empty.
 Pool* pmm_new(Pmm& m, int32_t elem_bytes, int32_t initial, int32_t grow);
-void* pmm_alloc(Pmm& m, Pool* p);            // null after an error
-int pmm_free(Pmm& m, Pool* p, void* addr);   // 0 when the address belonged to the pool, else -1
+void* pmm_alloc(Pmm& m, Pool* p);               // null after an error
+int pmm_free(Pmm& m, Pool* p, void* addr);      // 0 when the address belonged to the pool, else -1
 void pmm_grow(Pmm& m, Pool* p, int32_t count);  // raises the growth count
 // A new block of count elements of words each, all on its free list in
 // address order; null when there is no memory. Released with std::free.
 PmmBlock* pmm_block(int32_t count, int32_t words);
 
-int32_t mmi_round(int32_t size);  // up to 8 bytes -> 8, else up to a multiple of 4
+int32_t mmi_round(int32_t size);                                    // up to 8 bytes -> 8, else up to a multiple of 4
 int mmi_pool(Pmm& m, int32_t size, int32_t initial, int32_t grow);  // -1 for a negative size
 Pool* mmi_find(const Pmm& m, int32_t rounded_size);                 // the pool of a size class
 void* mmi_alloc(Pmm& m, int32_t size);

@@ -9,10 +9,10 @@
 #include "support/fatal.h"
 
 struct TabNode {
-  char* key;        // owned copy: key_length bytes, or the text with its NUL
-  void* data;       // the caller's, not owned
-  TabNode* chain;   // next node in the same bucket
-  TabNode* next;    // insertion order
+  char* key;       // owned copy: key_length bytes, or the text with its NUL
+  void* data;      // the caller's, not owned
+  TabNode* chain;  // next node in the same bucket
+  TabNode* next;   // insertion order
   TabNode* prev;
 };
 

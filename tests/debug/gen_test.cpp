@@ -92,11 +92,9 @@ TEST(GenVar, BasedVariables) {
   aout::SymRec c94 = d.sym(0), c90 = d.sym(3), c90_nob = d.sym(5);
   EXPECT_EQ(d.var("b22", kAttrBased, &c94), "F0 20 03 62 32 32 F1 CE 20 82 01 01 0C 00 00 01 40 E2 CE 20 10");
   EXPECT_EQ(d.var("b89", kAttrBased, &c94), "F0 21 03 62 38 39 F1 CE 21 82 01 01 0C 00 00 00 40 E2 CE 21 12");
-  EXPECT_EQ(d.var("b91", kAttrBased, &c90),
-            "F0 22 03 62 39 31 F1 CE 22 82 01 01 0C 00 03 00 66 05 E2 CE 22 82 03 00");
+  EXPECT_EQ(d.var("b91", kAttrBased, &c90), "F0 22 03 62 39 31 F1 CE 22 82 01 01 0C 00 03 00 66 05 E2 CE 22 82 03 00");
   // Desc word 0 in the prefix record: no b number.
-  EXPECT_EQ(d.var("b91", kAttrBased, &c90_nob),
-            "F0 23 03 62 39 31 F1 CE 23 82 01 01 0C 00 03 00 66 E2 CE 23 82 03 02");
+  EXPECT_EQ(d.var("b91", kAttrBased, &c90_nob), "F0 23 03 62 39 31 F1 CE 23 82 01 01 0C 00 03 00 66 E2 CE 23 82 03 02");
 }
 
 TEST(GenVar, AssemblerSymbolsInCodeAndElsewhere) {

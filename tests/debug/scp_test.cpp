@@ -43,7 +43,8 @@ struct ScpRun : DbgRun {
     std::vector<Entry> v;
     LftRec* rec = lft_find(scp(), key);
     EXPECT_NE(rec, nullptr) << key;
-    for (const LftRange* e = rec ? rec->ranges : nullptr; e; e = e->next) v.emplace_back(e->address, e->attribute, e->value);
+    for (const LftRange* e = rec ? rec->ranges : nullptr; e; e = e->next)
+      v.emplace_back(e->address, e->attribute, e->value);
     return v;
   }
   // Nothing of the scope machinery is still handed out.
@@ -61,7 +62,8 @@ struct ScpRun : DbgRun {
 
 // The record group of one range entry, as gen_lifetime writes it for name index 0x20.
 std::string group20(const char* address, const char* attribute, const char* value) {
-  return std::string("F0 20 00 F1 CE 20 00 3F 46 03 E2 CE 20 ") + address + " E2 CE 20 " + attribute + " E2 CE 20 " + value;
+  return std::string("F0 20 00 F1 CE 20 00 3F 46 03 E2 CE 20 ") + address + " E2 CE 20 " + attribute + " E2 CE 20 " +
+         value;
 }
 
 }  // namespace
@@ -72,7 +74,8 @@ TEST(GenLifetime, OneRecordGroup) {
   EXPECT_EQ(d.out(), "F0 32 00 F1 CE 32 00 3F 46 03 E2 CE 32 82 02 00 E2 CE 32 02 E2 CE 32 06");
   size_t at = d.pos();
   gen_lifetime(d.run, 50, 0x80000000u, 9, -4);  // values go out unconverted, negative ones in 4 bytes
-  EXPECT_EQ(d.out_from(at), "F0 32 00 F1 CE 32 00 3F 46 03 E2 CE 32 84 80 00 00 00 E2 CE 32 09 E2 CE 32 84 FF FF FF FC");
+  EXPECT_EQ(d.out_from(at),
+            "F0 32 00 F1 CE 32 00 3F 46 03 E2 CE 32 84 80 00 00 00 E2 CE 32 09 E2 CE 32 84 FF FF FF FC");
 }
 
 TEST(LftRange, RegisterThenMemoryThenEndWritesEveryEntryNewestFirst) {
@@ -83,8 +86,7 @@ TEST(LftRange, RegisterThenMemoryThenEndWritesEveryEntryNewestFirst) {
       "sym class=102 desc=1 value=0x140\n");
   scp_open(d.run);
   d.feed(0, 3);
-  EXPECT_EQ(d.entries(1),
-            (std::vector<Entry>{{0x140, 9, -4}, {0x120, 1, -4}, {0x120, 10, kR4}, {0x100, 2, kR4}}));
+  EXPECT_EQ(d.entries(1), (std::vector<Entry>{{0x140, 9, -4}, {0x120, 1, -4}, {0x120, 10, kR4}, {0x100, 2, kR4}}));
   EXPECT_EQ(lft_find(d.scp(), 1)->state, kLftNowhere);
   size_t at = d.pos();
   scp_close(d.run);
@@ -92,8 +94,7 @@ TEST(LftRange, RegisterThenMemoryThenEndWritesEveryEntryNewestFirst) {
   EXPECT_EQ(d.out_from(at), "F0 20 01 76 F1 CE 20 82 01 01 0A 82 10 08 02 " +
                                 group20("82 01 40", "09", "84 FF FF FF FC") + " " +
                                 group20("82 01 20", "01", "84 FF FF FF FC") + " " +
-                                group20("82 01 20", "0A", "82 10 08") + " " +
-                                group20("82 01 00", "02", "82 10 08"));
+                                group20("82 01 20", "0A", "82 10 08") + " " + group20("82 01 00", "02", "82 10 08"));
   EXPECT_EQ(d.msg.str(), "");
   d.expect_all_released();
 }
@@ -134,7 +135,8 @@ TEST(GenLocal, StrictDropsTheBindingClassNumber) {
       {1, "99", "F0 20 01 61 F1 CE 20 82 01 01 0A 82 10 08 F0 20 00"},
   };
   for (const auto& c : cases) {
-    ScpRun d(std::string("sym class=") + c.binding + " desc=7 value=4 name=a\nsym class=100 desc=4 value=0x10 name=R4\n");
+    ScpRun d(std::string("sym class=") + c.binding +
+             " desc=7 value=4 name=a\nsym class=100 desc=4 value=0x10 name=R4\n");
     d.run.opt.strict = c.strict;
     scp_open(d.run);
     d.feed(0, 1);
@@ -363,8 +365,8 @@ TEST(LftHexoff, Texts) {
   const struct {
     const char* text;
     int32_t value;
-  } cases[] = {{"-1c", -28}, {"10", 16}, {"0x1F", 31}, {"-0X10", -16}, {" 7", 7}, {"12z", 18},
-               {"zz", 0},    {"-", 0},   {"0x", 0},    {"FFFFFFFF", -1}, {"-80000000", INT32_MIN}};
+  } cases[] = {{"-1c", -28}, {"10", 16}, {"0x1F", 31},     {"-0X10", -16},          {" 7", 7}, {"12z", 18}, {"zz", 0},
+               {"-", 0},     {"0x", 0},  {"FFFFFFFF", -1}, {"-80000000", INT32_MIN}};
   for (const auto& c : cases) EXPECT_EQ(lft_hexoff(d.run, c.text), c.value) << c.text;
   EXPECT_EQ(d.msg.str(), "");
   EXPECT_EQ(lft_hexoff(d.run, ""), 0);

@@ -28,9 +28,7 @@ struct Recorder {
 
 TEST(PmmNew, ElementSizeInWords) {
   Pmm m;
-  const struct {
-    int32_t bytes, words;
-  } cases[] = {{12, 3}, {5, 2}, {4, 2}, {1, 2}, {0, 2}, {8, 2}, {9, 3}, {56, 14}};
+  const struct { int32_t bytes, words; } cases[] = {{12, 3}, {5, 2}, {4, 2}, {1, 2}, {0, 2}, {8, 2}, {9, 3}, {56, 14}};
   for (auto c : cases) EXPECT_EQ(pmm_new(m, c.bytes, 0, 1)->words, c.words) << c.bytes;
 }
 

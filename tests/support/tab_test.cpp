@@ -70,8 +70,8 @@ TEST(Tab, RemovingWhileIteratingGoesOnWithTheNextEntry) {
   for (const char* k : {"a", "b", "c", "d"}) tab_insert(t.get(), k, data_of(0));
   void* d = nullptr;
   std::vector<std::string> seen{tab_first(t.get(), &d)};  // "a"; the cursor stands on "b"
-  EXPECT_EQ(tab_remove(t.get(), "b"), data_of(0));       // the entry about to be returned
-  EXPECT_EQ(tab_remove(t.get(), "a"), data_of(0));       // the entry just returned
+  EXPECT_EQ(tab_remove(t.get(), "b"), data_of(0));        // the entry about to be returned
+  EXPECT_EQ(tab_remove(t.get(), "a"), data_of(0));        // the entry just returned
   for (const char* k = tab_next(t.get(), &d); k; k = tab_next(t.get(), &d)) seen.emplace_back(k);
   EXPECT_EQ(seen, (std::vector<std::string>{"a", "c", "d"}));
   EXPECT_EQ(d, nullptr);
