@@ -38,8 +38,8 @@ static std::string num_text(uint32_t v) {
 
 static std::string quoted(const std::string& s) { return dtext_quoted(s); }
 
-static const char* attr_meaning(uint32_t a) {
-  switch (a) {
+static const char* attr_meaning(const Irec& r) {
+  switch (r.attr) {
     case 1: return "frame variable";
     case 3: return "static";
     case 4: return "external function";
@@ -52,8 +52,11 @@ static const char* attr_meaning(uint32_t a) {
     case 19: return "assembler symbol";
     case 53: return "host";
     case 54: return "tool, version, revision";
-    case 63: return "variable information";
-    case 64: return "module information";
+    case 63: return !r.nums.empty() && r.nums[0] == 70 ? "lifetime range" : "variable information";
+    case 64:
+      if (!r.nums.empty() && r.nums[0] == 50) return "module information";
+      if (!r.nums.empty() && r.nums[0] == 51) return "stack adjustment";
+      return "miscellaneous information";
     default: return nullptr;
   }
 }
@@ -104,12 +107,12 @@ static std::string fields(const IeeeWalk& w, const Irec& r) {
     case Rk::NI: return format("%u %s", r.index, quoted(r.text).c_str());
     case Rk::NN: {
       std::string known = iwalk_name(w, r.index);
-      bool again = r.text.empty() && !known.empty() && r.index != w.name_max;
+      bool again = w.nn_repeat && !known.empty();
       return format("%u %s", r.index, quoted(r.text).c_str()) + (again ? " (again for " + known + ")" : "");
     }
     case Rk::ATI:
     case Rk::ATN: {
-      const char* m = attr_meaning(r.attr);
+      const char* m = attr_meaning(r);
       std::string s = format("%s type %s attribute %u", name_ref(w, r.index).c_str(), type_ref(w, r.type).c_str(),
                              r.attr);
       if (m != nullptr) s += format(" (%s)", m);

@@ -326,6 +326,7 @@ void iwalk_record(IeeeWalk& w, const Irec& r) {
     case Rk::ASW: header_record(w, r); break;
     case Rk::NN: {
       bool fresh = r.index == w.name_max + 1;
+      w.nn_repeat = false;
       if (fresh) {
         w.names[r.index] = WalkName{r.text, false};
         ++w.name_max;
@@ -333,6 +334,7 @@ void iwalk_record(IeeeWalk& w, const Irec& r) {
         auto it = w.names.find(r.index);
         // A lifetime record group repeats its variable's NN record with an empty name.
         bool repeat = w.part == 4 && r.text.empty() && it != w.names.end() && !it->second.public_name;
+        w.nn_repeat = repeat;
         if (!repeat)
           iwalk_fault(w, r.at, format("NN record with name index %u out of sequence (%u is next)", r.index,
                                       w.name_max + 1));

@@ -81,6 +81,7 @@ struct IeeeWalk {
 
   // Names and the ASN/ASI records owed to an attribute record.
   uint32_t name_max = 31;
+  bool nn_repeat = false;  // the last NN record repeated an index (a lifetime record group)
   std::unordered_map<uint32_t, WalkName> names;
   Rk prev_kind = Rk::ME;
   uint32_t prev_index = 0;
