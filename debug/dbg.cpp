@@ -1,6 +1,238 @@
-// The debug information pass of absform.
+// The debug information pass and the grammar actions that take more than
+// one operation. The grammar (debug/grammar.y) calls each of these once; the
+// procedure list carries each procedure's type index and frame from pass 0 to
+// passes 1 and 2, the nesting list the open procedures of pass 3.
 #include "debug/dbg.h"
 
-#include "absform/run.h"
+#include <cstring>
 
-bool dbg_pass(Run&) { return true; }
+#include "absform/msg.h"
+#include "absform/run.h"
+#include "aout/hd.h"
+#include "debug/blk.h"
+#include "debug/gen.h"
+#include "debug/parse_state.h"
+#include "debug/regmap.h"
+#include "debug/typ.h"
+#include "ieee/out.h"
+
+namespace {
+
+bool kind2(const Run& r) { return r.tgt.compiler == 2; }
+
+int32_t value_of(const aout::SymRec& s) { return static_cast<int32_t>(s.value); }
+
+// The procedure list entry of the latest procedure, or null (with a warning)
+// when the unit has had no procedure yet: a frame record there belongs to
+// nothing and is ignored.
+ListEntry* latest_proc(Run& r, ListEntry* e, const aout::SymRec& s) {
+  if (!e) msg_warning(r, "symbol %d before the first procedure is ignored", s.cls());
+  return e;
+}
+
+}  // namespace
+
+void dbg_perror(Run& r, const char* text) {
+  msg_print(r, "Parser error: %s", text);
+  msg_print(r, " at symbol #%ld\n", static_cast<long>(r.dbg.lex.last));
+}
+
+bool dbg_pass(Run& r) {
+  // Scope tracking is on for every unit, the first one included; the grammar
+  // switches it on again after each unit's pass 2, which then changes nothing.
+  scp_enable(r);
+  return dbg_parse(r) == 0;
+}
+
+// Pass 0.
+
+void dbg_types_begin(Run& r, const aout::SymRec& header) {
+  ParseState& p = r.dbg.parse;
+  typ_init(r.dbg.typ);
+  tgt_setaddrbits(r.tgt, value_of(header));
+  lis_init(p.procs);
+  p.depth = 0;
+}
+
+void dbg_proc_type(Run& r, const aout::SymRec& proc) {
+  ParseState& p = r.dbg.parse;
+  typ_derived(r, proc, '(');
+  lis_append(p.procs, r.dbg.typ.ieee_count, 0);  // the index the procedure type just received
+  ++p.depth;
+}
+
+void dbg_frame_oldstyle(Run& r, const aout::SymRec& frame) {
+  msg_oldstyle(r);
+  if (!kind2(r)) return;
+  ParseState& p = r.dbg.parse;
+  // depth counts the unit's procedures, which are all in the list.
+  if (ListEntry* e = latest_proc(r, lis_nth(p.procs, p.depth), frame)) e->b = -value_of(frame);
+}
+
+void dbg_frame(Run& r, const aout::SymRec& frame) {
+  if (ListEntry* e = latest_proc(r, lis_last(r.dbg.parse.procs), frame)) {
+    e->b = frame.desc;
+    e->c = value_of(frame) >> 16;
+    e->d = static_cast<int32_t>(frame.value & 0xFFFF);
+  }
+}
+
+// Pass 1.
+
+void dbg_types_write_begin(Run& r, const aout::SymRec& unit) {
+  ParseState& p = r.dbg.parse;
+  blk_module(r, unit);
+  p.depth = 0;
+  p.cursor = lis_first(p.procs);
+  p.param_flag = false;
+  p.param_count = 0;
+}
+
+void dbg_proc_type_write(Run& r, const aout::SymRec& proc, const aout::SymRec& attr) {
+  ParseState& p = r.dbg.parse;
+  if (!p.cursor) msg_fatal("premature end of linked list");
+  typ_write(r, proc, '(', p.depth, attr.desc, p.cursor->c, p.cursor->d);
+  p.cursor = p.cursor->next;
+  ++p.depth;
+}
+
+// A compiler of kind 2 lists the parameters in the procedure type: after them
+// (written by dbg_param_write, which leads with their count) comes the
+// nesting level; without parameters the count 0 comes first.
+void dbg_proc_type_params_end(Run& r) {
+  ParseState& p = r.dbg.parse;
+  if (kind2(r)) {
+    if (p.param_flag)
+      out_record(r.out, "i", {p.depth - 1});
+    else
+      out_record(r.out, "ii", {0, p.depth - 1});
+  }
+  p.param_flag = false;
+}
+
+void dbg_proc_type_end(Run& r) { --r.dbg.parse.depth; }
+
+void dbg_range_write(Run& r, const aout::SymRec& range, const aout::SymRec& low, const aout::SymRec& high) {
+  if (!kind2(r)) return;
+  typ_write(r, range, 'R');
+  typ_write_bound(r, &low);
+  typ_write_bound(r, &high);
+  typ_write_range(r, range, 'R', low);
+}
+
+void dbg_bounds_write(Run& r, const aout::SymRec& low, const aout::SymRec& high) {
+  if (kind2(r)) typ_write_bound(r, &low);
+  typ_write_bound(r, &high);
+}
+
+void dbg_param_count(Run& r) {
+  ++r.dbg.parse.param_count;
+  r.dbg.parse.param_flag = true;
+}
+
+// The parameter list is right-recursive: all parameter records are read
+// first, then the types are written from the last parameter back to the
+// first, the last one led by the count.
+void dbg_param_write(Run& r, const aout::SymRec& param) {
+  typ_write_param(r, r.dbg.parse.param_count, param.desc);
+  r.dbg.parse.param_count = 0;
+}
+
+// Pass 2.
+
+void dbg_vars_begin(Run& r, const aout::SymRec& unit) {
+  blk_hll_module(r, unit);
+  reg_clrnums(r.tgt);
+}
+
+void dbg_proc_begin(Run& r, const aout::SymRec& proc, const aout::SymRec& attr) {
+  ParseState& p = r.dbg.parse;
+  ListEntry* e = lis_first(p.procs);
+  if (!e) msg_fatal("premature end of linked list");
+  blk_function(r, proc, attr, e->a, e->b);
+  lis_drop_first(p.procs);
+  reg_clrmap(r.dbg.regs);
+  scp_open(r);
+}
+
+void dbg_proc_end(Run& r, const aout::SymRec& end) {
+  scp_close(r);
+  blk_end_function(r, end.value);
+  reg_clrmap(r.dbg.regs);
+}
+
+void dbg_block_begin(Run& r, const aout::SymRec& block) {
+  blk_block(r, block);
+  scp_open(r);
+}
+
+void dbg_block_end(Run& r, const aout::SymRec& end) {
+  scp_close(r);
+  blk_end_function(r, end.value);
+}
+
+void dbg_regbind_oldstyle(Run& r, const aout::SymRec& bind) {
+  msg_oldstyle(r);
+  reg_maplocal(r, value_of(bind), bind.desc);
+}
+
+void dbg_var_oldstyle(Run& r, const aout::SymRec& var) {
+  msg_oldstyle(r);
+  gen_var(r, var, kAttrAuto, nullptr);
+}
+
+// Pass 3.
+
+void dbg_lines_begin(Run& r, const aout::SymRec& header) {
+  ParseState& p = r.dbg.parse;
+  blk_source(r, header);
+  p.source = hd_name(r.hd, header.name);
+  lis_init(p.nesting);
+  p.depth = 0;
+}
+
+void dbg_lines_end(Run& r) {
+  blk_end(r);
+  r.dbg.parse.source.clear();
+}
+
+// A compiler of kind 2 gives no line record at a procedure boundary: the
+// first line record after it gets an extra entry, one line earlier, at the
+// start address of the procedure that is then the innermost open one.
+void dbg_line(Run& r, const aout::SymRec& line) {
+  ParseState& p = r.dbg.parse;
+  if (kind2(r) && p.line_flag) {
+    ListEntry* e = lis_nth(p.nesting, p.depth);
+    if (!e) msg_fatal("premature end of linked list");
+    gen_line(r, line.desc - 1, static_cast<uint32_t>(e->a));
+  }
+  gen_line(r, line.desc, line.value);
+  p.line_flag = false;
+}
+
+// Names are compared byte by byte. A change back to the unit's own source
+// file opens no block; the name is then forgotten, so a later change to a
+// file of that name opens one.
+void dbg_source_change(Run& r, const aout::SymRec& source) {
+  ParseState& p = r.dbg.parse;
+  if (std::strcmp(hd_name(r.hd, source.name), p.source.c_str()) != 0)
+    blk_source(r, source);
+  else
+    p.source.clear();
+}
+
+void dbg_proc_lines_begin(Run& r, const aout::SymRec& proc) {
+  if (!kind2(r)) return;
+  ParseState& p = r.dbg.parse;
+  lis_append(p.nesting, value_of(proc), 0);
+  p.line_flag = true;
+  ++p.depth;
+}
+
+void dbg_proc_lines_end(Run& r) {
+  if (!kind2(r)) return;
+  ParseState& p = r.dbg.parse;
+  --p.depth;
+  lis_drop_last(p.nesting, p.depth);
+  p.line_flag = p.depth > 0;
+}

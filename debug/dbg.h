@@ -1,8 +1,15 @@
-// The debug information pass of absform.
+// The debug information pass of absform: the grammar over the compiler's
+// debug records (debug/grammar.y) and its driver.
 #pragma once
 
 #include "debug/scp.h"  // scp_init: start-up of the debug translation
 
 struct Run;
 
-bool dbg_pass(Run& r);   // writes the debug information part; false when the records do not parse
+// Parses and translates every unit of debug records: 0 when all of them
+// parsed, 1 after a parse error (reported through dbg_perror).
+int dbg_parse(Run& r);
+// "Parser error: <text> at symbol #<record number>" on the message stream.
+void dbg_perror(Run& r, const char* text);
+
+bool dbg_pass(Run& r);  // writes the debug information part; false when the records do not parse

@@ -1,4 +1,67 @@
-// State of the debug translation: the debug grammar's own state (dbg_parse).
+// State of the debug grammar (dbg_parse): what its actions carry from one
+// pass over a unit to a later one, the value of a grammar symbol, and the
+// actions that take more than one operation (debug/dbg.cpp), so that every
+// action of debug/grammar.y is a single call.
 #pragma once
 
-struct ParseState {};
+#include <cstdint>
+#include <string>
+
+#include "aout/aout_format.h"
+#include "debug/lex.h"
+
+struct Run;
+
+struct ParseState {
+  // Pass 0 appends one entry per procedure (a = IEEE type index of its
+  // procedure type, b = frame size, c and d = the halves of its frame
+  // record's value); pass 1 reads them through the cursor, pass 2 consumes them.
+  List procs;
+  ListEntry* cursor = nullptr;  // pass 1: the entry of the next procedure
+  int depth = 0;                // pass 0: procedures so far; passes 1 and 3: nesting depth
+  int param_count = 0;          // pass 1: parameters of the procedure type being written
+  bool param_flag = false;      // pass 1: that procedure type has at least one parameter
+  List nesting;                 // pass 3: a = start address of each open procedure
+  bool line_flag = false;       // pass 3: the next line record follows a procedure boundary
+  std::string source;           // pass 3: the unit's source file name
+};
+
+// The value of every grammar symbol: a terminal's record; a nonterminal
+// takes its first symbol's record unless its action sets another value.
+// members and member carry a node chain in `chain`.
+struct DbgValue : aout::SymRec {
+  Node* chain = nullptr;
+};
+
+// Pass 0.
+void dbg_types_begin(Run& r, const aout::SymRec& header);     // typ_init, address width, empty procedure list
+void dbg_proc_type(Run& r, const aout::SymRec& proc);         // class 37: procedure type and its list entry
+void dbg_frame_oldstyle(Run& r, const aout::SymRec& frame);   // class 6: frame size of the latest procedure
+void dbg_frame(Run& r, const aout::SymRec& frame);            // class 95: frame record of the latest procedure
+
+// Pass 1.
+void dbg_types_write_begin(Run& r, const aout::SymRec& unit);  // BB1; cursor on the first procedure
+void dbg_proc_type_write(Run& r, const aout::SymRec& proc, const aout::SymRec& attr);
+void dbg_proc_type_params_end(Run& r);  // parameter list end of a compiler-kind-2 procedure type
+void dbg_proc_type_end(Run& r);         // class 17: one nesting level less
+void dbg_range_write(Run& r, const aout::SymRec& range, const aout::SymRec& low, const aout::SymRec& high);
+void dbg_bounds_write(Run& r, const aout::SymRec& low, const aout::SymRec& high);
+void dbg_param_count(Run& r);
+void dbg_param_write(Run& r, const aout::SymRec& param);
+
+// Pass 2.
+void dbg_vars_begin(Run& r, const aout::SymRec& unit);  // BB3; register numbers cleared
+void dbg_proc_begin(Run& r, const aout::SymRec& proc, const aout::SymRec& attr);
+void dbg_proc_end(Run& r, const aout::SymRec& end);
+void dbg_block_begin(Run& r, const aout::SymRec& block);
+void dbg_block_end(Run& r, const aout::SymRec& end);
+void dbg_regbind_oldstyle(Run& r, const aout::SymRec& bind);  // class 64
+void dbg_var_oldstyle(Run& r, const aout::SymRec& var);       // classes 6 and 34
+
+// Pass 3.
+void dbg_lines_begin(Run& r, const aout::SymRec& header);  // BB5 of the unit's source file
+void dbg_lines_end(Run& r);
+void dbg_line(Run& r, const aout::SymRec& line);
+void dbg_source_change(Run& r, const aout::SymRec& source);
+void dbg_proc_lines_begin(Run& r, const aout::SymRec& proc);
+void dbg_proc_lines_end(Run& r);
