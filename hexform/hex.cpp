@@ -1,13 +1,14 @@
 // hexform's entry: the front end, the options, the load-file header and
 // section records, the conversion and the closing records; its messages and
 // usage text.
+#include "hexform/hex.h"
+
 #include <cstdarg>
 #include <cstring>
 #include <iostream>
 #include <new>
 #include <sstream>
 
-#include "hexform/hex.h"
 #include "support/fatal.h"
 
 static constexpr const char* kProgram = "hexform";
@@ -16,8 +17,7 @@ void hex_usage(std::ostream& os) {
   const int w = static_cast<int>(std::strlen(kProgram));
   os << format("Usage: %s [-l<count>] [-z] [-s<sectlist>] [-p<offset> [-e<hex>] ] [-i8]\n", kProgram)
      << format("       %*s [-i16 ] [-i32 ] [-c<address>] [-a<address>] [-w] [infile]\n", w, "")
-     << format("       %*s [[-o] outfile]\n", w, "")
-     << format("       %s -V\n", kProgram)
+     << format("       %*s [[-o] outfile]\n", w, "") << format("       %s -V\n", kProgram)
      << format("       %s -?\n", kProgram)
      << "\nExplanation of options:\n"
         "          -l count    : Number of bytes in Intel Hex record\n"

@@ -19,20 +19,20 @@
 
 // Run settings filled by hex_options.
 struct HexOpts {
-  int kind = 8;                  // record kind 8, 16 or 32; 32: an extended address record before every run
-  bool hex16 = false;            // segment kinds (02, 03) for extended and start records; never cleared
-  int64_t reclen = 32;           // data bytes in a full data record
-  bool zeros = false;            // -z: records of zero bytes only are left out
-  bool word = false;             // record addresses count 16-bit words (-w, or processor code 5)
-  bool noseg = false;            // -w, -O: section addresses as they stand, even when marked segmented
-  uint32_t offset = 0;           // -a: added to every data address
+  int kind = 8;         // record kind 8, 16 or 32; 32: an extended address record before every run
+  bool hex16 = false;   // segment kinds (02, 03) for extended and start records; never cleared
+  int64_t reclen = 32;  // data bytes in a full data record
+  bool zeros = false;   // -z: records of zero bytes only are left out
+  bool word = false;    // record addresses count 16-bit words (-w, or processor code 5)
+  bool noseg = false;   // -w, -O: section addresses as they stand, even when marked segmented
+  uint32_t offset = 0;  // -a: added to every data address
   uint32_t start_hi = 0, start_lo = 0;
-  bool start_given = false;      // -c: a start address record before the end-of-file record
-  uint32_t poffset = 0;          // -p: byte offset in the first converted section with contents
+  bool start_given = false;  // -c: a start address record before the end-of-file record
+  uint32_t poffset = 0;      // -p: byte offset in the first converted section with contents
   bool ppending = false;
-  uint32_t ecount = 0;           // -e: bytes still to convert
+  uint32_t ecount = 0;  // -e: bytes still to convert
   bool egiven = false;
-  std::vector<int> sections;     // -s: 0-based section numbers, sorted ascending
+  std::vector<int> sections;  // -s: 0-based section numbers, sorted ascending
   bool slist_given = false;
   std::string in_name = "stdin", out_name = "stdout";
   bool in_named = false, out_named = false;
@@ -41,16 +41,16 @@ struct HexOpts {
 // The load-file input: the header, the section records and the range table.
 struct HexIn {
   InFile file;
-  InStream s;                    // the main position: header, section records, then the image in order
-  uint64_t size = 0;             // file size when the input is seekable
+  InStream s;         // the main position: header, section records, then the image in order
+  uint64_t size = 0;  // file size when the input is seekable
   aout::Header h;
-  bool wide = false;             // 16-bit section count, 14-byte range records
+  bool wide = false;  // 16-bit section count, 14-byte range records
   uint32_t header_size = aout::kHeaderNarrow;
   aout::Layout layout;
   std::vector<aout::SectionRec> sections;
   bool ranges_loaded = false;
   std::vector<aout::RangeRec> ranges;  // in file order; section numbers decoded in both layouts
-  size_t use = 0;                // index of the next unused range record; only grows
+  size_t use = 0;                      // index of the next unused range record; only grows
   bool has_ranges() const { return (h.magic & aout::kMagicFlag10) != 0 || h.processor == aout::kProc80166; }
   bool holes() const { return h.processor == aout::kProc80166; }  // range records are holes, not runs
 };
@@ -75,8 +75,8 @@ struct HexStdio {
 
 struct HexRun {
   HexRun(std::ostream& o, std::ostream& e, HexStdio io) : out(o), err(e), stdio(io) {}
-  std::ostream& out;             // usage text of "-?"
-  std::ostream& err;             // version header and messages
+  std::ostream& out;  // usage text of "-?"
+  std::ostream& err;  // version header and messages
   HexStdio stdio;
   KvrState kvr;
   HexOpts opt;

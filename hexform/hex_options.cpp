@@ -25,10 +25,14 @@ static bool read_number(const char*& p, int base, int64_t& value) {
   for (;; ++s) {
     int d;
     const unsigned char c = static_cast<unsigned char>(*s);
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else break;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      break;
     if (d >= base) break;
     v = v > (UINT64_MAX >> 8) ? UINT64_MAX >> 1 : v * base + d;
   }
@@ -71,8 +75,7 @@ static void option_c(HexOpts& o, const char* v) {
     p = comma + 1;
     if (!read_number(p, 16, second) || second < 0) hex_optfail(kBad);
   }
-  if (first > 0xFFFF || (comma && second > 0xFFFF))
-    hex_optfail("-c option: address can't be greater then $FFFF.\n");
+  if (first > 0xFFFF || (comma && second > 0xFFFF)) hex_optfail("-c option: address can't be greater then $FFFF.\n");
   if (comma) {
     o.start_hi = static_cast<uint32_t>(first);
     o.start_lo = static_cast<uint32_t>(second);
@@ -146,9 +149,7 @@ void hex_options(HexRun& r, const std::vector<std::string>& args) {
         if (!read_hex32(p, o.offset)) hex_optfail("-a option: startaddress not in hex notation.\n");
         if (o.offset > 0xFFFF) o.kind = 32;
         break;
-      case 'c':
-        option_c(o, v);
-        break;
+      case 'c': option_c(o, v); break;
       case 'e':
         if (!read_hex32(p, o.ecount)) hex_optfail("-e option: offsetaddress not in hex notation.\n");
         o.egiven = true;
@@ -177,21 +178,14 @@ void hex_options(HexRun& r, const std::vector<std::string>& args) {
         if (!read_hex32(p, o.poffset)) hex_optfail("-p option: offsetaddress not in hex notation.\n");
         o.ppending = true;
         break;
-      case 's':
-        option_s(o, v);
-        break;
+      case 's': option_s(o, v); break;
       case 'w':
         o.word = true;
         o.noseg = true;
         break;
-      case 'O':
-        o.noseg = true;
-        break;
-      case 'z':
-        o.zeros = true;
-        break;
-      default:
-        hex_optfail(format("illegal option: %s\n", arg.c_str()).c_str());
+      case 'O': o.noseg = true; break;
+      case 'z': o.zeros = true; break;
+      default: hex_optfail(format("illegal option: %s\n", arg.c_str()).c_str());
     }
   }
   open_files(r);

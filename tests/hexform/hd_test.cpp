@@ -5,7 +5,6 @@
 #include <set>
 
 #include "support/fatal.h"
-
 #include "tests/hexform/hex_test_util.h"
 
 namespace {
@@ -48,7 +47,8 @@ TEST_P(HdLayouts, FindTheRangePart) {
 
 AoutBuilder holes_of_80166() {
   return AoutBuilder()
-      .section("a", 0x1000, 12).hole(0x1004, 0x1008)
+      .section("a", 0x1000, 12)
+      .hole(0x1004, 0x1008)
       .symbol("x", {.value = 1, .section = "a"})
       .symbol("a_longer_name", {.value = 2, .section = "a"});
 }
@@ -57,7 +57,8 @@ AoutBuilder runs_of_another_processor() {
   return AoutBuilder()
       .narrow()
       .magic(0x0401)
-      .section("a", 0x1000, 12).stored("00 01 02 03 04 05 06 07")
+      .section("a", 0x1000, 12)
+      .stored("00 01 02 03 04 05 06 07")
       .range({.section = "a", .start = 0x1000, .end = 0x1004})
       .range({.section = "a", .start = 0x1008, .end = 0x100C})
       .symbol("x", {.value = 1, .section = "a"});
@@ -143,9 +144,11 @@ void expect_every_prefix_fails(const AoutFile& f, const std::vector<std::string>
 
 AoutFile three_sections() {
   return AoutBuilder()
-      .section("a", 0x1000, 0x20).hole(0x1008, 0x1010)
+      .section("a", 0x1000, 0x20)
+      .hole(0x1008, 0x1010)
       .section("b", 0x2000, 0x10)
-      .section("c", 0x3000, 0x10).hole(0x3000, 0x3004)
+      .section("c", 0x3000, 0x10)
+      .hole(0x3000, 0x3004)
       .skipped(1)
       .symbol("x", {.value = 1, .section = "a"})
       .build();
@@ -169,9 +172,9 @@ TEST(HdCutFiles, EveryPrefixFailsOnAPipe) {
   expect_every_prefix_fails(f, {}, true);
   expect_every_prefix_fails(f, {"-s0,2"}, true);
   // 80166 files without holes need no repositioning either.
-  expect_every_prefix_fails(AoutBuilder().section("a", 0x1000, 0x10).section("b", 0x2000, 0x10)
-                                .section("c", 0x3000, 0x10).build(),
-                            {"-s2"}, true);
+  expect_every_prefix_fails(
+      AoutBuilder().section("a", 0x1000, 0x10).section("b", 0x2000, 0x10).section("c", 0x3000, 0x10).build(), {"-s2"},
+      true);
 }
 
 TEST(HdCutFiles, EndInsideTheSectionRecordsNamesTheInput) {
@@ -186,8 +189,12 @@ TEST(HdCutFiles, EndInsideTheSectionRecordsNamesTheInput) {
 TEST(HdCutFiles, AnOptionalRangePartMustBeWhole) {
   // No range records are read from this file, yet a range part that is
   // there but cut short means a cut file.
-  AoutFile f = AoutBuilder().narrow().section("a", 0x100, 2).stored("01 02")
-                   .range({.section = "a", .start = 0x100, .end = 0x102}).build();
+  AoutFile f = AoutBuilder()
+                   .narrow()
+                   .section("a", 0x100, 2)
+                   .stored("01 02")
+                   .range({.section = "a", .start = 0x100, .end = 0x102})
+                   .build();
   std::string bytes = f.bytes();
   EXPECT_EQ(convert_bytes(bytes, {}).code, 0);
   bytes.pop_back();

@@ -143,6 +143,8 @@ const OptionError kOptionErrors[] = {
     {{"-ob", "a", "c"}, "Fatal: I can use only one inputfile and one outputfile!\n", false},
     // Arguments are handled left to right: the first error ends the run.
     {{"-x", "-l-1"}, "illegal option: -x\n", true},
+    // Quotes join what the shell split; one left open is the front end's error.
+    {{"'in", "file"}, "kvr_startup: missing terminating quote\n", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Hexform, HexOptionErrors, testing::ValuesIn(kOptionErrors));

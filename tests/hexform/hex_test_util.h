@@ -91,8 +91,8 @@ struct SrecRead {
 inline SrecRead srec_image(const std::string& hex_path) {
   SrecRead r;
   const std::string dir = make_temp_dir();
-  const std::string cmd = "srec_cat '" + hex_path + "' -intel -o '" + dir + "/image.vmem' -vmem 8 2>'" + dir +
-                          "/errors'";
+  const std::string cmd =
+      "srec_cat '" + hex_path + "' -intel -o '" + dir + "/image.vmem' -vmem 8 2>'" + dir + "/errors'";
   const int status = std::system(cmd.c_str());
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   // Keep srec_cat's complaints except the two that a correct file may earn:

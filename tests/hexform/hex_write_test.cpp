@@ -78,34 +78,47 @@ TEST_P(WorkedLines, AreWrittenExactly) {
 }
 
 const LineCase kWorkedLines[] = {
-    {"TwoBytesAt0100", AoutBuilder().section("a", 0x100, 2).stored("01 02").build(), {},
-     {":020100000102FA", kEof}},
-    {"FortyBytesGiveAFullAndAShortRecord", AoutBuilder().section("a", 0x2000, 40).build(), {},
-     {":20200000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1FD0",
-      ":0820200020212223242526279C", kEof}},
-    {"Page1NeedsAnExtendedLinearRecord", AoutBuilder().section("a", 0x10000, 2).stored("01 02").build(), {},
+    {"TwoBytesAt0100", AoutBuilder().section("a", 0x100, 2).stored("01 02").build(), {}, {":020100000102FA", kEof}},
+    {"FortyBytesGiveAFullAndAShortRecord",
+     AoutBuilder().section("a", 0x2000, 40).build(),
+     {},
+     {":20200000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1FD0", ":0820200020212223242526279C",
+      kEof}},
+    {"Page1NeedsAnExtendedLinearRecord",
+     AoutBuilder().section("a", 0x10000, 2).stored("01 02").build(),
+     {},
      {":020000040001F9", ":020000000102FB", kEof}},
     // The one extended segment record of hex16 output comes at the first
     // selected section; a run above 64 K then has its own before it.
-    {"Hex16Page1", AoutBuilder().section("a", 0x10000, 2).stored("01 02").build(), {"-i16"},
+    {"Hex16Page1",
+     AoutBuilder().section("a", 0x10000, 2).stored("01 02").build(),
+     {"-i16"},
      {":020000021000EC", ":020000021000EC", ":020000000102FB", kEof}},
-    {"StartLinearAddress", AoutBuilder().section("a", 0x100, 0).build(), {"-c1,1234"},
-     {":0400000500011234B0", kEof}},
-    {"StartSegmentAddress", AoutBuilder().section("a", 0x100, 0).build(), {"-c1,1234", "-i16"},
+    {"StartLinearAddress", AoutBuilder().section("a", 0x100, 0).build(), {"-c1,1234"}, {":0400000500011234B0", kEof}},
+    {"StartSegmentAddress",
+     AoutBuilder().section("a", 0x100, 0).build(),
+     {"-c1,1234", "-i16"},
      {":020000020000FC", ":0400000300011234B2", kEof}},
-    {"StartAddressLowerPartOnly", AoutBuilder().section("a", 0x100, 0).build(), {"-cFFFF"},
+    {"StartAddressLowerPartOnly",
+     AoutBuilder().section("a", 0x100, 0).build(),
+     {"-cFFFF"},
      {":040000050000FFFFF9", kEof}},
     {"OnlyEmptySections", AoutBuilder().section("a", 0x100, 0).section("b", 0x200, 0).build(), {}, {kEof}},
-    {"OnlyEmptySectionsHex16", AoutBuilder().section("a", 0x100, 0).section("b", 0x200, 0).build(), {"-i16"},
+    {"OnlyEmptySectionsHex16",
+     AoutBuilder().section("a", 0x100, 0).section("b", 0x200, 0).build(),
+     {"-i16"},
      {":020000020000FC", kEof}},
     {"NoSectionsAtAll", AoutBuilder().build(), {}, {kEof}},
     // Under -i32 every run has an extended linear record before it.
     {"Hex32RecordBeforeEveryRun",
-     AoutBuilder().section("a", 0x100, 4).stored("01 02").hole(0x101, 0x103).build(), {"-i32"},
+     AoutBuilder().section("a", 0x100, 4).stored("01 02").hole(0x101, 0x103).build(),
+     {"-i32"},
      {":020000040000FA", ":0101000001FD", ":020000040000FA", ":0101030002F9", kEof}},
     // -i16 stays in force after -i8: the record kind is 8, the extended
     // records are of the segment kind.
-    {"Hex16SurvivesI8", AoutBuilder().section("a", 0x100, 2).stored("01 02").build(), {"-i16", "-i8"},
+    {"Hex16SurvivesI8",
+     AoutBuilder().section("a", 0x100, 2).stored("01 02").build(),
+     {"-i16", "-i8"},
      {":020000020000FC", ":020100000102FA", kEof}},
 };
 
@@ -117,23 +130,21 @@ INSTANTIATE_TEST_SUITE_P(Hexform, WorkedLines, testing::ValuesIn(kWorkedLines),
 TEST(HexBoundary, FullRecordEndingAtFFFFIsFollowedByTheNextPage) {
   AoutFile f = AoutBuilder().section("a", 0xFFE0, 0x20).build();
   HexResult r = convert_ok(f, {}, placed({{0xFFE0, 0, 0, 0x20}}));
-  EXPECT_EQ(lines_of(r.hex), (std::vector<std::string>{
-                                 ":20FFE000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F11",
-                                 ":020000040001F9", kEof}));
+  EXPECT_EQ(lines_of(r.hex),
+            (std::vector<std::string>{":20FFE000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F11",
+                                      ":020000040001F9", kEof}));
 }
 
 TEST(HexBoundary, ShortRecordEndingAtFFFFIsNot) {
   AoutFile f = AoutBuilder().section("a", 0xFFF0, 0x10).build();
   HexResult r = convert_ok(f, {}, placed({{0xFFF0, 0, 0, 0x10}}));
-  EXPECT_EQ(lines_of(r.hex),
-            (std::vector<std::string>{":10FFF000000102030405060708090A0B0C0D0E0F89", kEof}));
+  EXPECT_EQ(lines_of(r.hex), (std::vector<std::string>{":10FFF000000102030405060708090A0B0C0D0E0F89", kEof}));
 }
 
 TEST(HexBoundary, CrossingRecordIsSplitWithAnExtendedRecordBetween) {
   AoutFile f = AoutBuilder().section("a", 0xFFF0, 0x20).build();
   HexResult r = convert_ok(f, {}, placed({{0xFFF0, 0, 0, 0x20}}));
-  EXPECT_EQ(lines_of(r.hex), (std::vector<std::string>{":10FFF000000102030405060708090A0B0C0D0E0F89",
-                                                       ":020000040001F9",
+  EXPECT_EQ(lines_of(r.hex), (std::vector<std::string>{":10FFF000000102030405060708090A0B0C0D0E0F89", ":020000040001F9",
                                                        ":10000000101112131415161718191A1B1C1D1E1F78", kEof}));
 }
 
@@ -221,10 +232,8 @@ TEST(HexSelection, EntriesBeyondTheLastSectionMatchNothing) {
 }
 
 TEST(HexSelection, RangeRecordsOfSkippedSectionsArePassed) {
-  AoutFile f = AoutBuilder()
-                   .section("a", 0x100, 0x20).hole(0x108, 0x110)
-                   .section("b", 0x200, 0x20).hole(0x210, 0x218)
-                   .build();
+  AoutFile f =
+      AoutBuilder().section("a", 0x100, 0x20).hole(0x108, 0x110).section("b", 0x200, 0x20).hole(0x210, 0x218).build();
   convert_ok(f, {"-s1"}, placed({{0x200, 1, 0, 0x10}, {0x218, 1, 0x10, 8}}));
 }
 
@@ -248,11 +257,7 @@ TEST(HexPartial, OffsetAndCountRunAcrossHoles) {
 }
 
 TEST(HexPartial, OffsetAppliesToTheFirstSelectedSectionWithContents) {
-  AoutFile f = AoutBuilder()
-                   .section("a", 0x1000, 0x20)
-                   .section("empty", 0x1800, 0)
-                   .section("c", 0x2000, 0x20)
-                   .build();
+  AoutFile f = AoutBuilder().section("a", 0x1000, 0x20).section("empty", 0x1800, 0).section("c", 0x2000, 0x20).build();
   convert_ok(f, {"-s1,2", "-p4"}, placed({{0x2004, 2, 4, 0x1C}}));
 }
 
@@ -312,8 +317,7 @@ TEST(HexSegments, SegmentedAddressesAreConverted) {
   AoutFile f = AoutBuilder().flags(0x0008).section("a", 0x00012345, 0x10).build();
   convert_ok(f, {}, placed({{0x2355, 0, 0, 0x10}}));
   convert_ok(f, {"-O"}, placed({{0x12345, 0, 0, 0x10}}));
-  convert_ok(AoutBuilder().flags(0x0008).section("a", 0xF000FFF8, 0x10).build(), {},
-             placed({{0xFFFF8, 0, 0, 0x10}}));
+  convert_ok(AoutBuilder().flags(0x0008).section("a", 0xF000FFF8, 0x10).build(), {}, placed({{0xFFFF8, 0, 0, 0x10}}));
 }
 
 // ---- runs and holes ----
@@ -331,8 +335,10 @@ TEST(HexHoles, ARunInAnotherPageThanItsSection) {
 
 TEST(HexHoles, HoleAtTheStartAndSectionsFullyCovered) {
   AoutFile f = AoutBuilder()
-                   .section("a", 0x1000, 0x20).hole(0x1000, 0x1010)
-                   .section("b", 0x2000, 0x10).hole(0x2000, 0x2010)
+                   .section("a", 0x1000, 0x20)
+                   .hole(0x1000, 0x1010)
+                   .section("b", 0x2000, 0x10)
+                   .hole(0x2000, 0x2010)
                    .section("c", 0x3000, 0x10)
                    .build();
   convert_ok(f, {}, placed({{0x1010, 0, 0, 0x10}, {0x3000, 2, 0, 0x10}}));
@@ -343,7 +349,8 @@ TEST(HexRuns, RangeRecordsOfOtherProcessorsAreRuns) {
   AoutFile f = AoutBuilder()
                    .narrow()
                    .magic(0x0401)
-                   .section("a", 0x2000, 0x100).stored_bytes(pattern(0, 0, 0x20))
+                   .section("a", 0x2000, 0x100)
+                   .stored_bytes(pattern(0, 0, 0x20))
                    .range({.section = "a", .start = 0x2000, .end = 0x2010})
                    .range({.section = "a", .start = 0x2080, .end = 0x2090})
                    .section("b", 0x3000, 0x10)
@@ -381,43 +388,70 @@ const BadRanges kBadRanges[] = {
      kInconsistent0},
     {"HolesOverlap", AoutBuilder().section("a", 0x1000, 0x40).hole(0x1008, 0x1018).hole(0x1010, 0x1020).build(),
      kInconsistent0},
-    {"HoleLeavesTheSection", AoutBuilder().section("a", 0x1000, 0x40).hole(0x1038, 0x1048).build(),
-     kInconsistent0},
-    {"HoleBeforeTheSection", AoutBuilder().section("a", 0x1000, 0x40).hole(0x0FF8, 0x1000).build(),
-     kInconsistent0},
+    {"HoleLeavesTheSection", AoutBuilder().section("a", 0x1000, 0x40).hole(0x1038, 0x1048).build(), kInconsistent0},
+    {"HoleBeforeTheSection", AoutBuilder().section("a", 0x1000, 0x40).hole(0x0FF8, 0x1000).build(), kInconsistent0},
     {"HolesExceedSizeMinusStored",
      AoutBuilder().section("a", 0x1000, 0x40).stored_bytes(pattern(0, 0, 0x3C)).hole(0x1008, 0x1010).build(),
      kInconsistent0},
     {"MoreHolesThanSizeMinusStored",
-     AoutBuilder().section("a", 0x1000, 0x40).stored_bytes(pattern(0, 0, 0x38)).hole(0x1008, 0x1010)
-         .hole(0x1020, 0x1028).build(),
+     AoutBuilder()
+         .section("a", 0x1000, 0x40)
+         .stored_bytes(pattern(0, 0, 0x38))
+         .hole(0x1008, 0x1010)
+         .hole(0x1020, 0x1028)
+         .build(),
      kInconsistent0},
-    {"StoredBeyondTheSize", AoutBuilder().section("a", 0x1000, 0x10).stored_bytes(pattern(0, 0, 0x20)).hole(0x1000, 0x1000).build(),
+    {"StoredBeyondTheSize",
+     AoutBuilder().section("a", 0x1000, 0x10).stored_bytes(pattern(0, 0, 0x20)).hole(0x1000, 0x1000).build(),
      kInconsistent0},
     {"FewerHolesThanSizeMinusStored",
      AoutBuilder().section("a", 0x1000, 0x40).stored_bytes(pattern(0, 0, 0x30)).hole(0x1008, 0x1010).build(),
      "Fatal: missing range record(s)\n"},
     // A later section's record is never taken for this one.
     {"OnlyALaterSectionHasRecords",
-     AoutBuilder().section("a", 0x1000, 0x40).stored_bytes(pattern(0, 0, 0x30))
-         .section("b", 0x2000, 0x40).hole(0x2008, 0x2018).build(),
+     AoutBuilder()
+         .section("a", 0x1000, 0x40)
+         .stored_bytes(pattern(0, 0, 0x30))
+         .section("b", 0x2000, 0x40)
+         .hole(0x2008, 0x2018)
+         .build(),
      "Fatal: missing range record(s)\n"},
     {"RunsBeyondTheStoredBytes",
-     AoutBuilder().narrow().magic(0x0401).section("a", 0x2000, 0x100).stored_bytes(pattern(0, 0, 0x10))
-         .range({.section = "a", .start = 0x2000, .end = 0x2020}).build(),
+     AoutBuilder()
+         .narrow()
+         .magic(0x0401)
+         .section("a", 0x2000, 0x100)
+         .stored_bytes(pattern(0, 0, 0x10))
+         .range({.section = "a", .start = 0x2000, .end = 0x2020})
+         .build(),
      kInconsistent0},
     {"RunLeavesTheSection",
-     AoutBuilder().narrow().magic(0x0401).section("a", 0x2000, 0x10).stored_bytes(pattern(0, 0, 0x10))
-         .range({.section = "a", .start = 0x2008, .end = 0x2018}).build(),
+     AoutBuilder()
+         .narrow()
+         .magic(0x0401)
+         .section("a", 0x2000, 0x10)
+         .stored_bytes(pattern(0, 0, 0x10))
+         .range({.section = "a", .start = 0x2008, .end = 0x2018})
+         .build(),
      kInconsistent0},
     {"RunsOutOfOrder",
-     AoutBuilder().narrow().magic(0x0401).section("a", 0x2000, 0x100).stored_bytes(pattern(0, 0, 0x20))
+     AoutBuilder()
+         .narrow()
+         .magic(0x0401)
+         .section("a", 0x2000, 0x100)
+         .stored_bytes(pattern(0, 0, 0x20))
          .range({.section = "a", .start = 0x2080, .end = 0x2090})
-         .range({.section = "a", .start = 0x2000, .end = 0x2010}).build(),
+         .range({.section = "a", .start = 0x2000, .end = 0x2010})
+         .build(),
      kInconsistent0},
     {"RunsUsedUp",
-     AoutBuilder().narrow().magic(0x0401).section("a", 0x2000, 0x100).stored_bytes(pattern(0, 0, 0x20))
-         .range({.section = "a", .start = 0x2000, .end = 0x2010}).build(),
+     AoutBuilder()
+         .narrow()
+         .magic(0x0401)
+         .section("a", 0x2000, 0x100)
+         .stored_bytes(pattern(0, 0, 0x20))
+         .range({.section = "a", .start = 0x2000, .end = 0x2010})
+         .build(),
      "Fatal: missing range record(s)\n"},
 };
 
@@ -429,7 +463,8 @@ TEST(HexRuns, ProgressWithZeroLengthRecords) {
   AoutFile f = AoutBuilder()
                    .narrow()
                    .magic(0x0401)
-                   .section("a", 0x2000, 0x100).stored_bytes(pattern(0, 0, 0x10))
+                   .section("a", 0x2000, 0x100)
+                   .stored_bytes(pattern(0, 0, 0x10))
                    .range({.section = "a", .start = 0x2000, .end = 0x2000})
                    .range({.section = "a", .start = 0x2040, .end = 0x2050})
                    .range({.section = "a", .start = 0x2060, .end = 0x2060})
@@ -452,9 +487,9 @@ HexResult convert_words(const AoutFile& f, const std::vector<std::string>& opts,
 TEST(HexWords, AddressesCountWords) {
   AoutFile f = AoutBuilder().section("a", 0x1000, 40).build();
   HexResult r = convert_words(f, {"-w"}, placed({{0x2000, 0, 0, 40}}));
-  EXPECT_EQ(lines_of(r.hex), (std::vector<std::string>{
-                                 ":20100000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1FE0",
-                                 ":081010002021222324252627BC", kEof}));
+  EXPECT_EQ(lines_of(r.hex),
+            (std::vector<std::string>{":20100000000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1FE0",
+                                      ":081010002021222324252627BC", kEof}));
 }
 
 TEST(HexWords, Processor5TurnsWordAddressingOn) {
@@ -466,11 +501,10 @@ TEST(HexWords, Processor5TurnsWordAddressingOn) {
 TEST(HexWords, SplitAt64KPutsTwiceTheWordsFirst) {
   AoutFile f = AoutBuilder().section("a", 0xFFF8, 0x40).build();
   HexResult r = convert_words(f, {"-w"}, placed({{0x1FFF0, 0, 0, 0x40}}));
-  EXPECT_EQ(lines_of(r.hex), (std::vector<std::string>{":10FFF800000102030405060708090A0B0C0D0E0F81",
-                                                       ":020000040001F9",
-                                                       ":10000000101112131415161718191A1B1C1D1E1F78",
-                                                       ":20000800202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3FE8",
-                                                       kEof}));
+  EXPECT_EQ(lines_of(r.hex), (std::vector<std::string>{
+                                 ":10FFF800000102030405060708090A0B0C0D0E0F81", ":020000040001F9",
+                                 ":10000000101112131415161718191A1B1C1D1E1F78",
+                                 ":20000800202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3FE8", kEof}));
 }
 
 TEST(HexWords, ShortRecordEndingAtTheBoundaryIsNotSplit) {
