@@ -93,6 +93,12 @@ std::vector<ImageChunk> aout_image(std::string_view load_file, std::string& erro
     error = fault_text(*s.damage);
     return {};
   }
+  uint64_t stored = 0;
+  for (const aout::SectionRec& sec : s.sections) stored += sec.stored;
+  if (stored > s.h.image_size) {
+    error = format("the sections store 0x%llX bytes, the image holds 0x%X", (ull)stored, s.h.image_size);
+    return {};
+  }
   std::vector<ImageChunk> chunks;
   auto place = [&](uint64_t address, uint64_t from, uint64_t n) {
     if (n == 0) return;

@@ -174,6 +174,7 @@ static uint64_t range_at(const AoutScan& s, size_t j) {
 // Range records: grouped by section in section order, ascending without
 // overlap inside their section; none for a section of kind 121.
 static void check_ranges(AoutScan& s) {
+  s.sum_unknown.assign(s.sections.size(), false);
   uint32_t prev_section = 0;
   uint64_t prev_end = 0;
   for (size_t j = 0; j < s.ranges.size(); ++j) {
@@ -181,21 +182,27 @@ static void check_ranges(AoutScan& s) {
     uint64_t at = range_at(s, j);
     if (r.section < 2 || r.section - 2u >= s.sections.size()) {
       fault(s, at, format("range record %zu names section %u, which has no section record", j, r.section));
+      s.sum_unknown.assign(s.sections.size(), true);  // which section misses it is anyone's guess
       continue;
     }
     const aout::SectionRec& sec = s.sections[r.section - 2];
+    bool bad = true;
     if (r.section < prev_section)
       fault(s, at, format("range record %zu of section %u comes after the records of section %u", j, r.section,
                           prev_section));
     else if (r.section == prev_section && r.start < prev_end)
       fault(s, at, format("range record %zu (0x%X..0x%X) goes back or overlaps the one before it", j, r.start, r.end));
-    if (r.end < r.start)
+    else if (r.end < r.start)
       fault(s, at, format("range record %zu ends (0x%X) before it starts (0x%X)", j, r.end, r.start));
     else if (r.start < sec.start || uint64_t{r.end} > uint64_t{sec.start} + sec.size)
       fault(s, at, format("range record %zu (0x%X..0x%X) lies outside section %u (0x%X..0x%llX)", j, r.start, r.end,
                           r.section, sec.start, (ull)(uint64_t{sec.start} + sec.size)));
-    if (s.holes && s.kinds[r.section - 2] == aout::kKindNoRanges)
+    else if (s.holes && s.kinds[r.section - 2] == aout::kKindNoRanges)
       fault(s, at, format("range record %zu belongs to section %u of kind 121, which has none", j, r.section));
+    else
+      bad = false;
+    // A faulty range record is the fault to name, not the sum it spoils.
+    if (bad) s.sum_unknown[r.section - 2] = true;
     if (r.end >= r.start) s.holes_total[r.section - 2] += r.end - r.start;
     prev_section = r.section;
     prev_end = r.end;
@@ -211,7 +218,7 @@ static void check_sections(AoutScan& s) {
     bool no_ranges = s.holes && s.kinds[i] == aout::kKindNoRanges;
     if (sec.stored > sec.size && !(no_ranges && sec.stored == 0))
       fault(s, at, format("section %zu stores 0x%X bytes, more than its size 0x%X", i + 2, sec.stored, sec.size));
-    if (!s.has_ranges || s.damage) continue;
+    if (!s.has_ranges || s.damage || s.sum_unknown[i]) continue;
     if (s.holes && !no_ranges && uint64_t{sec.stored} + s.holes_total[i] != sec.size)
       fault(s, at, format("section %zu: stored size 0x%X and holes 0x%llX do not add up to its size 0x%X", i + 2,
                           sec.stored, (ull)s.holes_total[i], sec.size));

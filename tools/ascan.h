@@ -37,6 +37,7 @@ struct AoutScan {
   std::array<uint16_t, 4> range_header{};
   std::vector<aout::RangeRec> ranges;      // those the file holds
   std::vector<uint64_t> holes_total;       // per section: bytes of its range records
+  std::vector<bool> sum_unknown;           // per section: a faulty range record spoils its sum
   std::vector<AoutUnit> units;
   uint64_t symbols_read = 0;
   std::optional<AoutFault> fault;   // the first fault, by offset
