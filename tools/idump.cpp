@@ -128,7 +128,11 @@ static std::string fields(const IeeeWalk& w, const Irec& r) {
     case Rk::LD: {
       uint64_t maus = r.data.size() / w.bytes_per_mau;
       std::string s = format("0x%llX, %zu bytes:", (ull)(w.load_address - maus), r.data.size());
-      for (uint8_t b : r.data) s += format(" %02X", b);
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      for (uint8_t b : r.data) {
+        const char t[3] = {' ', kDigits[b >> 4], kDigits[b & 15]};
+        s.append(t, 3);
+      }
       return s;
     }
     case Rk::BB: {
