@@ -31,7 +31,9 @@ void InFile::adopt(int fd) {
   fd_ = fd;
   owned_ = false;
   struct stat st;
-  seekable_ = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lseek(fd, 0, SEEK_CUR) >= 0;
+  off_t at = lseek(fd, 0, SEEK_CUR);
+  seekable_ = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && at >= 0;
+  base_ = seekable_ ? static_cast<uint64_t>(at) : 0;  // a redirected file is read from where it stands
 }
 
 bool InFile::same_file(const std::string& path) const {
@@ -46,8 +48,9 @@ bool InStream::fill() {
   off_ = len_ = 0;
   if (!file_ || !file_->is_open()) return false;
   for (;;) {
-    ssize_t n = file_->seekable() ? ::pread(file_->fd(), buf_.data(), buf_.size(), static_cast<off_t>(buf_pos_))
-                                  : ::read(file_->fd(), buf_.data(), buf_.size());
+    ssize_t n = file_->seekable()
+                    ? ::pread(file_->fd(), buf_.data(), buf_.size(), static_cast<off_t>(file_->base() + buf_pos_))
+                    : ::read(file_->fd(), buf_.data(), buf_.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error_ = true;

@@ -21,12 +21,14 @@ class InFile {
   bool is_open() const { return fd_ >= 0; }
   bool seekable() const { return seekable_; }
   int fd() const { return fd_; }
+  uint64_t base() const { return base_; }         // file offset of position 0
   bool same_file(const std::string& path) const;  // does path name this very file?
 
  private:
   int fd_ = -1;
   bool owned_ = false;
   bool seekable_ = false;
+  uint64_t base_ = 0;
 };
 
 // A buffered reading position in an InFile. A read at the end of the file
@@ -70,7 +72,7 @@ class OutSink {
   ~OutSink();
   bool open(const std::string& path);  // create or truncate; false on failure
   void open_memory(std::string* dst);  // tests: the bytes go to *dst
-  void adopt(int fd);                  // an already open descriptor (standard output): written in order, no seeking back
+  void adopt(int fd);  // an already open descriptor (standard output): written in order, no seeking back
   bool is_open() const { return fd_ >= 0 || mem_ != nullptr; }
   void put(uint8_t b) {
     if (len_ == buf_.size()) flush();
