@@ -114,7 +114,8 @@ std::vector<ImageChunk> aout_image(std::string_view load_file, std::string& erro
     if (s.has_ranges && !(s.holes && s.kinds[i] == aout::kKindNoRanges)) {
       for (const aout::RangeRec& r : s.ranges) {
         if (r.section != i + 2 || r.end < r.start) continue;
-        uint64_t n = s.holes ? r.start - std::min<uint64_t>(at, r.start) : r.end - r.start;  // bytes before the hole, or the run
+        uint64_t n =
+            s.holes ? r.start - std::min<uint64_t>(at, r.start) : r.end - r.start;  // bytes before the hole, or the run
         uint64_t to = s.holes ? at : r.start;
         n = std::min(n, left);
         place(to, from, n);
@@ -127,7 +128,8 @@ std::vector<ImageChunk> aout_image(std::string_view load_file, std::string& erro
     place(at, from, left);
   }
   // Sections need not come in address order.
-  std::sort(chunks.begin(), chunks.end(), [](const ImageChunk& a, const ImageChunk& b) { return a.address < b.address; });
+  std::sort(chunks.begin(), chunks.end(),
+            [](const ImageChunk& a, const ImageChunk& b) { return a.address < b.address; });
   std::vector<ImageChunk> merged;
   for (ImageChunk& c : chunks) {
     if (!merged.empty() && merged.back().address + merged.back().bytes.size() == c.address)

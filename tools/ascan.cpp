@@ -43,15 +43,17 @@ static bool block_held(AoutScan& s, uint64_t at, uint64_t count, uint32_t size, 
   uint64_t held = records_held(s, at, count, size);
   if (held == count) return true;
   uint64_t cut = at + held * size;
-  damage(s, cut, format("%s %llu of %llu (0x%llX..0x%llX) runs past the end of the file (0x%llX bytes)", what,
-                        (ull)held, (ull)count, (ull)cut, (ull)(cut + size), (ull)s.size));
+  damage(s, cut,
+         format("%s %llu of %llu (0x%llX..0x%llX) runs past the end of the file (0x%llX bytes)", what, (ull)held,
+                (ull)count, (ull)cut, (ull)(cut + size), (ull)s.size));
   return false;
 }
 
 static bool bytes_held(AoutScan& s, uint64_t at, uint64_t n, const char* what) {
   if (at + n <= s.size) return true;
-  damage(s, std::min(at, s.size), format("the %s (0x%llX bytes from 0x%llX) runs past the end of the file (0x%llX bytes)",
-                                         what, (ull)n, (ull)at, (ull)s.size));
+  damage(s, std::min(at, s.size),
+         format("the %s (0x%llX bytes from 0x%llX) runs past the end of the file (0x%llX bytes)", what, (ull)n, (ull)at,
+                (ull)s.size));
   return false;
 }
 
@@ -111,13 +113,13 @@ static bool read_header(AoutScan& s, const ByteSrc& src, std::ostream* dump) {
   if (magic != 1 && magic != 2) fault(s, 0, format("magic word 0x%04X is not an a.out load file's", h.magic));
   if (dump) {
     *dump << format("%08X  header   magic 0x%04X, version %u, processor %u (%s), flags 0x%04X (order %c), %s layout\n",
-                    0, h.magic, h.version, h.processor, processor_name(h.processor), h.flags,
-                    (h.flags & 3) ? 'M' : 'L', s.wide ? "wide" : "narrow")
-          << format("          %u sections, %u skipped records, %u symbols, image 0x%X bytes, name area 0x%X bytes, "
-                    "%s\n",
-                    s.lay.sections, s.lay.skipped, s.lay.symbols, h.image_size, h.names_size,
-                    s.has_ranges ? (s.holes ? "range records are holes" : "range records are runs")
-                                 : "no range part");
+                    0, h.magic, h.version, h.processor, processor_name(h.processor), h.flags, (h.flags & 3) ? 'M' : 'L',
+                    s.wide ? "wide" : "narrow")
+          << format(
+                 "          %u sections, %u skipped records, %u symbols, image 0x%X bytes, name area 0x%X bytes, "
+                 "%s\n",
+                 s.lay.sections, s.lay.skipped, s.lay.symbols, h.image_size, h.names_size,
+                 s.has_ranges ? (s.holes ? "range records are holes" : "range records are runs") : "no range part");
   }
   return true;
 }
@@ -128,8 +130,8 @@ static void read_sections(AoutScan& s, const ByteSrc& src) {
   for (uint64_t i = 0; i < held; ++i) {
     uint8_t b[aout::kSectionSize];
     src.read_at(s.header_size + i * aout::kSectionSize, b, sizeof b);
-    s.sections.push_back(aout::SectionRec{get_u32le(b), get_u32le(b + 4), get_u32le(b + 8), get_u32le(b + 12),
-                                          get_u32le(b + 16)});
+    s.sections.push_back(
+        aout::SectionRec{get_u32le(b), get_u32le(b + 4), get_u32le(b + 8), get_u32le(b + 12), get_u32le(b + 16)});
   }
   s.kinds.assign(s.sections.size(), 0);
   s.section_names.assign(s.sections.size(), "");
@@ -188,15 +190,16 @@ static void check_ranges(AoutScan& s) {
     const aout::SectionRec& sec = s.sections[r.section - 2];
     bool bad = true;
     if (r.section < prev_section)
-      fault(s, at, format("range record %zu of section %u comes after the records of section %u", j, r.section,
-                          prev_section));
+      fault(s, at,
+            format("range record %zu of section %u comes after the records of section %u", j, r.section, prev_section));
     else if (r.section == prev_section && r.start < prev_end)
       fault(s, at, format("range record %zu (0x%X..0x%X) goes back or overlaps the one before it", j, r.start, r.end));
     else if (r.end < r.start)
       fault(s, at, format("range record %zu ends (0x%X) before it starts (0x%X)", j, r.end, r.start));
     else if (r.start < sec.start || uint64_t{r.end} > uint64_t{sec.start} + sec.size)
-      fault(s, at, format("range record %zu (0x%X..0x%X) lies outside section %u (0x%X..0x%llX)", j, r.start, r.end,
-                          r.section, sec.start, (ull)(uint64_t{sec.start} + sec.size)));
+      fault(s, at,
+            format("range record %zu (0x%X..0x%X) lies outside section %u (0x%X..0x%llX)", j, r.start, r.end, r.section,
+                   sec.start, (ull)(uint64_t{sec.start} + sec.size)));
     else if (s.holes && s.kinds[r.section - 2] == aout::kKindNoRanges)
       fault(s, at, format("range record %zu belongs to section %u of kind 121, which has none", j, r.section));
     else
@@ -220,17 +223,21 @@ static void check_sections(AoutScan& s) {
       fault(s, at, format("section %zu stores 0x%X bytes, more than its size 0x%X", i + 2, sec.stored, sec.size));
     if (!s.has_ranges || s.damage || s.sum_unknown[i]) continue;
     if (s.holes && !no_ranges && uint64_t{sec.stored} + s.holes_total[i] != sec.size)
-      fault(s, at, format("section %zu: stored size 0x%X and holes 0x%llX do not add up to its size 0x%X", i + 2,
-                          sec.stored, (ull)s.holes_total[i], sec.size));
+      fault(s, at,
+            format("section %zu: stored size 0x%X and holes 0x%llX do not add up to its size 0x%X", i + 2, sec.stored,
+                   (ull)s.holes_total[i], sec.size));
     if (no_ranges && sec.stored != 0 && sec.stored != sec.size)
-      fault(s, at, format("section %zu of kind 121 stores 0x%X bytes, neither 0 nor its size 0x%X", i + 2,
-                          sec.stored, sec.size));
+      fault(s, at,
+            format("section %zu of kind 121 stores 0x%X bytes, neither 0 nor its size 0x%X", i + 2, sec.stored,
+                   sec.size));
     if (!s.holes && s.holes_total[i] != 0 && s.holes_total[i] != sec.stored)
-      fault(s, at, format("section %zu: its runs hold 0x%llX bytes, its stored size is 0x%X", i + 2,
-                          (ull)s.holes_total[i], sec.stored));
+      fault(s, at,
+            format("section %zu: its runs hold 0x%llX bytes, its stored size is 0x%X", i + 2, (ull)s.holes_total[i],
+                   sec.stored));
   }
   if (stored != s.h.image_size)
-    fault(s, aout::kOffImage, format("image size 0x%X, but the sections store 0x%llX bytes", s.h.image_size, (ull)stored));
+    fault(s, aout::kOffImage,
+          format("image size 0x%X, but the sections store 0x%llX bytes", s.h.image_size, (ull)stored));
 }
 
 static void print_sections(const AoutScan& s, std::ostream& os) {
@@ -240,10 +247,10 @@ static void print_sections(const AoutScan& s, std::ostream& os) {
       by_section[s.ranges[j].section - 2].push_back(j);
   for (size_t i = 0; i < s.sections.size(); ++i) {
     const aout::SectionRec& sec = s.sections[i];
-    os << format("%08llX  section  %zu %s: start 0x%08X size 0x%X stored 0x%X align 0x%X kind 0x%02X (third field 0x%X)\n",
-                 (ull)(s.header_size + i * uint64_t{aout::kSectionSize}), i + 2,
-                 dtext_quoted(s.section_names[i]).c_str(), sec.start, sec.size, sec.stored, sec.align, s.kinds[i],
-                 sec.unused);
+    os << format(
+        "%08llX  section  %zu %s: start 0x%08X size 0x%X stored 0x%X align 0x%X kind 0x%02X (third field 0x%X)\n",
+        (ull)(s.header_size + i * uint64_t{aout::kSectionSize}), i + 2, dtext_quoted(s.section_names[i]).c_str(),
+        sec.start, sec.size, sec.stored, sec.align, s.kinds[i], sec.unused);
     for (size_t j : by_section[i]) {
       const aout::RangeRec& r = s.ranges[j];
       os << format("%08llX    %s   0x%08X..0x%08X (0x%X bytes)\n", (ull)range_at(s, j), s.holes ? "hole" : "run ",
@@ -274,13 +281,14 @@ static void read_symbols(AoutScan& s, const ByteSrc& src, std::ostream* dump) {
     r.value = get_u32le(b + 8);
     r.section = s.wide ? get_u16le(b + 12) : static_cast<uint16_t>(r.type & 0x3F);
     if (!read_name(src, r.name, name))
-      fault(s, at, format("symbol record %llu: its name at 0x%X has no NUL before the end of the file", (ull)i,
-                          r.name));
+      fault(s, at,
+            format("symbol record %llu: its name at 0x%X has no NUL before the end of the file", (ull)i, r.name));
     uint8_t cls = r.cls();
     if ((cls == aout::kClassSecType || cls == aout::kClassSecBlock || cls == aout::kClassSecEnd) &&
         (r.section < 2 || r.section - 2u >= s.lay.sections))
-      fault(s, at, format("symbol record %llu of class %u names section %u, which has no section record", (ull)i, cls,
-                          r.section));
+      fault(s, at,
+            format("symbol record %llu of class %u names section %u, which has no section record", (ull)i, cls,
+                   r.section));
     uint8_t kind = cls & 0x7F;  // the class that the debug translation reads
     if (kind == 4) {
       s.units.push_back(AoutUnit{name, "", i, 1, !debug_ended});
@@ -332,7 +340,8 @@ void ascan_run(AoutScan& s, const ByteSrc& src, std::ostream* dump) {
     uint64_t end = l.names_at + s.h.names_size;
     if (s.has_ranges && !s.damage) end = range_at(s, s.range_header[2]);
     if (!s.damage && end < s.size)
-      fault(s, end, format("0x%llX bytes after the %s", (ull)(s.size - end), s.has_ranges ? "range part" : "name area"));
+      fault(s, end,
+            format("0x%llX bytes after the %s", (ull)(s.size - end), s.has_ranges ? "range part" : "name area"));
   }
   if (dump) {
     *dump << format("%08llX  names    0x%X bytes\n", (ull)l.names_at, s.h.names_size);

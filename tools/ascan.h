@@ -22,7 +22,7 @@ struct AoutFault {
 struct AoutUnit {
   std::string name, source;
   uint64_t first = 0, count = 0;  // symbol record numbers
-  bool read = true;  // false after the class-1 record that ends the debug records
+  bool read = true;               // false after the class-1 record that ends the debug records
 };
 
 struct AoutScan {
@@ -35,9 +35,9 @@ struct AoutScan {
   std::vector<uint8_t> kinds;              // desc bits 8-15 of each section's own record (0: none)
   std::vector<std::string> section_names;
   std::array<uint16_t, 4> range_header{};
-  std::vector<aout::RangeRec> ranges;      // those the file holds
-  std::vector<uint64_t> holes_total;       // per section: bytes of its range records
-  std::vector<bool> sum_unknown;           // per section: a faulty range record spoils its sum
+  std::vector<aout::RangeRec> ranges;  // those the file holds
+  std::vector<uint64_t> holes_total;   // per section: bytes of its range records
+  std::vector<bool> sum_unknown;       // per section: a faulty range record spoils its sum
   std::vector<AoutUnit> units;
   uint64_t symbols_read = 0;
   std::optional<AoutFault> fault;   // the first fault, by offset

@@ -101,8 +101,7 @@ static std::string fields(const IeeeWalk& w, const Irec& r) {
     case Rk::ASP: return format("%s load address 0x%X", section_ref(w, r.index).c_str(), r.value);
     case Rk::ASG: return format("start address 0x%X", r.value);
     case Rk::SB: return section_ref(w, r.index);
-    case Rk::ST:
-      return format("%u %s%s", r.index, r.letters.c_str(), r.has_text ? (" " + quoted(r.text)).c_str() : "");
+    case Rk::ST: return format("%u %s%s", r.index, r.letters.c_str(), r.has_text ? (" " + quoted(r.text)).c_str() : "");
     case Rk::SA: return format("%s alignment %s", section_ref(w, r.index).c_str(), numbers(r.nums).c_str());
     case Rk::NI: return format("%u %s", r.index, quoted(r.text).c_str());
     case Rk::NN: {
@@ -113,8 +112,8 @@ static std::string fields(const IeeeWalk& w, const Irec& r) {
     case Rk::ATI:
     case Rk::ATN: {
       const char* m = attr_meaning(r);
-      std::string s = format("%s type %s attribute %u", name_ref(w, r.index).c_str(), type_ref(w, r.type).c_str(),
-                             r.attr);
+      std::string s =
+          format("%s type %s attribute %u", name_ref(w, r.index).c_str(), type_ref(w, r.type).c_str(), r.attr);
       if (m != nullptr) s += format(" (%s)", m);
       if (!r.nums.empty()) s += ": " + numbers(r.nums);
       return s;
@@ -226,10 +225,11 @@ static void summary(const IeeeWalk& w, uint64_t file_size, std::ostream& os) {
   if (w.publics.size() > kShown) os << format("  ... and %zu more\n", w.publics.size() - kShown);
   os << format("Debug units: %zu\n", w.units.size());
   for (const WalkUnit& u : w.units)
-    os << format("  %s: %u types, %u variables, %u procedures, %u local blocks, %u source files, %u lines,"
-                 " %u stack adjustments, %u lifetime ranges, %u local symbols, %u section blocks\n",
-                 quoted(u.name).c_str(), u.types, u.variables, u.procedures, u.local_blocks, u.sources, u.lines,
-                 u.stack_adjs, u.lifetimes, u.local_symbols, u.section_blocks);
+    os << format(
+        "  %s: %u types, %u variables, %u procedures, %u local blocks, %u source files, %u lines,"
+        " %u stack adjustments, %u lifetime ranges, %u local symbols, %u section blocks\n",
+        quoted(u.name).c_str(), u.types, u.variables, u.procedures, u.local_blocks, u.sources, u.lines, u.stack_adjs,
+        u.lifetimes, u.local_symbols, u.section_blocks);
 }
 
 static bool parse_options(int argc, char** argv, Options& o, std::string& why) {
@@ -308,8 +308,8 @@ int ieeedump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return 1;
   }
   if (o.check)
-    out << format("%s: structure OK: %llu records, %zu sections, %zu public symbols, %zu debug units\n",
-                  o.path.c_str(), (ull)w.records, w.sections.size(), w.publics.size(), w.units.size());
+    out << format("%s: structure OK: %llu records, %zu sections, %zu public symbols, %zu debug units\n", o.path.c_str(),
+                  (ull)w.records, w.sections.size(), w.publics.size(), w.units.size());
   if (o.summary) summary(w, src.size(), out);
   if (o.image) {
     std::ofstream file;

@@ -37,8 +37,8 @@ class Dec {
     uint64_t at = c_.tell();
     uint8_t n = byte(what);
     if (n >= 0x80)
-      throw Bad{format("%s record: string length byte 0x%02X at offset 0x%llX (%s) is above 127",
-                       tag_, n, static_cast<unsigned long long>(at), what)};
+      throw Bad{format("%s record: string length byte 0x%02X at offset 0x%llX (%s) is above 127", tag_, n,
+                       static_cast<unsigned long long>(at), what)};
     std::string s(n, '\0');
     if (c_.read(reinterpret_cast<uint8_t*>(s.data()), n) != n)
       throw Bad{format("%s record runs past the end of the file (%s cut short)", tag_, what)};

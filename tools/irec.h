@@ -12,8 +12,8 @@
 
 // Record kinds, in the order of their mnemonics in kIrecName.
 enum class Rk : uint8_t { MB, ME, AD, ASW, ASI, ASN, ASS, ASL, ASP, ASG, SB, ST, SA, NI, ATI, ATN, NN, TY, LD, BB, BE };
-inline constexpr const char* kIrecName[] = {"MB",  "ME",  "AD", "ASW", "ASI", "ASN", "ASS", "ASL", "ASP", "ASG", "SB",
-                                            "ST",  "SA",  "NI", "ATI", "ATN", "NN",  "TY",  "LD",  "BB",  "BE"};
+inline constexpr const char* kIrecName[] = {"MB", "ME", "AD", "ASW", "ASI", "ASN", "ASS", "ASL", "ASP", "ASG", "SB",
+                                            "ST", "SA", "NI", "ATI", "ATN", "NN",  "TY",  "LD",  "BB",  "BE"};
 inline const char* irec_name(Rk k) { return kIrecName[static_cast<int>(k)]; }
 
 // One field of a TY body: a number or a counted string.

@@ -9,8 +9,8 @@
 
 #include "support/format.h"
 
-static constexpr const char* kPartNames[kPartCount] = {"AD extension", "environment", "section", "external",
-                                                       "debug information", "data", "trailer", "module end"};
+static constexpr const char* kPartNames[kPartCount] = {"AD extension",      "environment", "section", "external",
+                                                       "debug information", "data",        "trailer", "module end"};
 
 const char* iwalk_part_name(int part) { return part >= 0 && part < kPartCount ? kPartNames[part] : "header"; }
 
@@ -65,13 +65,15 @@ static int natural_part(const IeeeWalk& w, const Irec& r) {
 static void enter_part(IeeeWalk& w, const Irec& r, int p) {
   if (w.part == 4 && !w.blocks.empty()) {
     const WalkBlock& b = w.blocks.back();
-    iwalk_fault(w, r.at, format("BB%u block at 0x%llX is still open where the %s part begins", b.type, (ull)b.at,
-                                iwalk_part_name(p)));
+    iwalk_fault(
+        w, r.at,
+        format("BB%u block at 0x%llX is still open where the %s part begins", b.type, (ull)b.at, iwalk_part_name(p)));
     w.blocks.clear();
   }
   if (w.header_step < 10 && w.part == kHeaderPart)
-    iwalk_fault(w, r.at, w.header_step < 2 ? std::string("the module does not begin with MB and AD records")
-                                           : format("the header part ends before ASW%d", w.header_step - 2));
+    iwalk_fault(w, r.at,
+                w.header_step < 2 ? std::string("the module does not begin with MB and AD records")
+                                  : format("the header part ends before ASW%d", w.header_step - 2));
   w.part = p;
   w.part_seen[p] = true;
   w.part_at[p] = r.at;
@@ -119,11 +121,11 @@ struct AttrRule {
 };
 static constexpr AttrRule kAttrRules[] = {
     {38, 0, 1, 1, 0}, {39, 0, 1, 1, 0}, {53, 1, 1, 1, 0}, {54, 1, 3, 3, 0},  // parts before the sections
-    {1, 4, 1, 1, 0},                                                          // frame variable: offset
-    {3, 4, 0, 0, 1},   {4, 4, 0, 0, 0}, {5, 4, 0, 0, 0}, {7, 4, 2, 2, 1},     // static, externals, line
-    {8, 4, 0, 0, 1},   {10, 4, 1, 2, 0},                                      // global, register variable
-    {12, 4, 4, 5, 1},  {16, 4, 1, 1, 1}, {19, 4, 0, 1, 1},                    // based, constant, label
-    {63, 4, 2, 2, 0},  {64, 4, 2, 2, 0},                                      // miscellaneous records
+    {1, 4, 1, 1, 0},                                                         // frame variable: offset
+    {3, 4, 0, 0, 1},  {4, 4, 0, 0, 0},  {5, 4, 0, 0, 0},  {7, 4, 2, 2, 1},   // static, externals, line
+    {8, 4, 0, 0, 1},  {10, 4, 1, 2, 0},                                      // global, register variable
+    {12, 4, 4, 5, 1}, {16, 4, 1, 1, 1}, {19, 4, 0, 1, 1},                    // based, constant, label
+    {63, 4, 2, 2, 0}, {64, 4, 2, 2, 0},                                      // miscellaneous records
 };
 
 static void atn_record(IeeeWalk& w, const Irec& r) {
@@ -146,8 +148,8 @@ static void atn_record(IeeeWalk& w, const Irec& r) {
     bool known = (r.attr == 63 && r.nums[0] == 70 && r.nums[1] == 3) ||
                  (r.attr == 64 && ((r.nums[0] == 50 && r.nums[1] == 3) || (r.nums[0] == 51 && r.nums[1] == 2)));
     if (!known)
-      return iwalk_fault(w, r.at, format("ATN record with attribute %u: unknown code %u with count %u", r.attr,
-                                         r.nums[0], r.nums[1]));
+      return iwalk_fault(
+          w, r.at, format("ATN record with attribute %u: unknown code %u with count %u", r.attr, r.nums[0], r.nums[1]));
     owed = r.nums[1];
     if (WalkUnit* u = unit(w)) {
       if (r.attr == 63) ++u->lifetimes;
@@ -167,7 +169,9 @@ static void atn_record(IeeeWalk& w, const Irec& r) {
 // Numbers a TY body of each kind letter carries; "" when it fits.
 static std::string ty_body_fault(const Irec& r) {
   size_t n = r.body.size();
-  auto want = [&](size_t k) { return n == k ? std::string() : format("TY kind '%c' carries %zu numbers, not %zu", r.letter, n, k); };
+  auto want = [&](size_t k) {
+    return n == k ? std::string() : format("TY kind '%c' carries %zu numbers, not %zu", r.letter, n, k);
+  };
   switch (r.letter) {
     case 'T':
     case 'f':
@@ -180,24 +184,42 @@ static std::string ty_body_fault(const Irec& r) {
     case 'R': return want(4);
     case 'A': return n == 2 || n == 3 ? "" : format("TY kind 'A' carries %zu numbers, not 2 or 3", n);
     case 'x': {
-      if (n < 6) return format("TY kind 'x' carries %zu numbers, at least 6 belong there", n);
-      uint32_t params = r.body[4].num;
-      size_t k = params == 0xFFFFFFFFu ? 6 : 6 + static_cast<size_t>(params);
-      return want(k);
+      // attribute, frame type, push mask, result type; then, unless the
+      // compiler kind is 2, -1 and the nesting level; then the parameter list
+      // that the grammar appends (count and types, last parameter first) and,
+      // for compiler kind 2, the nesting level after it. A kind-2 procedure
+      // type given by one record has the four numbers alone.
+      if (n == 4) return "";
+      if (n < 6) return format("TY kind 'x' carries %zu numbers, 4 or at least 6 belong there", n);
+      if (r.body[4].num == 0xFFFFFFFFu)
+        return n == 6 || (n >= 8 && n == 7 + size_t{r.body[6].num})
+                   ? ""
+                   : format("TY kind 'x' carries %zu numbers, which its parameter count does not explain", n);
+      return want(6 + static_cast<size_t>(r.body[4].num));
     }
     case 'E': return r.body[0].num == 1 ? "" : "TY kind 'E' does not begin with the number 1";
     case 'S':
     case 'U':
     case 'N': return "";
-    case '?': case 'B': case 'C': case 'I': case 'H': case 'L': case 'M':
-    case 'W': case 'Y': case 'F': case 'D': case 'K': case 'Q': return want(0);
+    case '?':
+    case 'B':
+    case 'C':
+    case 'I':
+    case 'H':
+    case 'L':
+    case 'M':
+    case 'W':
+    case 'Y':
+    case 'F':
+    case 'D':
+    case 'K':
+    case 'Q': return want(0);
     default: return format("TY record with unknown kind letter 0x%02X", static_cast<uint8_t>(r.letter));
   }
 }
 
 static void ty_record(IeeeWalk& w, const Irec& r) {
-  if (w.blocks.empty() || w.blocks.back().type != 1)
-    return iwalk_fault(w, r.at, "TY record outside a BB1 block");
+  if (w.blocks.empty() || w.blocks.back().type != 1) return iwalk_fault(w, r.at, "TY record outside a BB1 block");
   if (w.prev_kind != Rk::NN || w.prev_index != r.ref)
     iwalk_fault(w, r.at, format("TY record names index %u, not the NN record just before it", r.ref));
   if (r.index != w.ty_next)
@@ -228,8 +250,9 @@ static void bb_record(IeeeWalk& w, const Irec& r) {
   if (t != 1 && t != 3 && t != 4 && t != 5 && t != 6 && t != 10 && t != 11)
     iwalk_fault(w, r.at, format("BB%u: unknown block type", t));
   else if (!parent_ok(w, t))
-    iwalk_fault(w, r.at, w.blocks.empty() ? format("BB%u block outside the block it belongs in", t)
-                                          : format("BB%u block inside a BB%u block", t, w.blocks.back().type));
+    iwalk_fault(w, r.at,
+                w.blocks.empty() ? format("BB%u block outside the block it belongs in", t)
+                                 : format("BB%u block inside a BB%u block", t, w.blocks.back().type));
   if (w.blocks.empty() && (t == 1 || t == 3 || t == 5 || t == 10)) {
     if (w.units.empty() || t == 1 || (w.units.back().blocks_seen & (1u << t))) w.units.push_back(WalkUnit{r.text});
     w.units.back().blocks_seen |= 1u << t;
@@ -259,14 +282,15 @@ static void be_record(IeeeWalk& w, const Irec& r) {
     iwalk_fault(w, b.at, format("BB%u block size 0x%X, but the block is 0x%llX bytes long", b.type, b.size, (ull)len));
   bool wants_number = b.type == 4 || b.type == 6 || b.type == 11;
   if (wants_number != !r.nums.empty())
-    iwalk_fault(w, r.at, wants_number ? format("BE record of a BB%u block without its number", b.type)
-                                      : format("BE record of a BB%u block with a number", b.type));
+    iwalk_fault(w, r.at,
+                wants_number ? format("BE record of a BB%u block without its number", b.type)
+                             : format("BE record of a BB%u block with a number", b.type));
 }
 
 static WalkSection* section(IeeeWalk& w, const Irec& r) {
   if (r.index == 0 || r.index > w.sections.size()) {
-    iwalk_fault(w, r.at, format("%s record for section index %u, which no ST record has defined", irec_name(r.kind),
-                                r.index));
+    iwalk_fault(w, r.at,
+                format("%s record for section index %u, which no ST record has defined", irec_name(r.kind), r.index));
     return nullptr;
   }
   return &w.sections[r.index - 1];
@@ -281,9 +305,9 @@ static void ld_record(IeeeWalk& w, const Irec& r) {
   WalkSection& s = w.sections[w.cur_section - 1];
   uint64_t end = uint64_t{s.start} + s.size;
   if (w.load_address < s.start || w.load_address + maus > end)
-    iwalk_fault(w, r.at, format("LD record loads 0x%llX..0x%llX, outside section %u \"%s\" (0x%X..0x%llX)",
-                                (ull)w.load_address, (ull)(w.load_address + maus), w.cur_section, s.name.c_str(),
-                                s.start, (ull)end));
+    iwalk_fault(w, r.at,
+                format("LD record loads 0x%llX..0x%llX, outside section %u \"%s\" (0x%X..0x%llX)", (ull)w.load_address,
+                       (ull)(w.load_address + maus), w.cur_section, s.name.c_str(), s.start, (ull)end));
   uint64_t addr = w.load_address * w.bytes_per_mau;
   if (!w.runs.empty() && w.runs.back().file_end == r.at && w.runs.back().address + w.runs.back().length == addr) {
     w.runs.back().length += bytes;
@@ -308,14 +332,14 @@ void iwalk_record(IeeeWalk& w, const Irec& r) {
     if (r.kind == w.owed_kind && r.index == w.owed_name) {
       --w.owed_count;
     } else {
-      iwalk_fault(w, r.at, format("%s record for name index %u missing after the %s record at 0x%llX",
-                                  irec_name(w.owed_kind), w.owed_name, w.owed_kind == Rk::ASN ? "ATN" : "ATI",
-                                  (ull)w.owed_from));
+      iwalk_fault(w, r.at,
+                  format("%s record for name index %u missing after the %s record at 0x%llX", irec_name(w.owed_kind),
+                         w.owed_name, w.owed_kind == Rk::ASN ? "ATN" : "ATI", (ull)w.owed_from));
       w.owed_count = 0;
     }
   } else if (r.kind == Rk::ASN || r.kind == Rk::ASI) {
-    iwalk_fault(w, r.at, format("%s record for name index %u without its attribute record", irec_name(r.kind),
-                                r.index));
+    iwalk_fault(w, r.at,
+                format("%s record for name index %u without its attribute record", irec_name(r.kind), r.index));
   }
   if (w.part == 4 && w.blocks.empty() && r.kind != Rk::BB && r.kind != Rk::BE)
     iwalk_fault(w, r.at, format("%s record outside any block", irec_name(r.kind)));
@@ -336,8 +360,8 @@ void iwalk_record(IeeeWalk& w, const Irec& r) {
         bool repeat = w.part == 4 && r.text.empty() && it != w.names.end() && !it->second.public_name;
         w.nn_repeat = repeat;
         if (!repeat)
-          iwalk_fault(w, r.at, format("NN record with name index %u out of sequence (%u is next)", r.index,
-                                      w.name_max + 1));
+          iwalk_fault(w, r.at,
+                      format("NN record with name index %u out of sequence (%u is next)", r.index, w.name_max + 1));
       }
       if (fresh && !r.text.empty() && !w.blocks.empty()) {
         if (WalkUnit* u = unit(w)) {
@@ -349,8 +373,8 @@ void iwalk_record(IeeeWalk& w, const Irec& r) {
     }
     case Rk::NI:
       if (r.index != w.name_max + 1)
-        iwalk_fault(w, r.at, format("NI record with name index %u out of sequence (%u is next)", r.index,
-                                    w.name_max + 1));
+        iwalk_fault(w, r.at,
+                    format("NI record with name index %u out of sequence (%u is next)", r.index, w.name_max + 1));
       else
         ++w.name_max;
       w.names[r.index] = WalkName{r.text, true};
@@ -366,7 +390,8 @@ void iwalk_record(IeeeWalk& w, const Irec& r) {
       if (r.attr != 19)
         iwalk_fault(w, r.at, format("ATI record with attribute %u (19 belongs there)", r.attr));
       else if (r.nums.size() != want)
-        iwalk_fault(w, r.at, format("ATI record carries %zu numbers after its attribute, not %zu", r.nums.size(), want));
+        iwalk_fault(w, r.at,
+                    format("ATI record carries %zu numbers after its attribute, not %zu", r.nums.size(), want));
       w.owed_kind = Rk::ASI;
       w.owed_name = r.index;
       w.owed_count = 1;
@@ -383,8 +408,9 @@ void iwalk_record(IeeeWalk& w, const Irec& r) {
     case Rk::ASN: break;
     case Rk::ST:
       if (r.index != w.sections.size() + 1)
-        iwalk_fault(w, r.at, format("ST record with section index %u out of sequence (%zu is next)", r.index,
-                                    w.sections.size() + 1));
+        iwalk_fault(
+            w, r.at,
+            format("ST record with section index %u out of sequence (%zu is next)", r.index, w.sections.size() + 1));
       if (r.index == w.sections.size() + 1) w.sections.push_back(WalkSection{r.text, r.letters});
       break;
     case Rk::SA:
@@ -441,16 +467,17 @@ void iwalk_record(IeeeWalk& w, const Irec& r) {
 void iwalk_finish(IeeeWalk& w, uint64_t stop, uint64_t file_size, bool complete) {
   if (!complete) return;  // decoding stopped: what follows the stop is unknown
   if (w.owed_count > 0)
-    iwalk_fault(w, stop, format("%s record for name index %u missing after the record at 0x%llX",
-                                irec_name(w.owed_kind), w.owed_name, (ull)w.owed_from));
-  if (stop < file_size)
-    iwalk_fault(w, stop, format("%llu bytes after the ME record", (ull)(file_size - stop)));
+    iwalk_fault(w, stop,
+                format("%s record for name index %u missing after the record at 0x%llX", irec_name(w.owed_kind),
+                       w.owed_name, (ull)w.owed_from));
+  if (stop < file_size) iwalk_fault(w, stop, format("%llu bytes after the ME record", (ull)(file_size - stop)));
   for (int n = 0; n < kPartCount && w.header_step >= 3 + n; ++n) {
     uint32_t v = w.asw[n];
     if (w.part_seen[n]) {
       if (v != w.part_at[n])
-        iwalk_fault(w, w.asw_at[n], format("ASW%d gives 0x%X, but the %s part begins at 0x%llX", n, v,
-                                           iwalk_part_name(n), (ull)w.part_at[n]));
+        iwalk_fault(
+            w, w.asw_at[n],
+            format("ASW%d gives 0x%X, but the %s part begins at 0x%llX", n, v, iwalk_part_name(n), (ull)w.part_at[n]));
       continue;
     }
     if (n < 2 || n > 5) {
@@ -464,8 +491,8 @@ void iwalk_finish(IeeeWalk& w, uint64_t stop, uint64_t file_size, bool complete)
         break;
       }
     if (v != 0 && v != next)
-      iwalk_fault(w, w.asw_at[n], format("ASW%d gives 0x%X, but the %s part is empty (0 belongs there)", n, v,
-                                         iwalk_part_name(n)));
+      iwalk_fault(w, w.asw_at[n],
+                  format("ASW%d gives 0x%X, but the %s part is empty (0 belongs there)", n, v, iwalk_part_name(n)));
   }
 }
 

@@ -57,10 +57,10 @@ struct WalkPublic {
 
 // A stretch of consecutive LD records that load consecutive addresses.
 struct ImageRun {
-  uint64_t address = 0;  // bytes
-  uint64_t file_at = 0;  // offset of the first LD record
-  uint64_t length = 0;   // data bytes
-  uint64_t file_end = 0; // offset just after the last LD record
+  uint64_t address = 0;   // bytes
+  uint64_t file_at = 0;   // offset of the first LD record
+  uint64_t length = 0;    // data bytes
+  uint64_t file_end = 0;  // offset just after the last LD record
 };
 
 struct IeeeWalk {
@@ -76,7 +76,7 @@ struct IeeeWalk {
   bool part_seen[kPartCount] = {};
   uint64_t part_at[kPartCount] = {};
   int part = kHeaderPart;
-  bool part_changed = false;  // the last record opened a part
+  bool part_changed = false;   // the last record opened a part
   int nn_before_sections = 0;  // NN records of the AD extension and environment parts
 
   // Names and the ASN/ASI records owed to an attribute record.
@@ -129,8 +129,7 @@ struct IwalkVisitor {
   virtual ~IwalkVisitor() = default;
   virtual void record(const IeeeWalk& w, const Irec& r, size_t depth) = 0;
 };
-bool iwalk_run(IeeeWalk& w, const ByteSrc& src, IwalkVisitor* v, std::string& decode_error,
-               uint64_t& decode_at);
+bool iwalk_run(IeeeWalk& w, const ByteSrc& src, IwalkVisitor* v, std::string& decode_error, uint64_t& decode_at);
 
 std::string iwalk_name(const IeeeWalk& w, uint32_t index);  // "" when unknown
 std::string iwalk_type(const IeeeWalk& w, uint32_t index);  // "" when not a named derived type

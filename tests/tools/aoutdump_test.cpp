@@ -41,19 +41,22 @@ TEST(AoutCheck, SoundFilesPass) {
   const Case cases[] = {
       {"program", program},
       {"no sections", [] { return AoutBuilder(); }},
-      {"narrow layout with runs", [] {
+      {"narrow layout with runs",
+       [] {
          AoutBuilder b;
          b.narrow().magic(0x0401);
          b.section("a", 0x100, 0x10).section("b", 0x200, 4);
          b.range({.section = "a", .start = 0x100, .end = 0x110}).range({.section = "b", .start = 0x200, .end = 0x204});
          return b;
        }},
-      {"narrow layout without a range part", [] {
+      {"narrow layout without a range part",
+       [] {
          AoutBuilder b;
          b.narrow().section("a", 0x100, 0x10);
          return b;
        }},
-      {"more than 65535 symbol records", [] {
+      {"more than 65535 symbol records",
+       [] {
          AoutBuilder b;
          b.section("code", 0, 2).kind(0x78);
          for (int i = 0; i < 66000; ++i) b.debug({.cls = 97, .value = i});
@@ -76,7 +79,9 @@ TEST(AoutDump, BlocksHolesClassesAndUnits) {
   ToolResult r = aoutdump({path});
   ASSERT_EQ(r.rc, 0) << r.err;
   aout::Layout l = f.layout();
-  auto has = [&](const std::string& line) { EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out; };
+  auto has = [&](const std::string& line) {
+    EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << "\n" << r.out;
+  };
   has("00000000  header   magic 0x0001, version 4, processor 6 (80166), flags 0x0000 (order L), wide layout");
   has("          3 sections, 0 skipped records, 10 symbols, image 0x40 bytes, name area 0x" +
       [&] {
@@ -90,7 +95,8 @@ TEST(AoutDump, BlocksHolesClassesAndUnits) {
   std::snprintf(b, sizeof b, "%08llX    hole   0x00001030..0x00001038 (0x8 bytes)",
                 static_cast<unsigned long long>(l.ranges_at + 8 + 14));
   has(b);
-  std::snprintf(b, sizeof b, "%08llX  symbol   0 class 0 public symbol", static_cast<unsigned long long>(l.symbol_at(0)));
+  std::snprintf(b, sizeof b, "%08llX  symbol   0 class 0 public symbol",
+                static_cast<unsigned long long>(l.symbol_at(0)));
   EXPECT_NE(r.out.find(b), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" symbol   6 class 98 sdc_lia "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" symbol   4 class 92 section block start "), std::string::npos) << r.out;

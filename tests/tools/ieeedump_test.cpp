@@ -110,6 +110,121 @@ TEST(IeeeCheck, ModulesOfAbsformPassAndLoadTheLoadFilesContents) {
   }
 }
 
+// Debug records of two compilers' units: compiler kind 1 with a procedure
+// type with parameters, lifetimes, a nested block and a nested source file;
+// compiler kind 2 with its own enumeration, array, range and procedure types,
+// followed by a unit without a debug header.
+constexpr const char* kKind1Unit = R"(
+sym class=4 name=main.obj
+sym class=80 value=16 name=main.c
+sym class=82 value=1
+sym class=45 desc=1 value=0x100000 name=int
+sym class=13 desc=10 value=1 name=myint
+sym class=38 desc=11 value=10
+sym class=40 desc=12 name=pair
+sym class=23 desc=1 value=0 name=a
+sym class=23 desc=10 value=16 name=b
+sym class=18 value=32
+sym class=14 desc=13 name=mode
+sym class=33 value=0 name=OFF
+sym class=33 value=1 name=ON
+sym class=37 desc=1 value=0x1000 name=add
+sym class=8 desc=2
+sym class=36 desc=1
+sym class=36 desc=10
+sym class=95 desc=4 value=0x00000002
+sym class=99 desc=1 value=1 name=x
+sym class=100 desc=1 value=0x1000 name=R12
+sym class=98 desc=1 value=2 name=t
+sym class=101 desc=2 value=0x1004 name=-2
+sym class=102 desc=2 value=0x100C
+sym class=9 value=0x1004 name=
+sym class=24 desc=1 value=0x4004 name=counter
+sym class=15 value=0x100A
+sym class=2 desc=3 value=0x1000
+sym class=29 name=inc.h
+sym class=86
+sym class=2 desc=1 value=0x1004
+sym class=86
+sym class=96 desc=4 value=0x1006
+sym class=2 desc=5 value=0x100C
+sym class=17 value=0x1010
+sym class=22 desc=12 value=0x4000 name=gp
+sym class=0 value=0x1000 section=code name=_add_local
+sym class=92 desc=1 value=0x1000 section=code
+sym class=93 value=0x1010 section=code
+)";
+constexpr const char* kKind2Units = R"(
+sym class=4 name=k2.obj
+sym class=80 value=16 name=k2.c
+sym class=82 value=2
+sym class=45 desc=1 value=0x100000 name=int
+sym class=45 desc=4 value=0x080000 name=char
+sym class=14 desc=10 name=color
+sym class=33 value=0 name=RED
+sym class=33 value=1 name=GREEN
+sym class=5 desc=11 value=1
+sym class=47 desc=11 value=1
+sym class=30 value=0
+sym class=49 value=9
+sym class=47 desc=12 value=3
+sym class=30 value=-5
+sym class=49 value=5
+sym class=67 desc=13 value=4
+sym class=37 desc=1 value=0x1000 name=f
+sym class=8 desc=2
+sym class=36 desc=1
+sym class=36 desc=10
+sym class=95 desc=4 value=0x00000002
+sym class=22 desc=11 value=0x4000 name=table
+sym class=2 desc=3 value=0x1000
+sym class=2 desc=4 value=0x1008
+sym class=17 value=0x1010
+sym class=37 desc=1 value=0x1020 name=g
+sym class=8 desc=0
+sym class=95 desc=0 value=0
+sym class=2 desc=8 value=0x1020
+sym class=17 value=0x1030
+sym class=0 value=0x1000 section=code name=_f
+sym class=92 desc=1 value=0x1000 section=code
+sym class=93 value=0x1030 section=code
+sym class=4 name=asm.src
+sym class=0 value=0x1040 section=code name=_lab
+)";
+
+AoutBuilder with_debug(const char* text) {
+  AoutBuilder b;
+  b.section("code", 0x1000, 0x100).kind(0x78);
+  b.section("data", 0x4000, 0x10);
+  b.debug_text(text);
+  return b;
+}
+
+TEST(IeeeCheck, DebugTranslationOfAbsformPasses) {
+  struct Case {
+    const char* text;
+    const char* units;  // the summary's line of the first unit
+  };
+  const Case cases[] = {
+      {kKind1Unit,
+       "  \"main\": 5 types, 4 variables, 1 procedures, 1 local blocks, 2 source files, 3 lines, 1 stack "
+       "adjustments, 3 lifetime ranges, 1 local symbols, 1 section blocks\n"},
+      {kKind2Units,
+       "  \"k2\": 6 types, 1 variables, 2 procedures, 0 local blocks, 1 source files, 5 lines, 0 stack "
+       "adjustments, 0 lifetime ranges, 1 local symbols, 1 section blocks\n  \"asm\": "},
+  };
+  for (const Case& c : cases) {
+    AoutFile f = with_debug(c.text).build();
+    std::string messages, m = absform_module(f, &messages);
+    ASSERT_FALSE(m.empty()) << messages;
+    EXPECT_EQ(ieee_check(m), "");
+    std::string e1, e2;
+    EXPECT_EQ(ieee_image(m, e1), aout_image(f.bytes(), e2));
+    ToolResult r = ieeedump({"--summary", write_temp_file("d.ieee", m)});
+    EXPECT_NE(r.out.find(c.units), std::string::npos) << r.out;
+  }
+}
+
 // srec_cat (a reader no one here wrote) turns Intel hex into binary, holes as zeros.
 std::string srec_to_binary(const std::string& hex_path, uint64_t low, std::string& errors) {
   std::string dir = make_temp_dir();
@@ -363,7 +478,8 @@ TEST(IeeeCheck, DebugCorruptionNamesTheFirstFaultyOffset) {
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> v;
   size_t from = 0;
-  for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1) v.push_back(text.substr(from, nl - from));
+  for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+    v.push_back(text.substr(from, nl - from));
   return v;
 }
 
@@ -381,13 +497,15 @@ TEST(IeeeDump, OneLinePerRecordWithOffsetsNamesAndIndentedBlocks) {
     return std::string("(no line)");
   };
   const std::string& m = dm.module;
-  EXPECT_EQ(line_at(0), "MB    processor \"80166\", module " + r.out.substr(r.out.find("module ") + 7, r.out.find('\n') - r.out.find("module ") - 7));
+  EXPECT_EQ(line_at(0), "MB    processor \"80166\", module " +
+                            r.out.substr(r.out.find("module ") + 7, r.out.find('\n') - r.out.find("module ") - 7));
   EXPECT_EQ(line_at(header_len(m) - 4), "AD    8 bits per MAU, 4 MAUs per address, order L");
-  EXPECT_EQ(line_at(asw_at(m, 2)), "ASW2  0x" + [&] {
-    char b[16];
-    std::snprintf(b, sizeof b, "%X", asw_value(m, 2));
-    return std::string(b);
-  }() + " (section part)");
+  EXPECT_EQ(
+      line_at(asw_at(m, 2)), "ASW2  0x" + [&] {
+        char b[16];
+        std::snprintf(b, sizeof b, "%X", asw_value(m, 2));
+        return std::string(b);
+      }() + " (section part)");
   EXPECT_EQ(line_at(asw_value(m, 2)), "ST    1 ASP \"code\"");
   EXPECT_EQ(line_at(asw_value(m, 3)), "NI    34 \"_main\"");
   EXPECT_EQ(line_at(asw_value(m, 3) + 8), "ATI   34 _main type 15 attribute 19 (assembler symbol): 1");
