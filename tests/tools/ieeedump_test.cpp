@@ -2,6 +2,7 @@
 // the image equals the load file's contents; corrupted modules are refused
 // with the offset of their first fault; damaged input never crashes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -257,6 +258,27 @@ TEST(IeeeImage, HexAndBinaryHoldTheLoadFilesContents) {
     std::string errors;
     EXPECT_EQ(srec_to_binary(hexf, want.front().address, errors), flat(want, 0));
     EXPECT_EQ(errors, "");
+  }
+}
+
+// The same bytes as hexform writes for the load file, as srec_cmp compares them.
+TEST(IeeeImage, SameBytesAsHexformWrites) {
+  const char* bin_dir = std::getenv("BIN_DIR");  // set by CTest
+  std::string hexform = bin_dir ? std::string(bin_dir) + "/hexform" : "";
+  if (hexform.empty() || access(hexform.c_str(), X_OK) != 0) GTEST_SKIP() << "no hexform binary in BIN_DIR";
+  for (const Fixture& fx : kFixtures) {
+    SCOPED_TRACE(fx.name);
+    AoutFile f = fx.make().build();
+    std::string in = f.write_temp("f.out");
+    std::string module = in + ".ieee";
+    ToolResult r = run_tool(absform_main, "absform", {in, module});
+    ASSERT_EQ(r.rc, 0) << r.out;
+    r = ieeedump({"--image", "-o", in + ".dump.hex", module});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    std::string cmd = "COPYRIGHT=QUORVEL '" + hexform + "' '" + in + "' '" + in +
+                      ".hexform.hex' >/dev/null 2>&1 && srec_cmp '" + in + ".hexform.hex' -intel '" + in +
+                      ".dump.hex' -intel >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
 }
 
