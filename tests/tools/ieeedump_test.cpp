@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -263,9 +264,12 @@ TEST(IeeeImage, HexAndBinaryHoldTheLoadFilesContents) {
 
 // The same bytes as hexform writes for the load file, as srec_cmp compares them.
 TEST(IeeeImage, SameBytesAsHexformWrites) {
-  const char* bin_dir = std::getenv("BIN_DIR");  // set by CTest
-  std::string hexform = bin_dir ? std::string(bin_dir) + "/hexform" : "";
-  if (hexform.empty() || access(hexform.c_str(), X_OK) != 0) GTEST_SKIP() << "no hexform binary in BIN_DIR";
+  // BIN_DIR from CTest, else the bin folder beside this test's folder.
+  const char* bin_dir = std::getenv("BIN_DIR");
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string hexform =
+      bin_dir ? std::string(bin_dir) + "/hexform" : self.substr(0, self.rfind('/')) + "/../bin/hexform";
+  if (access(hexform.c_str(), X_OK) != 0) GTEST_SKIP() << "no hexform binary at " << hexform;
   for (const Fixture& fx : kFixtures) {
     SCOPED_TRACE(fx.name);
     AoutFile f = fx.make().build();
