@@ -303,7 +303,7 @@ static void read_symbols(AoutScan& s, const ByteSrc& src, std::ostream* dump) {
     }
     if (dump) {
       const char* role = cls == 0 ? (is_public(s, r) ? "public symbol" : "symbol") : aclass_name(kind);
-      *dump << format("%08llX  symbol   %llu class %u%s %-22s flags 0x%02X desc 0x%04X value 0x%08X section %u %s\n",
+      *dump << format("%08llX  symbol   %5llu class %3u%s %-22s flags 0x%02X desc 0x%04X value 0x%08X section %u %s\n",
                       (ull)at, (ull)i, kind, (cls & 0x80) ? "+128" : "", role, r.type & 0xFF, r.desc, r.value,
                       r.section, dtext_quoted(name).c_str());
     }

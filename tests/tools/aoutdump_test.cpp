@@ -95,11 +95,11 @@ TEST(AoutDump, BlocksHolesClassesAndUnits) {
   std::snprintf(b, sizeof b, "%08llX    hole   0x00001030..0x00001038 (0x8 bytes)",
                 static_cast<unsigned long long>(l.ranges_at + 8 + 14));
   has(b);
-  std::snprintf(b, sizeof b, "%08llX  symbol   0 class 0 public symbol",
+  std::snprintf(b, sizeof b, "%08llX  symbol       0 class   0 public symbol",
                 static_cast<unsigned long long>(l.symbol_at(0)));
   EXPECT_NE(r.out.find(b), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(" symbol   6 class 98 sdc_lia "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(" symbol   4 class 92 section block start "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" symbol       6 class  98 sdc_lia "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" symbol       4 class  92 section block start "), std::string::npos) << r.out;
   has("Debug units: 1");
   has("  \"main\": symbol records 1..6, source \"main.c\"");
 }
