@@ -268,8 +268,11 @@ static bool parse_options(int argc, char** argv, Options& o, std::string& why) {
       return false;
     }
   }
-  if (o.path.empty()) why = "no module named";
-  return !o.path.empty();
+  if (o.path.empty())
+    why = "no module named";
+  else if (!o.out_path.empty() && !o.image)
+    why = "-o names the file of the image: it goes with --image";
+  return why.empty();
 }
 
 int ieeedump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {

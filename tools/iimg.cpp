@@ -201,7 +201,7 @@ bool iimg_write_bin(const ByteSrc& src, const std::vector<ImageRun>& runs, uint8
   if (!pieces.empty()) {
     uint64_t span = pieces.back().address + pieces.back().length - pieces.front().address;
     if (span > (uint64_t{1} << 30)) {
-      why = format("the binary image would span 0x%llX bytes (0x%llX..0x%llX); Intel hex has no gaps to fill",
+      why = format("the binary image would span 0x%llX bytes (0x%llX..0x%llX); --image=hex writes no gaps",
                    static_cast<unsigned long long>(span), static_cast<unsigned long long>(pieces.front().address),
                    static_cast<unsigned long long>(pieces.back().address + pieces.back().length));
       return false;

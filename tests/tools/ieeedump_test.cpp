@@ -614,6 +614,7 @@ TEST(IeeeDump, CommandLine) {
   EXPECT_EQ(ieeedump({"--bogus", "x"}).rc, 1);
   EXPECT_EQ(ieeedump({"--fill=123", "x"}).rc, 1);
   EXPECT_EQ(ieeedump({"a", "b"}).rc, 1);
+  EXPECT_EQ(ieeedump({"-o", "x.hex", "a"}).rc, 1);  // -o without --image
   ToolResult r = ieeedump({"/nonexistent/m.ieee"});
   EXPECT_EQ(r.rc, 1);
   EXPECT_EQ(r.err.rfind("ieeedump: cannot read /nonexistent/m.ieee: ", 0), 0u) << r.err;
