@@ -78,7 +78,10 @@ static std::string type_ref(const IeeeWalk& w, uint32_t t) {
 
 static std::string numbers(const std::vector<uint32_t>& v) {
   std::string s;
-  for (uint32_t n : v) s += (s.empty() ? "" : " ") + num_text(n);
+  for (uint32_t n : v) {
+    if (!s.empty()) s += ' ';
+    s += num_text(n);
+  }
   return s;
 }
 
@@ -121,7 +124,10 @@ static std::string fields(const IeeeWalk& w, const Irec& r) {
     case Rk::TY: {
       std::string s = format("%u %s kind '%c'", r.index, name_ref(w, r.ref).c_str(), r.letter);
       std::string b;
-      for (const TyItem& it : r.body) b += (b.empty() ? "" : " ") + (it.is_text ? quoted(it.text) : num_text(it.num));
+      for (const TyItem& it : r.body) {
+        if (!b.empty()) b += ' ';
+        b += it.is_text ? quoted(it.text) : num_text(it.num);
+      }
       return b.empty() ? s : s + ": " + b;
     }
     case Rk::LD: {
