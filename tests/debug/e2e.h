@@ -8,10 +8,10 @@
 //   BE 99                  (numbers are decimal, negative ones signed)
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -108,11 +108,18 @@ struct Converted {
   std::string check;   // ieeedump's structural check: "" when the module is sound
 };
 
-// Runs absform on the bytes of a load file.
-inline Converted convert_bytes(std::string_view load_file, std::vector<std::string> options = {}) {
+// Runs absform on the bytes of a load file, in a temp directory of its own
+// or, for many runs in a row, in the given one (whose files it replaces).
+inline Converted convert_bytes(std::string_view load_file, std::vector<std::string> options = {},
+                               const std::string& dir = "") {
   setenv("COPYRIGHT", "QUORVEL", 1);  // no version header
-  std::string in = write_temp_file("in.out", load_file);
-  std::string out = in.substr(0, in.size() - 6) + "out.ieee";
+  std::string base = dir.empty() ? make_temp_dir() : dir;
+  std::string in = base + "/in.out", out = base + "/out.ieee";
+  std::filesystem::remove(out);
+  {
+    std::ofstream f(in, std::ios::binary | std::ios::trunc);
+    f.write(load_file.data(), static_cast<std::streamsize>(load_file.size()));
+  }
   std::vector<std::string> args{"absform"};
   args.insert(args.end(), options.begin(), options.end());
   args.push_back(in);
@@ -123,8 +130,7 @@ inline Converted convert_bytes(std::string_view load_file, std::vector<std::stri
   Converted c;
   c.rc = absform_main(static_cast<int>(argv.size()), argv.data(), msg, err);
   c.msg = msg.str() + err.str();
-  struct stat st;
-  if (::stat(out.c_str(), &st) == 0) c.module = read_file(out);
+  if (std::filesystem::exists(out)) c.module = read_file(out);
   if (c.rc == 0) {
     c.debug = ieee_debug_part(c.module);
     c.check = ieee_check(c.module);
