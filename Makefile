@@ -8,6 +8,7 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 BUILD_PKGS := g++ cmake ninja-build bison make
 TEST_PKGS  := $(BUILD_PKGS) googletest libgtest-dev libgmock-dev libbenchmark-dev srecord
+BENCH_PKGS := $(BUILD_PKGS) binutils srecord
 
 define install_missing
 	@missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -17,7 +18,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps deps-test build build-test run test clean
+.PHONY: all deps deps-test deps-bench build build-test run test bench clean
 
 all: build
 
@@ -48,6 +49,16 @@ run: build
 
 test: build-test
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+deps-bench:
+	$(call install_missing,$(BENCH_PKGS))
+
+# Release build, load files generated into $(BUILD)/bench/, and the side-by-side
+# timings of bench/run.sh (RUNS=n for more runs).
+bench: deps-bench
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DABSFORM_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target absform_bin hexform_bin bench_gen bench_time
+	bench/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

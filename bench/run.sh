@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Benchmarks of absform and hexform against their peers, side by side in one
+# run: whole-process wall-clock times (min and median over RUNS runs after one
+# warm-up run) and the peak resident memory of each process.
+#
+#   bench/run.sh [build dir]          (default: build; `make bench` builds it)
+#
+# Environment: RUNS (timed runs per benchmark, default 5), SREC_RUNS (for
+# srec_cat, which takes seconds, default 1), UPDATE_SUMS=1 (accept the current
+# outputs as the reference sums in bench/outputs.sha256).
+#
+# The load files are generated into <build dir>/bench/ by bench_gen (fixed
+# seeds, so the same bytes every time); the outputs of absform and hexform are
+# checked against bench/outputs.sha256 before anything is timed, so an
+# optimisation that changes a single output byte fails here. The exit code is
+# 1 when an output differs, a run fails or a target is missed.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-build}" && pwd)
+bin=$build/bin
+dir=$build/bench
+out=$dir/out
+runs=${RUNS:-5}
+srec_runs=${SREC_RUNS:-1}
+sums=$here/outputs.sha256
+export COPYRIGHT=QUORVEL  # no version header
+
+for tool in "$bin/absform" "$bin/hexform" "$bin/bench_gen" "$bin/bench_time"; do
+  [ -x "$tool" ] || { echo "missing $tool: build the targets absform_bin hexform_bin bench_gen bench_time" >&2; exit 1; }
+done
+for tool in objcopy srec_cat cp sha256sum; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (Debian packages binutils, srecord, coreutils)" >&2; exit 1; }
+done
+mkdir -p "$dir" "$out"
+
+# ---- inputs (regenerated when the generator is newer than a file) ----
+gen() {  # gen <file> <bench_gen arguments...>
+  local file=$1
+  shift
+  if [ ! -s "$dir/$file" ] || [ "$bin/bench_gen" -nt "$dir/$file" ]; then
+    echo "generating $file"
+    "$bin/bench_gen" "$@"
+  fi
+}
+gen image64.out image "$dir/image64.out" "$dir/image64.bin" 64
+gen image4.out image "$dir/image4.out" "$dir/image4.bin" 4
+gen dbg250k.out debug "$dir/dbg250k.out" 250000
+gen dbg500k.out debug "$dir/dbg500k.out" 500000
+gen dbg1m.out debug "$dir/dbg1m.out" 1000000
+
+# ---- the benchmarks: name and command ----
+names=()
+cmds=()
+add() {
+  names+=("$1")
+  shift
+  cmds+=("$*")
+}
+add "hexform 64 MiB image" "$bin/hexform" "$dir/image64.out" "$out/image64.hex"
+add "hexform -l16 (objcopy's length)" "$bin/hexform" -l16 "$dir/image64.out" "$out/image64.l16.hex"
+add "objcopy -I binary -O ihex" objcopy -I binary -O ihex "$dir/image64.bin" "$out/image64.objcopy.hex"
+add "srec_cat -binary -o -intel" srec_cat "$dir/image64.bin" -binary -o "$out/image64.srec_cat.hex" -intel
+add "hexform 4 MiB image" "$bin/hexform" "$dir/image4.out" "$out/image4.hex"
+add "absform 64 MiB image" "$bin/absform" "$dir/image64.out" "$out/image64.ieee"
+add "cp 64 MiB load file" cp "$dir/image64.out" "$out/image64.copy"
+add "absform 4 MiB image" "$bin/absform" "$dir/image4.out" "$out/image4.ieee"
+add "absform 250k debug records" "$bin/absform" "$dir/dbg250k.out" "$out/dbg250k.ieee"
+add "absform 500k debug records" "$bin/absform" "$dir/dbg500k.out" "$out/dbg500k.ieee"
+add "absform 1M debug records" "$bin/absform" "$dir/dbg1m.out" "$out/dbg1m.ieee"
+
+# ---- outputs: one run each, checked against the reference sums ----
+for i in "${!cmds[@]}"; do
+  ${cmds[$i]} >/dev/null || { echo "failed: ${cmds[$i]}" >&2; exit 1; }
+done
+ours=(image64.hex image64.l16.hex image4.hex image64.ieee image4.ieee dbg250k.ieee dbg500k.ieee dbg1m.ieee)
+current=$(cd "$out" && sha256sum "${ours[@]}")
+status=0
+if [ "${UPDATE_SUMS:-0}" = 1 ] || [ ! -f "$sums" ]; then
+  echo "$current" >"$sums"
+  echo "outputs: reference sums written to $sums"
+elif [ "$current" = "$(cat "$sums")" ]; then
+  echo "outputs: byte-identical to the reference sums (${#ours[@]} files)"
+else
+  echo "outputs: DIFFER from the reference sums:"
+  diff <(cat "$sums") <(echo "$current") || true
+  status=1
+fi
+
+# ---- timings ----
+declare -A min med rss
+printf '\n%-34s %9s %9s %10s\n' "benchmark ($runs runs)" "min s" "median s" "peak RSS"
+for i in "${!cmds[@]}"; do
+  n=$runs
+  [[ ${cmds[$i]} == srec_cat* ]] && n=$srec_runs
+  read -r mn md _ kib < <("$bin/bench_time" -n "$n" -w 1 -- ${cmds[$i]})
+  min[$i]=$mn
+  med[$i]=$md
+  rss[$i]=$kib
+  printf '%-34s %9s %9s %7.1f MiB\n' "${names[$i]}" "$mn" "$md" "$(awk "BEGIN { print $kib / 1024 }")"
+done
+
+# ---- targets, as ratios of medians measured above ----
+ratio() { awk "BEGIN { printf \"%.2f\", $1 / $2 }"; }
+check() {  # check <text> <value> <op> <limit>
+  if awk "BEGIN { exit !($2 $3 $4) }"; then res=ok; else res=MISSED; status=1; fi
+  printf '%-58s %8s  %s %s  %s\n' "$1" "$2" "$3" "$4" "$res"
+}
+echo
+echo "targets (medians):"
+check "objcopy -O ihex time / hexform time" "$(ratio "${med[2]}" "${med[0]}")" ">=" 4
+check "absform image time / cp time" "$(ratio "${med[5]}" "${med[6]}")" "<=" 2
+check "absform 500k / 250k debug records" "$(ratio "${med[9]}" "${med[8]}")" "<=" 2.1
+check "absform 1M / 500k debug records" "$(ratio "${med[10]}" "${med[9]}")" "<=" 2.1
+check "absform 1M debug records, seconds" "${med[10]}" "<" 1
+max_rss=0
+for i in 0 1 4 5 7 8 9 10; do [ "${rss[$i]}" -gt "$max_rss" ] && max_rss=${rss[$i]}; done
+check "peak RSS of absform and hexform, MiB" "$(ratio "$max_rss" 1024)" "<" 16
+check "hexform RSS 64 MiB - 4 MiB image, KiB" "$((rss[0] - rss[4]))" "<" 512
+check "absform RSS 64 MiB - 4 MiB image, KiB" "$((rss[5] - rss[7]))" "<" 512
+exit $status
