@@ -34,10 +34,10 @@ struct DbgValue : aout::SymRec {
 };
 
 // Pass 0.
-void dbg_types_begin(Run& r, const aout::SymRec& header);     // typ_init, address width, empty procedure list
-void dbg_proc_type(Run& r, const aout::SymRec& proc);         // class 37: procedure type and its list entry
-void dbg_frame_oldstyle(Run& r, const aout::SymRec& frame);   // class 6: frame size of the latest procedure
-void dbg_frame(Run& r, const aout::SymRec& frame);            // class 95: frame record of the latest procedure
+void dbg_types_begin(Run& r, const aout::SymRec& header);    // typ_init, address width, empty procedure list
+void dbg_proc_type(Run& r, const aout::SymRec& proc);        // class 37: procedure type and its list entry
+void dbg_frame_oldstyle(Run& r, const aout::SymRec& frame);  // class 6: frame size of the latest procedure
+void dbg_frame(Run& r, const aout::SymRec& frame);           // class 95: frame record of the latest procedure
 
 // Pass 1.
 void dbg_types_write_begin(Run& r, const aout::SymRec& unit);  // BB1; cursor on the first procedure

@@ -135,8 +135,8 @@ TEST(AbsformDebug, DamagedRecordsEndCleanly) {
   std::mt19937 rng(695);
   auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
   // Values at the edges of the fields, and small ones that the grammar uses.
-  const uint32_t edges[] = {0, 1, 2, 3, 15, 16, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x10000,
-                            0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+  const uint32_t edges[] = {0,    1,      2,      3,      15,      16,         0x7F,       0x80,
+                            0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
   auto value = [&]() { return pick(2) ? edges[pick(std::size(edges))] : static_cast<uint32_t>(rng()); };
   std::vector<std::string> files;
   for (int i = 0; i < 400; ++i) {

@@ -2,12 +2,11 @@
 // absform, and the debug information part of the module is read back record
 // by record. Every module that a run completes must also pass ieeedump's
 // structural check, unless a test says why not.
-#include "debug/dbg.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "debug/dbg.h"
 #include "debug/parse_state.h"
 #include "tests/debug/dbg_fixture.h"
 #include "tests/debug/debug_units.h"
@@ -363,7 +362,8 @@ TEST(DebugGrammar, ParseStackHolds68ParametersNot69) {
   // has read record 77, the end of the procedure, and closes the list.
   Converted over = convert(proc_unit(2, repeat("sym class=36 desc=1\n", 69)));
   EXPECT_EQ(over.rc, 1);
-  EXPECT_EQ(over.msg, "Parser error: yacc stack overflow at symbol #77\nFatal error: cannot parse a.out symbol records\n");
+  EXPECT_EQ(over.msg,
+            "Parser error: yacc stack overflow at symbol #77\nFatal error: cannot parse a.out symbol records\n");
 }
 
 TEST(DebugGrammar, EdgeCasesWriteLittleOrNothing) {
@@ -371,15 +371,16 @@ TEST(DebugGrammar, EdgeCasesWriteLittleOrNothing) {
     const char* records;
     const char* debug;
   } cases[] = {
-      {"", ""},                                                    // no debug records at all
+      {"", ""},                                                          // no debug records at all
       {"sym class=1 desc=0x7800 section=code\nsym class=4 name=m", ""},  // class 1 first ends them
-      {"sym class=4 name=m.obj", "BB10 m [] 0\nBE\n"},            // a unit of its class-4 record
+      {"sym class=4 name=m.obj", "BB10 m [] 0\nBE\n"},                   // a unit of its class-4 record
       // Without a debug header: line records are skipped, local symbols written.
       {"sym class=4 name=asm\nsym class=2 desc=1 value=0x1000\nsym class=0 value=0x1002 section=code name=lab",
        "BB10 asm [] 0\nNN 34 lab\nATN 34 15 19 1\nASN 34 4098\nBE\n"},
       // A debug header without pass-3 items: no BB5 block.
-      {"sym class=4 name=h\nsym class=80 value=16 name=h.c", "BB1 h\nBE\nBB3 h\nNN 34\nATN 34 0 64 50 3\nASN 34 0\n"
-                                                             "ASN 34 1\nASN 34 2\nBE\nBB10 h [] 0\nBE\n"},
+      {"sym class=4 name=h\nsym class=80 value=16 name=h.c",
+       "BB1 h\nBE\nBB3 h\nNN 34\nATN 34 0 64 50 3\nASN 34 0\n"
+       "ASN 34 1\nASN 34 2\nBE\nBB10 h [] 0\nBE\n"},
   };
   for (const Case& k : cases) {
     Converted c = convert(k.records);
@@ -396,10 +397,10 @@ TEST(DebugGrammar, SyntaxErrorsNameTheRecord) {
     int symbol;
   } cases[] = {
       {"sym class=4 name=m\nsym class=45 desc=1 value=0x100000 name=int", 1},  // types need a debug header
-      {"sym class=4 name=m\nsym class=80 value=16\nsym class=18 value=8", 2},   // end of a structure that never began
-      {"sym class=4 name=m\nsym class=80 value=16\nsym class=8", 2},            // attributes without a procedure (pass 1)
-      {"sym class=4 name=m\nsym class=80 value=16\nsym class=17 value=9", 2},   // pass 1 takes it, pass 2 does not
-      {"sym class=4 name=m\nsym class=86", 1},                                   // pass 3 of a unit without header
+      {"sym class=4 name=m\nsym class=80 value=16\nsym class=18 value=8", 2},  // end of a structure that never began
+      {"sym class=4 name=m\nsym class=80 value=16\nsym class=8", 2},  // attributes without a procedure (pass 1)
+      {"sym class=4 name=m\nsym class=80 value=16\nsym class=17 value=9", 2},  // pass 1 takes it, pass 2 does not
+      {"sym class=4 name=m\nsym class=86", 1},                                 // pass 3 of a unit without header
   };
   for (const Case& k : cases) {
     Converted c = convert(k.records);

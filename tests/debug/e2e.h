@@ -36,7 +36,10 @@ inline std::string irec_line(const Irec& r) {
       text(r.text);
       if (r.index == 10) s += " [" + r.text2 + "]";
       break;
-    case Rk::NN: num(r.index); text(r.text); break;
+    case Rk::NN:
+      num(r.index);
+      text(r.text);
+      break;
     case Rk::ATN:
       num(r.index);
       num(r.type);
@@ -131,6 +134,7 @@ inline Converted convert_bytes(std::string_view load_file, std::vector<std::stri
   c.rc = absform_main(static_cast<int>(argv.size()), argv.data(), msg, err);
   c.msg = msg.str() + err.str();
   if (std::filesystem::exists(out)) c.module = read_file(out);
+  if (dir.empty()) std::filesystem::remove_all(base);
   if (c.rc == 0) {
     c.debug = ieee_debug_part(c.module);
     c.check = ieee_check(c.module);
