@@ -12,7 +12,7 @@
 
 std::string make_temp_dir() {
   const char* base = std::getenv("TMPDIR");
-  std::string dir = base && *base ? base : "/tmp";
+  std::string dir = base && *base ? base : TEST_TMP_DIR;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);  // $TMPDIR may name a folder of the build tree
   std::string pattern = dir + "/aout_test.XXXXXX";
