@@ -79,7 +79,15 @@ bool hd_nextsection(HdState& h, SectionRec& s, const char** name, int* kind) {
 bool hd_symbol(HdState& h, int64_t index, SymRec& s) {
   if (index < 0 || index >= h.lay.symbols) return false;
   if (index != h.next_symbol) seek_to(h.sym, h.lay.symbol_at(static_cast<uint64_t>(index)));
-  getofmt(h.sym, s.name, s.type, s.desc, s.value, s.section);
+  if (const uint8_t* p = h.sym.take(kSymbolWide)) {  // the whole record is buffered: decode it in place
+    s.name = get_u32le(p);
+    s.type = get_u16le(p + 4);
+    s.desc = get_u16le(p + 6);
+    s.value = get_u32le(p + 8);
+    s.section = get_u16le(p + 12);
+  } else {
+    getofmt(h.sym, s.name, s.type, s.desc, s.value, s.section);
+  }
   h.next_symbol = index + 1;
   return true;
 }
@@ -132,3 +140,15 @@ bool hd_range(HdState& h, uint16_t section, uint32_t& start, uint32_t& end) {
 }
 
 void hd_rangerewind(HdState& h) { h.range_positioned = false; }
+
+void hd_checkend(HdState& h) {
+  seek_to(h.range, h.lay.ranges_at);
+  uint16_t f0, f1, count, f3;
+  getofmt(h.range, f0, f1, count, f3);
+  if (count > 0) {
+    seek_to(h.range, h.lay.ranges_at + kRangeHeader + uint64_t{count} * kRangeWide - 1);
+    uint8_t last;
+    getofmt(h.range, last);
+  }
+  h.range_positioned = false;  // the range stream was moved
+}

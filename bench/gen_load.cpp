@@ -256,8 +256,7 @@ void write_image(const char* path, const char* raw_path, uint32_t mib) {
     lf.sym(kClassSecBlock, types[i], s.start, {}, static_cast<int>(i) + 2);
     lf.sym(kClassSecEnd, 1, uint64_t{s.start} + s.size, {}, static_cast<int>(i) + 2);
   }
-  for (int i = 0; i < 64; ++i)
-    lf.sym(kClassPlain, 0, code.start + 0x100u * i, cat("_entry_", i), 3, kPublicBit7);
+  for (int i = 0; i < 64; ++i) lf.sym(kClassPlain, 0, code.start + 0x100u * i, cat("_entry_", i), 3, kPublicBit7);
 
   // Code and far code: random instruction bytes; constants: tables of
   // words; data: initialised words between long runs of zeros.
@@ -305,9 +304,9 @@ class UnitGen {
       int bits;
     };
     scalars_.clear();
-    for (Base b : {Base{"int", 16}, Base{"unsigned int", 16}, Base{"char", 8}, Base{"unsigned char", 8},
-                   Base{"long", 32}, Base{"unsigned long", 32}, Base{"float", 32}, Base{"double", 64},
-                   Base{"void", 0}}) {
+    for (Base b :
+         {Base{"int", 16}, Base{"unsigned int", 16}, Base{"char", 8}, Base{"unsigned char", 8}, Base{"long", 32},
+          Base{"unsigned long", 32}, Base{"float", 32}, Base{"double", 64}, Base{"void", 0}}) {
       int t = next_type_++;
       lf_.sym(45, t, int64_t{b.bits} << 16, b.name);
       if (b.bits) scalars_.push_back(t);
@@ -368,7 +367,7 @@ class UnitGen {
     // Globals, statics and externals.
     const int nglobals = rng.range(2, 12);
     for (int g = 0; g < nglobals; ++g) {
-      int t = g % 4 == 3 ? arrays[g % arrays.size()]
+      int t = g % 4 == 3   ? arrays[g % arrays.size()]
               : g % 4 == 2 ? structs[g % structs.size()]
                            : scalars_[rng.below(static_cast<uint32_t>(scalars_.size()))];
       lf_.sym(g % 3 == 0 ? 31 : 22, t, data_, cat(mod, "_g", g));
@@ -501,7 +500,7 @@ void write_debug(const char* path, uint64_t records) {
   LoadFile lf;
   lf.syms.reserve(records);
   UnitGen g(lf);
-  const size_t kOwn = 3;          // the sections' own records, appended at the end
+  const size_t kOwn = 3;             // the sections' own records, appended at the end
   const size_t kLargestUnit = 4000;  // well above what one C unit can take
   if (records < kOwn + 2 * kLargestUnit) throw std::runtime_error("at least 8003 records");
   int u = 0;

@@ -7,7 +7,8 @@
 #
 # Environment: RUNS (timed runs per benchmark, default 5), SREC_RUNS (for
 # srec_cat, which takes seconds, default 1), UPDATE_SUMS=1 (accept the current
-# outputs as the reference sums in bench/outputs.sha256).
+# outputs as the reference sums in bench/outputs.sha256), CHECK_ONLY=1 (check
+# the outputs, time nothing).
 #
 # The load files are generated into <build dir>/bench/ by bench_gen (fixed
 # seeds, so the same bytes every time); the outputs of absform and hexform are
@@ -20,7 +21,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 bin=$build/bin
 dir=$build/bench
-out=$dir/out
 runs=${RUNS:-5}
 srec_runs=${SREC_RUNS:-1}
 sums=$here/outputs.sha256
@@ -32,22 +32,25 @@ done
 for tool in objcopy srec_cat cp sha256sum; do
   command -v "$tool" >/dev/null || { echo "missing $tool (Debian packages binutils, srecord, coreutils)" >&2; exit 1; }
 done
-mkdir -p "$dir" "$out"
+mkdir -p "$dir/out"
+# Relative paths from here on: absform names its module after the input path,
+# so the outputs (and their sums) must not depend on where the build lies.
+cd "$dir"
 
 # ---- inputs (regenerated when the generator is newer than a file) ----
 gen() {  # gen <file> <bench_gen arguments...>
   local file=$1
   shift
-  if [ ! -s "$dir/$file" ] || [ "$bin/bench_gen" -nt "$dir/$file" ]; then
+  if [ ! -s "$file" ] || [ "$bin/bench_gen" -nt "$file" ]; then
     echo "generating $file"
     "$bin/bench_gen" "$@"
   fi
 }
-gen image64.out image "$dir/image64.out" "$dir/image64.bin" 64
-gen image4.out image "$dir/image4.out" "$dir/image4.bin" 4
-gen dbg250k.out debug "$dir/dbg250k.out" 250000
-gen dbg500k.out debug "$dir/dbg500k.out" 500000
-gen dbg1m.out debug "$dir/dbg1m.out" 1000000
+gen image64.out image image64.out image64.bin 64
+gen image4.out image image4.out image4.bin 4
+gen dbg250k.out debug dbg250k.out 250000
+gen dbg500k.out debug dbg500k.out 500000
+gen dbg1m.out debug dbg1m.out 1000000
 
 # ---- the benchmarks: name and command ----
 names=()
@@ -57,24 +60,24 @@ add() {
   shift
   cmds+=("$*")
 }
-add "hexform 64 MiB image" "$bin/hexform" "$dir/image64.out" "$out/image64.hex"
-add "hexform -l16 (objcopy's length)" "$bin/hexform" -l16 "$dir/image64.out" "$out/image64.l16.hex"
-add "objcopy -I binary -O ihex" objcopy -I binary -O ihex "$dir/image64.bin" "$out/image64.objcopy.hex"
-add "srec_cat -binary -o -intel" srec_cat "$dir/image64.bin" -binary -o "$out/image64.srec_cat.hex" -intel
-add "hexform 4 MiB image" "$bin/hexform" "$dir/image4.out" "$out/image4.hex"
-add "absform 64 MiB image" "$bin/absform" "$dir/image64.out" "$out/image64.ieee"
-add "cp 64 MiB load file" cp "$dir/image64.out" "$out/image64.copy"
-add "absform 4 MiB image" "$bin/absform" "$dir/image4.out" "$out/image4.ieee"
-add "absform 250k debug records" "$bin/absform" "$dir/dbg250k.out" "$out/dbg250k.ieee"
-add "absform 500k debug records" "$bin/absform" "$dir/dbg500k.out" "$out/dbg500k.ieee"
-add "absform 1M debug records" "$bin/absform" "$dir/dbg1m.out" "$out/dbg1m.ieee"
+add "hexform 64 MiB image" "$bin/hexform" image64.out out/image64.hex
+add "hexform -l16 (objcopy's length)" "$bin/hexform" -l16 image64.out out/image64.l16.hex
+add "objcopy -I binary -O ihex" objcopy -I binary -O ihex image64.bin out/image64.objcopy.hex
+add "srec_cat -binary -o -intel" srec_cat image64.bin -binary -o out/image64.srec_cat.hex -intel
+add "hexform 4 MiB image" "$bin/hexform" image4.out out/image4.hex
+add "absform 64 MiB image" "$bin/absform" image64.out out/image64.ieee
+add "cp 64 MiB load file" cp image64.out out/image64.copy
+add "absform 4 MiB image" "$bin/absform" image4.out out/image4.ieee
+add "absform 250k debug records" "$bin/absform" dbg250k.out out/dbg250k.ieee
+add "absform 500k debug records" "$bin/absform" dbg500k.out out/dbg500k.ieee
+add "absform 1M debug records" "$bin/absform" dbg1m.out out/dbg1m.ieee
 
 # ---- outputs: one run each, checked against the reference sums ----
 for i in "${!cmds[@]}"; do
   ${cmds[$i]} >/dev/null || { echo "failed: ${cmds[$i]}" >&2; exit 1; }
 done
 ours=(image64.hex image64.l16.hex image4.hex image64.ieee image4.ieee dbg250k.ieee dbg500k.ieee dbg1m.ieee)
-current=$(cd "$out" && sha256sum "${ours[@]}")
+current=$(cd out && sha256sum "${ours[@]}")
 status=0
 if [ "${UPDATE_SUMS:-0}" = 1 ] || [ ! -f "$sums" ]; then
   echo "$current" >"$sums"
@@ -86,6 +89,7 @@ else
   diff <(cat "$sums") <(echo "$current") || true
   status=1
 fi
+[ "${CHECK_ONLY:-0}" = 1 ] && exit $status
 
 # ---- timings ----
 declare -A min med rss

@@ -133,7 +133,7 @@ void OutSink::adopt(int fd) {
   positioned_ = false;
   buf_.resize(kBufSize);
   buf_pos_ = 0;
-  len_ = 0;
+  len_ = high_ = 0;
 }
 
 void OutSink::open_memory(std::string* dst) {
@@ -155,15 +155,17 @@ void OutSink::write(const void* p, size_t n) {
 }
 
 void OutSink::flush() {
-  if (len_ == 0) return;
+  const size_t end = std::max(len_, high_);
+  high_ = 0;
+  if (end == 0) return;
   if (mem_) {
-    if (mem_->size() < buf_pos_ + len_) mem_->resize(buf_pos_ + len_);
-    std::memcpy(mem_->data() + buf_pos_, buf_.data(), len_);
+    if (mem_->size() < buf_pos_ + end) mem_->resize(buf_pos_ + end);
+    std::memcpy(mem_->data() + buf_pos_, buf_.data(), end);
   } else if (fd_ >= 0) {
     size_t done = 0;
-    while (done < len_) {
-      ssize_t n = positioned_ ? ::pwrite(fd_, buf_.data() + done, len_ - done, static_cast<off_t>(buf_pos_ + done))
-                              : ::write(fd_, buf_.data() + done, len_ - done);
+    while (done < end) {
+      ssize_t n = positioned_ ? ::pwrite(fd_, buf_.data() + done, end - done, static_cast<off_t>(buf_pos_ + done))
+                              : ::write(fd_, buf_.data() + done, end - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         error_ = true;
@@ -177,6 +179,12 @@ void OutSink::flush() {
 }
 
 void OutSink::seek(uint64_t pos) {
+  const size_t end = std::max(len_, high_);
+  if ((positioned_ || mem_) && pos >= buf_pos_ && pos <= buf_pos_ + end) {  // inside the buffer
+    high_ = end;
+    len_ = static_cast<size_t>(pos - buf_pos_);
+    return;
+  }
   flush();
   if (!positioned_ && !mem_ && pos != buf_pos_) error_ = true;  // a pipe cannot go back
   buf_pos_ = pos;

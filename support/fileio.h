@@ -46,6 +46,15 @@ class InStream {
     return get_slow();
   }
   size_t read(uint8_t* dst, size_t n);  // fewer than n only at the end of the file
+  // The next n bytes when the buffer holds all of them (the position moves
+  // past them); nullptr otherwise, and nothing moves. A fast path for small
+  // fixed-size records; callers fall back to get() or read().
+  const uint8_t* take(size_t n) {
+    if (len_ - off_ < n) return nullptr;
+    const uint8_t* p = buf_.data() + off_;
+    off_ += n;
+    return p;
+  }
   bool eof() const { return eof_; }
   void clear_eof() { eof_ = false; }
   bool io_error() const { return error_; }
@@ -62,7 +71,10 @@ class InStream {
 };
 
 // The output: a large buffer over a file (positioned writes) or over a byte
-// string in memory. Errors are remembered; close() reports them.
+// string in memory. Errors are remembered; close() reports them. A seek back
+// into what the buffer still holds (a size patched behind a block) moves
+// only the write position: the buffer keeps its bytes up to the furthest
+// point written and goes out whole, so patches cost no write of their own.
 class OutSink {
  public:
   static constexpr size_t kBufSize = 256 * 1024;
@@ -92,6 +104,7 @@ class OutSink {
   std::string* mem_ = nullptr;
   std::vector<uint8_t> buf_;
   uint64_t buf_pos_ = 0;
-  size_t len_ = 0;
+  size_t len_ = 0;   // write position in the buffer
+  size_t high_ = 0;  // bytes of the buffer written beyond len_ before a seek back; flush writes them too
   bool error_ = false;
 };
