@@ -72,16 +72,23 @@ TEST(AbsformDebug, SeveralUnitsFormOneSoundModule) {
 
 TEST(AbsformDebug, CompilerKind3PatchesTheToolNumberInPlace) {
   // After the compiler-kind record, passes 0 to 2 take only the class-4 and
-  // class-80 records; passes 3 and 4 read the whole unit.
+  // class-80 records, of this unit and the next; passes 3 and 4 read them
+  // whole. Its action runs before the next record is read: were the
+  // procedure record after it delivered in pass 0, its list entry would be
+  // left over when the next unit begins.
   Converted c = convert(R"(
 sym class=4 name=m.obj
 sym class=80 value=16 name=m.c
 sym class=82 value=3
+sym class=37 value=0x1000 name=f
 sym class=45 desc=1 value=0x100000 name=int
 sym class=13 desc=2 value=1 name=word
 sym class=22 desc=2 value=0x4000 name=w
 sym class=2 desc=3 value=0x1000
+sym class=17 value=0x1010
 sym class=0 value=0x1000 section=code name=lab
+sym class=4 name=n.obj
+sym class=80 value=16 name=n.c
 )");
   ASSERT_EQ(c.rc, 0) << c.msg;
   EXPECT_EQ(c.msg, "");
@@ -90,7 +97,10 @@ sym class=0 value=0x1000 section=code name=lab
             "BB1 m\nBE\n"
             "BB3 m\nNN 34\nATN 34 0 64 50 3\nASN 34 407\nASN 34 1\nASN 34 2\nBE\n"
             "BB5 m.c\nNN 35\nATN 35 0 7 3 1\nASN 35 4096\nBE\n"
-            "BB10 m [] 0\nNN 36 lab\nATN 36 15 19 1\nASN 36 4096\nBE\n");
+            "BB10 m [] 0\nNN 36 lab\nATN 36 15 19 1\nASN 36 4096\nBE\n"
+            "BB1 n\nBE\n"
+            "BB3 n\nNN 37\nATN 37 0 64 50 3\nASN 37 407\nASN 37 1\nASN 37 2\nBE\n"
+            "BB10 n [] 0\nBE\n");
   // The environment part (name index 33) was written with tool number 0
   // before the debug pass; its fixed-width field now holds 407, and the
   // structural check above found every part where the header says.
