@@ -77,6 +77,8 @@ static bool kind2(const Run& run) { return run.tgt.compiler == 2; }
 units : units unit
       | %empty
       ;
+/* Scope tracking is on from the start (dbg_pass), for the first unit too;
+   switching it on again after each pass 2 changes nothing. */
 scopes_mark : %empty { scp_enable(run); } ;
 unit : P0 pass0 P1 pass1 P2 pass2 scopes_mark P3 pass3 P4 pass4 ;
 
