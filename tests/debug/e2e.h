@@ -24,17 +24,28 @@
 #include "tools/dumptools.h"
 #include "tools/irec.h"
 
+// Pieces are appended one by one: g++ 12 warns falsely (-Wrestrict) about
+// appending a concatenation.
 inline std::string irec_line(const Irec& r) {
   std::string s = irec_name(r.kind);
-  auto num = [&](uint32_t v) { s += " " + std::to_string(static_cast<int32_t>(v)); };
+  auto num = [&](uint32_t v) {
+    s += ' ';
+    s += std::to_string(static_cast<int32_t>(v));
+  };
   auto text = [&](const std::string& t) {
-    if (!t.empty()) s += " " + t;
+    if (t.empty()) return;
+    s += ' ';
+    s += t;
   };
   switch (r.kind) {
     case Rk::BB:
       s += std::to_string(r.index);
       text(r.text);
-      if (r.index == 10) s += " [" + r.text2 + "]";
+      if (r.index == 10) {
+        s += " [";
+        s += r.text2;
+        s += ']';
+      }
       break;
     case Rk::NN:
       num(r.index);
@@ -55,10 +66,13 @@ inline std::string irec_line(const Irec& r) {
       s += ' ';
       s += r.letter;
       for (const TyItem& i : r.body)
-        if (i.is_text)
-          s += " '" + i.text + "'";
-        else
+        if (i.is_text) {
+          s += " '";
+          s += i.text;
+          s += '\'';
+        } else {
           num(i.num);
+        }
       break;
     default: break;
   }
