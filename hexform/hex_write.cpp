@@ -7,6 +7,7 @@
 //   :LLAAAATT<data>CC   LL bytes, AAAA address, TT type, CC two's complement of the byte sum
 //   00 data   01 end of file   02 extended segment   03 start segment   04 extended linear   05 start linear
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "hexform/hex.h"
@@ -14,12 +15,19 @@
 using aout::RangeRec;
 using aout::SectionRec;
 
-static constexpr char kDigits[] = "0123456789ABCDEF";
 static constexpr uint32_t kMaxRecord = 252;  // data bytes a record may hold
 
+// The two upper-case hex digits of every byte value, so that a byte is one
+// table load and one two-byte store.
+static constexpr std::array<std::array<char, 2>, 256> kPairs = [] {
+  constexpr char digits[] = "0123456789ABCDEF";
+  std::array<std::array<char, 2>, 256> t{};
+  for (unsigned v = 0; v < 256; ++v) t[v] = {digits[v >> 4], digits[v & 15]};
+  return t;
+}();
+
 static inline char* put_byte(char* p, unsigned v, unsigned& sum) {
-  p[0] = kDigits[v >> 4];
-  p[1] = kDigits[v & 15];
+  std::memcpy(p, kPairs[v].data(), 2);
   sum += v;
   return p + 2;
 }
@@ -31,6 +39,9 @@ static void put_line(HexRun& r, char* line, char* p, unsigned sum) {
   r.w.sink.write(line, static_cast<size_t>(p - line));
   if (r.w.sink.failed()) hex_fatal("error while writing \"%s\".\n", r.opt.out_name.c_str());
 }
+
+// Longest line: ':', count, address, type, the data, checksum, '\n'.
+static constexpr size_t kMaxLine = 1 + 2 * (kMaxRecord + 5) + 1;
 
 static int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -52,7 +63,9 @@ void hex_record(HexRun& r, std::string_view text) {
 void hex_data(HexRun& r, uint32_t count, uint32_t address, const uint8_t* bytes) {
   if (r.opt.zeros && count > 0 && std::all_of(bytes, bytes + count, [](uint8_t b) { return b == 0; })) return;
   if (count > kMaxRecord) hex_fatal("recordlength to large.\n");
-  char line[2 * (kMaxRecord + 5) + 4];
+  // Formatted straight into the output buffer: data records are nearly all
+  // of the output.
+  char* const line = reinterpret_cast<char*>(r.w.sink.room(kMaxLine));
   unsigned sum = 0;
   char* p = line;
   *p++ = ':';
@@ -61,7 +74,10 @@ void hex_data(HexRun& r, uint32_t count, uint32_t address, const uint8_t* bytes)
   p = put_byte(p, address & 0xFF, sum);
   p = put_byte(p, 0, sum);
   for (uint32_t i = 0; i < count; ++i) p = put_byte(p, bytes[i], sum);
-  put_line(r, line, p, sum);
+  p = put_byte(p, (0x100 - (sum & 0xFF)) & 0xFF, sum);
+  *p++ = '\n';
+  r.w.sink.commit(static_cast<size_t>(p - line));
+  if (r.w.sink.failed()) hex_fatal("error while writing \"%s\".\n", r.opt.out_name.c_str());
 }
 
 void hex_extaddr(HexRun& r, uint32_t page) {
@@ -86,12 +102,15 @@ void hex_end(HexRun& r) {
 static void data_part(HexRun& r, uint64_t count, uint32_t address) {
   uint8_t buf[kMaxRecord];
   const uint32_t first = static_cast<uint32_t>(std::min<uint64_t>(count, kMaxRecord));
-  if (r.in.s.read(buf, first) != first)
-    hex_fatal("unexpected end of inputfile while reading contents of section %d.\n", r.w.section);
   if (count <= kMaxRecord) {
-    hex_data(r, first, address, buf);
+    const uint8_t* p = r.in.s.take(first);  // formatted from the input buffer when it holds the record
+    if (!p && r.in.s.read(buf, first) == first) p = buf;
+    if (!p) hex_fatal("unexpected end of inputfile while reading contents of section %d.\n", r.w.section);
+    hex_data(r, first, address, p);
     return;
   }
+  if (r.in.s.read(buf, first) != first)
+    hex_fatal("unexpected end of inputfile while reading contents of section %d.\n", r.w.section);
   bool zero = std::all_of(buf, buf + first, [](uint8_t b) { return b == 0; });
   for (uint64_t left = count - first; left > 0;) {
     const uint32_t k = static_cast<uint32_t>(std::min<uint64_t>(left, kMaxRecord));

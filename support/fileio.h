@@ -3,6 +3,7 @@
 // move data in large blocks; no per-byte system calls.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -91,6 +92,16 @@ class OutSink {
     buf_[len_++] = b;
   }
   void write(const void* p, size_t n);
+  // Room for up to n bytes (n <= kBufSize) at the write position, to be
+  // filled in place; commit() then moves the position over the bytes used.
+  uint8_t* room(size_t n) {
+    if (buf_.size() - len_ < n) {
+      flush();
+      if (buf_.size() < n) buf_.resize(std::max(n, kBufSize));
+    }
+    return buf_.data() + len_;
+  }
+  void commit(size_t n) { len_ += n; }
   uint64_t tell() const { return buf_pos_ + len_; }
   void seek(uint64_t pos);
   void flush();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/support/temp_file.h"
@@ -84,6 +85,21 @@ TEST(OutSink, WritesPastTheOldEndAfterAPatchExtendTheFile) {
   EXPECT_EQ(s.tell(), 14u);
   ASSERT_TRUE(s.close());
   EXPECT_EQ(read_file(path), "01234567abcdef");
+}
+
+TEST(OutSink, RoomIsFilledInPlaceAndCommittedByWhatWasUsed) {
+  std::string mem;
+  OutSink s;
+  s.open_memory(&mem);
+  std::string head(OutSink::kBufSize - 3, 'h');
+  s.write(head.data(), head.size());
+  uint8_t* p = s.room(8);  // more than the buffer has left: what it holds goes out first
+  std::memcpy(p, "12345678", 8);
+  s.commit(5);
+  s.write("z", 1);
+  EXPECT_EQ(s.tell(), head.size() + 6);
+  s.flush();
+  EXPECT_EQ(mem, head + "12345z");
 }
 
 TEST(OutSink, AnAdoptedDescriptorCannotGoBackEvenWhileTheBytesAreBuffered) {
