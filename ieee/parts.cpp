@@ -120,13 +120,19 @@ static void load_address(Run& r, uint32_t section, uint32_t addr) {
   out_record(r.out, "bbil", {kAS, kLetterP, index, tgt_maus(r.tgt, static_cast<int32_t>(addr))});
 }
 
-// Copies count image bytes in LD records of at most 127 bytes.
+// Copies count image bytes in LD records of at most 127 bytes ("bd": the
+// record type, the count, the bytes). The image is the bulk of most modules,
+// so each record is assembled in the output buffer and its bytes are read
+// straight into it; a failed read leaves the record unwritten.
 static void contents(Run& r, uint64_t count) {
-  uint8_t buf[127];
+  constexpr uint32_t kMaxLoad = 127;
   while (count > 0) {
-    uint32_t k = count < sizeof buf ? static_cast<uint32_t>(count) : sizeof buf;
-    hd_image(r.hd, buf, k);
-    out_record(r.out, "bd", {kLD, std::span<const uint8_t>(buf, k)});
+    const uint32_t k = count < kMaxLoad ? static_cast<uint32_t>(count) : kMaxLoad;
+    uint8_t* ld = r.out.sink.room(k + 2);
+    ld[0] = kLD;
+    ld[1] = static_cast<uint8_t>(k);
+    hd_image(r.hd, ld + 2, k);
+    r.out.sink.commit(k + 2);
     count -= k;
   }
 }
