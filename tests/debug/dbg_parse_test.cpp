@@ -345,11 +345,11 @@ TEST(DebugGrammar, ParameterTypesLastToFirstLedByTheCount) {
   EXPECT_EQ(ty_of(none.debug, "f"), "TY 256 34 x 64 0 0 16 0 0");
   EXPECT_EQ(none.check, "");
   // Other compiler kinds end the procedure type with -1 and the level, and
-  // the grammar appends the parameter types all the same. (ieeedump counts
-  // the numbers of such a record from the -1 and finds too many.)
+  // the grammar appends the parameter types all the same.
   Converted k1 = convert(proc_unit(1, three));
   ASSERT_EQ(k1.rc, 0) << k1.msg;
   EXPECT_EQ(ty_of(k1.debug, "f"), "TY 256 34 x 64 0 0 16 -1 0 3 20 19 16");
+  EXPECT_EQ(k1.check, "");
 }
 
 TEST(DebugGrammar, ParseStackHolds68ParametersNot69) {
