@@ -76,6 +76,11 @@ bool hd_nextsection(HdState& h, SectionRec& s, const char** name, int* kind) {
   return true;
 }
 
+// A symbol record that straddles the input buffer's end: field by field.
+[[gnu::noinline]] static void read_symbol(InStream& in, SymRec& s) {
+  getofmt(in, s.name, s.type, s.desc, s.value, s.section);
+}
+
 bool hd_symbol(HdState& h, int64_t index, SymRec& s) {
   if (index < 0 || index >= h.lay.symbols) return false;
   if (index != h.next_symbol) seek_to(h.sym, h.lay.symbol_at(static_cast<uint64_t>(index)));
@@ -86,7 +91,7 @@ bool hd_symbol(HdState& h, int64_t index, SymRec& s) {
     s.value = get_u32le(p + 8);
     s.section = get_u16le(p + 12);
   } else {
-    getofmt(h.sym, s.name, s.type, s.desc, s.value, s.section);
+    read_symbol(h.sym, s);
   }
   h.next_symbol = index + 1;
   return true;

@@ -24,9 +24,11 @@ void out_number(OutState& o, uint32_t v) {
     o.sink.put(static_cast<uint8_t>(v));
     return;
   }
-  int n = v > 0xFFFFFF ? 4 : v > 0xFFFF ? 3 : v > 0xFF ? 2 : 1;
-  o.sink.put(static_cast<uint8_t>(0x80 + n));
-  for (int i = n - 1; i >= 0; --i) o.sink.put(static_cast<uint8_t>(v >> (8 * i)));
+  const int n = v > 0xFFFFFF ? 4 : v > 0xFFFF ? 3 : v > 0xFF ? 2 : 1;
+  uint8_t* p = o.sink.room(5);  // one buffer check for the whole number
+  p[0] = static_cast<uint8_t>(0x80 + n);
+  for (int i = 1; i <= n; ++i) p[i] = static_cast<uint8_t>(v >> (8 * (n - i)));
+  o.sink.commit(static_cast<size_t>(n) + 1);
 }
 
 void out_long(OutState& o, uint32_t v) {
@@ -44,21 +46,4 @@ void out_string(OutState& o, const char* s) {
   size_t n = s ? std::strlen(s) : 0;
   o.sink.put(static_cast<uint8_t>(n));
   o.sink.write(s, n);
-}
-
-void out_record(OutState& o, std::string_view letters, std::initializer_list<Field> args) {
-  const Field* a = args.begin();
-  for (char c : letters) {
-    if (a == args.end()) break;
-    switch (c) {
-      case 'b': out_byte(o, a++->num); break;
-      case 'c': out_byte(o, a++->num | 0x80); break;
-      case 'd': out_bytes(o, a++->bytes); break;
-      case 'i':
-      case 'l': out_number(o, a++->num); break;
-      case 'L': out_long(o, a++->num); break;
-      case 's': out_string(o, a++->text); break;
-      default: break;
-    }
-  }
 }

@@ -38,4 +38,21 @@ void out_bytes(OutState& o, std::span<const uint8_t> b);
 void out_string(OutState& o, const char* s);
 // Letters: b byte, c letter|0x80, d counted bytes, i/l number, L fixed-width
 // number, s counted string; any other letter writes nothing and takes nothing.
-void out_record(OutState& o, std::string_view letters, std::initializer_list<Field> args);
+// Inline: the letters are constants at every call, so the compiler turns a
+// record into the plain sequence of its field writes.
+inline void out_record(OutState& o, std::string_view letters, std::initializer_list<Field> args) {
+  const Field* a = args.begin();
+  for (char c : letters) {
+    if (a == args.end()) break;
+    switch (c) {
+      case 'b': out_byte(o, a++->num); break;
+      case 'c': out_byte(o, a++->num | 0x80); break;
+      case 'd': out_bytes(o, a++->bytes); break;
+      case 'i':
+      case 'l': out_number(o, a++->num); break;
+      case 'L': out_long(o, a++->num); break;
+      case 's': out_string(o, a++->text); break;
+      default: break;
+    }
+  }
+}
