@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Benchmarks of absform and hexform against their peers, side by side in one
 # run: whole-process wall-clock times (min and median over RUNS runs after one
-# warm-up run) and the peak resident memory of each process.
+# warm-up run), the peak resident memory of each process and, for reference,
+# the median processor time (user + system). The targets are checked on the
+# wall-clock medians.
 #
 #   bench/run.sh [build dir]          (default: build; `make bench` builds it)
 #
-# Environment: RUNS (timed runs per benchmark, default 5), SREC_RUNS (for
+# Environment: RUNS (timed runs per benchmark, default 10), SREC_RUNS (for
 # srec_cat, which takes seconds, default 1), UPDATE_SUMS=1 (accept the current
 # outputs as the reference sums in bench/outputs.sha256), CHECK_ONLY=1 (check
 # the outputs, time nothing).
@@ -21,7 +23,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 bin=$build/bin
 dir=$build/bench
-runs=${RUNS:-5}
+runs=${RUNS:-10}
 srec_runs=${SREC_RUNS:-1}
 sums=$here/outputs.sha256
 export COPYRIGHT=QUORVEL  # no version header
@@ -53,24 +55,28 @@ gen dbg500k.out debug dbg500k.out 500000
 gen dbg1m.out debug dbg1m.out 1000000
 
 # ---- the benchmarks: name and command ----
+# Every run writes a new output file: bench_time removes the old one first,
+# outside the timed stretch (see bench/bench_time.cpp).
 names=()
+outs=()
 cmds=()
-add() {
+add() {  # add <name> <output file> <command...>
   names+=("$1")
-  shift
+  outs+=("$2")
+  shift 2
   cmds+=("$*")
 }
-add "hexform 64 MiB image" "$bin/hexform" image64.out out/image64.hex
-add "hexform -l16 (objcopy's length)" "$bin/hexform" -l16 image64.out out/image64.l16.hex
-add "objcopy -I binary -O ihex" objcopy -I binary -O ihex image64.bin out/image64.objcopy.hex
-add "srec_cat -binary -o -intel" srec_cat image64.bin -binary -o out/image64.srec_cat.hex -intel
-add "hexform 4 MiB image" "$bin/hexform" image4.out out/image4.hex
-add "absform 64 MiB image" "$bin/absform" image64.out out/image64.ieee
-add "cp 64 MiB load file" cp image64.out out/image64.copy
-add "absform 4 MiB image" "$bin/absform" image4.out out/image4.ieee
-add "absform 250k debug records" "$bin/absform" dbg250k.out out/dbg250k.ieee
-add "absform 500k debug records" "$bin/absform" dbg500k.out out/dbg500k.ieee
-add "absform 1M debug records" "$bin/absform" dbg1m.out out/dbg1m.ieee
+add "hexform 64 MiB image" out/image64.hex "$bin/hexform" image64.out out/image64.hex
+add "hexform -l16 (objcopy's length)" out/image64.l16.hex "$bin/hexform" -l16 image64.out out/image64.l16.hex
+add "objcopy -I binary -O ihex" out/image64.objcopy.hex objcopy -I binary -O ihex image64.bin out/image64.objcopy.hex
+add "srec_cat -binary -o -intel" out/image64.srec_cat.hex srec_cat image64.bin -binary -o out/image64.srec_cat.hex -intel
+add "hexform 4 MiB image" out/image4.hex "$bin/hexform" image4.out out/image4.hex
+add "absform 64 MiB image" out/image64.ieee "$bin/absform" image64.out out/image64.ieee
+add "cp 64 MiB load file" out/image64.copy cp image64.out out/image64.copy
+add "absform 4 MiB image" out/image4.ieee "$bin/absform" image4.out out/image4.ieee
+add "absform 250k debug records" out/dbg250k.ieee "$bin/absform" dbg250k.out out/dbg250k.ieee
+add "absform 500k debug records" out/dbg500k.ieee "$bin/absform" dbg500k.out out/dbg500k.ieee
+add "absform 1M debug records" out/dbg1m.ieee "$bin/absform" dbg1m.out out/dbg1m.ieee
 
 # ---- outputs: one run each, checked against the reference sums ----
 for i in "${!cmds[@]}"; do
@@ -93,15 +99,15 @@ fi
 
 # ---- timings ----
 declare -A min med rss
-printf '\n%-34s %9s %9s %10s\n' "benchmark ($runs runs)" "min s" "median s" "peak RSS"
+printf '\n%-34s %9s %9s %10s %9s\n' "benchmark ($runs runs)" "min s" "median s" "peak RSS" "CPU s"
 for i in "${!cmds[@]}"; do
   n=$runs
   [[ ${cmds[$i]} == srec_cat* ]] && n=$srec_runs
-  read -r mn md _ kib < <("$bin/bench_time" -n "$n" -w 1 -- ${cmds[$i]})
+  read -r mn md _ kib cpu < <("$bin/bench_time" -n "$n" -w 1 -r "${outs[$i]}" -- ${cmds[$i]})
   min[$i]=$mn
   med[$i]=$md
   rss[$i]=$kib
-  printf '%-34s %9s %9s %7.1f MiB\n' "${names[$i]}" "$mn" "$md" "$(awk "BEGIN { print $kib / 1024 }")"
+  printf '%-34s %9s %9s %6.1f MiB %9s\n' "${names[$i]}" "$mn" "$md" "$(awk "BEGIN { print $kib / 1024 }")" "$cpu"
 done
 
 # ---- targets, as ratios of medians measured above ----
