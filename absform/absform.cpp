@@ -130,6 +130,7 @@ static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err)
   if (!dbg_pass(r)) msg_fatal("cannot parse a.out symbol records");
   part_data(r);
   part_trailer(r);
+  hd_checkend(r.hd);
 
   uint32_t end = out_tell(r.out);
   out_seek(r.out, 0);

@@ -36,5 +36,9 @@ void hd_image(HdState& h, uint8_t* dst, uint32_t count);
 const char* hd_name(HdState& h, uint32_t offset);  // valid until the next hd_name call
 bool hd_range(HdState& h, uint16_t section, uint32_t& start, uint32_t& end);
 void hd_rangerewind(HdState& h);
+// Fatal "unexpected end of file on input" unless the file reaches the end of
+// its range part, the last block its header announces: a cut file never
+// passes, even when no pass needed its last bytes.
+void hd_checkend(HdState& h);
 uint32_t hd_symcount(const HdState& h);
 uint32_t hd_seccount(const HdState& h);

@@ -10,6 +10,10 @@
 #include "support/kvr.h"
 
 static constexpr int kMaxPasses = 25;
+// Command files read in one expansion. A file that names itself twice would
+// double the arguments with every pass (2^25 reads before the pass limit
+// ends it); no real set of command files comes near this many.
+static constexpr int kMaxFiles = 1000;
 static constexpr const char* kPrompt = "Enter command line options:          \n";
 
 std::string kvr_errortext(int kind, const std::string& name) {
@@ -182,7 +186,8 @@ void read_file(const KvrState& s, const std::string& name, std::vector<std::stri
 }
 
 // One pass over args; true when it expanded at least one command file.
-bool expand_pass(const KvrState& s, std::vector<std::string>& args) {
+// files counts the command files read so far.
+bool expand_pass(const KvrState& s, std::vector<std::string>& args, int& files) {
   std::vector<std::string> out;
   out.reserve(args.size() * 2);
   bool expanded = false;
@@ -205,6 +210,7 @@ bool expand_pass(const KvrState& s, std::vector<std::string>& args) {
         if (i + 1 >= args.size()) kvr_fail(s.argfile_prefix, s.argfile_error, kKvrNoFile);
         name = args[++i];
       }
+      if (++files > kMaxFiles) kvr_fail(s.argfile_prefix, s.argfile_error, kKvrNesting);
       read_file(s, name, out);
       expanded = true;
       continue;
@@ -218,8 +224,9 @@ bool expand_pass(const KvrState& s, std::vector<std::string>& args) {
 }  // namespace
 
 bool kvr_argfile(KvrState& s, std::vector<std::string>& args) {
+  int files = 0;
   for (int pass = 1;; ++pass) {
     if (pass > kMaxPasses) kvr_fail(s.argfile_prefix, s.argfile_error, kKvrNesting);
-    if (!expand_pass(s, args)) return true;
+    if (!expand_pass(s, args, files)) return true;
   }
 }

@@ -269,6 +269,32 @@ TEST(AbsformInput, EveryPrefixEndsWithUnexpectedEndOfFile) {
   }
 }
 
+// The range part is the file's last block. A file cut inside it, or one whose
+// range header announces records that are not there, fails even when no
+// section asks for the missing records.
+TEST(AbsformInput, RangePartMustBeWholeEvenWhenNoSectionReadsIt) {
+  std::vector<AoutFile> files;
+  files.push_back(AoutBuilder().symbol("_x", {.cls = 0, .flags = 0x40, .value = 4}).build());  // no sections
+  files.push_back(one_code_section().range({.section = 9, .start = 0x10, .end = 0x20}).build());  // nobody's
+  std::string dir = make_temp_dir();
+  for (const AoutFile& f : files) {
+    EXPECT_EQ(convert(f).rc, 0);
+    std::string full = f.bytes();
+    for (size_t n = full.size() - 20; n < full.size(); ++n) {
+      std::string in = dir + "/p.out";
+      std::ofstream(in, std::ios::binary | std::ios::trunc) << full.substr(0, n);
+      Result r = run_absform({in, dir + "/p.ieee"});
+      EXPECT_EQ(r.rc, 1) << n;
+      EXPECT_EQ(r.out, "Fatal error: unexpected end of file on input\n") << n;
+    }
+  }
+  AoutFile more = one_code_section().build();
+  more.range_header[2] = 1;
+  Result r = convert(more);
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_EQ(r.out, "Fatal error: unexpected end of file on input\n");
+}
+
 TEST(AbsformInput, BrokenSectionsAreFatalAndNameTheSection) {
   struct Case {
     const char* what;

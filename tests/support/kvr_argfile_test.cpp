@@ -121,6 +121,29 @@ TEST_F(ArgFile, SelfNamingFileStopsAfterTwentyFivePasses) {
   EXPECT_EQ(passes, 25);
 }
 
+// Named twice, the file would double the arguments with every pass; the
+// run ends long before the twenty-fifth.
+TEST_F(ArgFile, FileNamingItselfTwiceStopsAfterAThousandReads) {
+  std::string self = (dir_ / "twice").string();
+  file("twice", "-f " + self + " -f" + self + "\n");
+  int reads = 0;
+  kvr_argfile_sethook(state_, [&](std::string& arg, std::string*) {
+    if (arg == "-f" || arg == "-f" + self) ++reads;
+    return 0;
+  });
+  EXPECT_EQ(fatal_text([&] { expand({"prog", "-f", self}); }),
+            "kvr_argfile: maximum nesting of command files reached\n");
+  EXPECT_EQ(reads, 1001);
+  // Wide but finite: a thousand reads are allowed.
+  std::string leaf = file("leaf", "x");
+  std::string wide = file("wide", [&] {
+    std::string text;
+    for (int i = 0; i < 999; ++i) text += "-f " + leaf + "\n";
+    return text;
+  }());
+  EXPECT_EQ(expand({"prog", "-f", wide}).size(), 1000u);
+}
+
 TEST_F(ArgFile, TwentyFourNestedFilesAreTheDeepestChain) {
   // File k names file k+1; the last holds a word. Each level needs one pass,
   // and one more pass finds nothing left to expand.

@@ -1,0 +1,43 @@
+// Fuzz harness: one whole absform conversion of a fuzzed load file (with an
+// optional line of options, see harness.h), in-process.
+//
+// Besides what the sanitizers catch, a run must end with exit code 0, 1 or 2;
+// a failure must say why; and success means the input held everything its
+// header announces, up to the end of the range part: a cut file never passes.
+#include <cstdlib>
+#include <sstream>
+
+#include "absform/run.h"
+#include "fuzz/harness.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("COPYRIGHT", "QUORVEL", 1);  // no version header on every run
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const fuzz::ScratchFile in_file("in.out"), out_file("out.ieee");
+  fuzz::Input in = fuzz::split_input(data, size);
+  in_file.write(in.file);
+  out_file.remove();
+
+  std::vector<std::string> args{"absform"};
+  args.insert(args.end(), in.options.begin(), in.options.end());
+  args.push_back(in_file.path());
+  args.push_back(out_file.path());
+  std::vector<char*> argv = fuzz::argv_of(args);
+  std::ostringstream msg, err;
+  const int rc = absform_main(static_cast<int>(args.size()), argv.data(), msg, err);
+
+  if (rc < 0 || rc > 2) fuzz::fail("exit code " + std::to_string(rc));
+  if (rc != 0 && msg.str().empty() && err.str().empty()) fuzz::fail("exit code " + std::to_string(rc) + " without a message");
+  if (rc == 0 && !in.version_or_help) {
+    const std::string_view f = in.file;
+    if (f.size() < aout::kHeaderWide) fuzz::fail("success on a file shorter than the header");
+    const aout::Layout l = aout::layout_of(fuzz::header_of(f), true, aout::kHeaderWide);
+    uint64_t end = 0;
+    if (!fuzz::range_part_end(f, l, end) || f.size() < end)
+      fuzz::fail("success on a file cut before the end of its range part (" + std::to_string(f.size()) + " bytes)");
+  }
+  return 0;
+}

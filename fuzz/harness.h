@@ -1,0 +1,148 @@
+// Shared pieces of the fuzz harnesses: scratch files for the fuzzed input,
+// the option line that may precede a load file, the checks made after a run.
+//
+// Input of the absform and hexform harnesses: a load file, optionally led by
+// one line of options. Data that starts with '-' and has a line feed within
+// its first kMaxOptionLine bytes is "<options>\n<load file>"; anything else is
+// the load file alone, so every a.out file is a valid input as it stands.
+// Options are split at spaces; words that could name files or read command
+// files are dropped (a harness must never touch a path it did not make).
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "aout/aout_format.h"
+
+namespace fuzz {
+
+inline constexpr size_t kMaxOptionLine = 96;
+
+// A failed check: libFuzzer reports the abort with the input that caused it.
+[[noreturn]] inline void fail(const std::string& what) {
+  std::fprintf(stderr, "\nfuzz check failed: %s\n", what.c_str());
+  std::abort();
+}
+
+// The directory for scratch files: $FUZZ_TMPDIR, else /dev/shm (memory, no
+// disk wear), else $TMPDIR, else /tmp.
+inline std::string scratch_dir() {
+  if (const char* d = std::getenv("FUZZ_TMPDIR"); d && *d) return d;
+  if (::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  if (const char* d = std::getenv("TMPDIR"); d && *d) return d;
+  return "/tmp";
+}
+
+// A path of this process (parallel fuzzing jobs never share one), removed
+// when the process ends normally.
+class ScratchFile {
+ public:
+  explicit ScratchFile(const std::string& suffix)
+      : path_(scratch_dir() + "/absform-fuzz-" + std::to_string(::getpid()) + "-" + suffix) {}
+  ~ScratchFile() { ::unlink(path_.c_str()); }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  const std::string& path() const { return path_; }
+  void write(std::string_view bytes) const {
+    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) fail("cannot create " + path_);
+    for (size_t done = 0; done < bytes.size();) {
+      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) fail("cannot write " + path_);
+      done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+  }
+  std::string read() const {  // "" when the file does not exist
+    std::string s;
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return s;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) s.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return s;
+  }
+  void remove() const { ::unlink(path_.c_str()); }
+
+ private:
+  std::string path_;
+};
+
+struct Input {
+  std::vector<std::string> options;  // filtered option words
+  std::string_view file;             // the load file's bytes
+  bool version_or_help = false;      // "-V" or "-?": the run ends before any file is read
+};
+
+inline Input split_input(const uint8_t* data, size_t size) {
+  Input in;
+  std::string_view all(reinterpret_cast<const char*>(data), size);
+  in.file = all;
+  if (all.empty() || all[0] != '-') return in;
+  size_t nl = all.substr(0, kMaxOptionLine + 1).find('\n');
+  if (nl == std::string_view::npos) return in;
+  in.file = all.substr(nl + 1);
+  std::string_view line = all.substr(0, nl);
+  while (!line.empty()) {
+    size_t sp = line.find(' ');
+    std::string_view w = line.substr(0, sp);
+    line = sp == std::string_view::npos ? std::string_view{} : line.substr(sp + 1);
+    w = w.substr(0, w.find('\0'));  // what a program sees of it as a C string
+    // File names, "-f" command files, "-o" outputs and quotes (hexform joins
+    // quoted words, which could swallow the harness's own paths) stay out.
+    if (w.size() < 2 || w[0] != '-' || w[1] == 'f' || w[1] == 'o') continue;
+    if (w.find_first_of("\"'\\") != std::string_view::npos) continue;
+    if (w == "-V" || w == "-?") in.version_or_help = true;
+    in.options.emplace_back(w);
+  }
+  return in;
+}
+
+inline std::vector<char*> argv_of(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+inline uint32_t u16_at(std::string_view f, uint64_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(f[at]) | static_cast<uint8_t>(f[at + 1]) << 8);
+}
+
+// Where the range part of a load file ends, for a reader that takes the file
+// with the given layout; false when the file is too short to tell. The range
+// count sits at offset 4 of the range header.
+inline bool range_part_end(std::string_view f, const aout::Layout& l, uint64_t& end) {
+  if (f.size() < l.ranges_at + 6) return false;
+  end = l.ranges_at + aout::kRangeHeader + uint64_t{u16_at(f, l.ranges_at + 4)} * l.range_size();
+  return true;
+}
+
+// The header fields of a file of at least kHeaderNarrow bytes.
+inline aout::Header header_of(std::string_view f) {
+  aout::Header h;
+  auto u8 = [&](size_t at) { return static_cast<uint8_t>(f[at]); };
+  h.magic = static_cast<uint16_t>(u16_at(f, 0));
+  h.version = u8(2);
+  h.processor = u8(3);
+  h.flags = static_cast<uint16_t>(u16_at(f, 4));
+  h.sections_lo = u8(6);
+  h.sections_hi = u8(7);
+  h.skipped = static_cast<uint16_t>(u16_at(f, 8));
+  h.symbols = static_cast<uint16_t>(u16_at(f, 10));
+  h.image_size = static_cast<uint32_t>(u16_at(f, 12) | u16_at(f, 14) << 16);
+  h.names_size = static_cast<uint32_t>(u16_at(f, 16) | u16_at(f, 18) << 16);
+  // The count extension is there only in version 4 headers.
+  if (h.version == aout::kVersionWide && f.size() >= aout::kHeaderWide) h.count_ext = static_cast<uint16_t>(u16_at(f, 20));
+  return h;
+}
+
+}  // namespace fuzz

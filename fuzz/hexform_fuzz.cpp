@@ -1,0 +1,92 @@
+// Fuzz harness: one whole hexform conversion of a fuzzed load file, in-process.
+// The options come from the input's first line (see harness.h); seeds carry
+// the interesting sets (-l, -z, -s, -p/-e, -i8/16/32, -c, -a, -w, -O).
+//
+// Checks besides the sanitizers: exit code 0 or 1; a failure says why;
+// success means the input held everything its header announces (a cut file
+// never passes) and the output is whole Intel hex: every line a record with
+// a correct checksum, the last one the end-of-file record.
+#include <fcntl.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "fuzz/harness.h"
+#include "hexform/hex.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("COPYRIGHT", "QUORVEL", 1);
+  return 0;
+}
+
+static int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;  // the writer uses upper case only
+}
+
+static void check_hex_output(std::string_view text) {
+  const std::string_view eof = ":00000001FF\n";
+  if (text.size() < eof.size() || text.substr(text.size() - eof.size()) != eof)
+    fuzz::fail("success without the end-of-file record last");
+  for (size_t at = 0; at < text.size();) {
+    size_t nl = text.find('\n', at);
+    if (nl == std::string_view::npos) fuzz::fail("output ends inside a line");
+    std::string_view line = text.substr(at, nl - at);
+    if (line.size() < 11 || line[0] != ':' || line.size() % 2 == 0) fuzz::fail("malformed record line");
+    unsigned sum = 0;
+    for (size_t i = 1; i < line.size(); i += 2) {
+      int hi = hex_digit(line[i]), lo = hex_digit(line[i + 1]);
+      if (hi < 0 || lo < 0) fuzz::fail("record line with a character that is no hex digit");
+      sum += static_cast<unsigned>(hi * 16 + lo);
+    }
+    if ((sum & 0xFF) != 0) fuzz::fail("record with a wrong checksum");
+    if (static_cast<size_t>(hex_digit(line[1]) * 16 + hex_digit(line[2])) * 2 + 11 != line.size())
+      fuzz::fail("record whose length byte does not match its data");
+    at = nl + 1;
+  }
+}
+
+// Where a load file must at least reach for hexform to convert it: the range
+// part, which a file with range records needs whole, and which must be whole
+// in any file that has begun it.
+static void check_whole(std::string_view f) {
+  const uint32_t header_size = f.size() > 2 && static_cast<uint8_t>(f[2]) == aout::kVersionWide
+                                   ? aout::kHeaderWide
+                                   : aout::kHeaderNarrow;
+  if (f.size() < header_size) fuzz::fail("success on a file shorter than its header");
+  const aout::Header h = fuzz::header_of(f);
+  const bool wide = h.processor == aout::kProc80166 || (h.version & 2) != 0;
+  const bool ranges = (h.magic & aout::kMagicFlag10) != 0 || h.processor == aout::kProc80166;
+  const aout::Layout l = aout::layout_of(h, wide, header_size);
+  if (!ranges && f.size() == l.ranges_at) return;
+  uint64_t end = 0;
+  if (!fuzz::range_part_end(f, l, end) || f.size() < end)
+    fuzz::fail("success on a file cut before the end of its range part (" + std::to_string(f.size()) + " bytes)");
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const fuzz::ScratchFile in_file("in.out"), out_file("out.hex");
+  // Standard input and output stand for files that are not named; a harness
+  // names both, but a stray path must never block on the real ones.
+  static const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  fuzz::Input in = fuzz::split_input(data, size);
+  in_file.write(in.file);
+  out_file.remove();
+
+  std::vector<std::string> args{"hexform"};
+  args.insert(args.end(), in.options.begin(), in.options.end());
+  args.push_back(in_file.path());
+  args.push_back(out_file.path());
+  std::vector<char*> argv = fuzz::argv_of(args);
+  std::ostringstream out, err;
+  const int rc = hexform_main(static_cast<int>(args.size()), argv.data(), out, err, HexStdio{null_fd, null_fd});
+
+  if (rc != 0 && rc != 1) fuzz::fail("exit code " + std::to_string(rc));
+  if (rc == 1 && err.str().empty()) fuzz::fail("exit code 1 without a message");
+  if (rc == 0 && !in.version_or_help) {
+    check_whole(in.file);
+    check_hex_output(out_file.read());
+  }
+  return 0;
+}
