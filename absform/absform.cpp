@@ -1,5 +1,7 @@
 // The entry of absform: front end, options, the pass sequence and the
 // in-place rewrite of the header, environment and section parts.
+#include "absform/absform.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "absform/absform.h"
 #include "absform/msg.h"
 #include "absform/run.h"
 #include "debug/dbg.h"

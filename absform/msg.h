@@ -9,5 +9,5 @@ struct Run;
 [[noreturn]] void msg_fatal(const char* fmt, ...) PRINTF_FORMAT(1, 2);
 void msg_warning(Run& r, const char* fmt, ...) PRINTF_FORMAT(2, 3);
 void msg_print(Run& r, const char* fmt, ...) PRINTF_FORMAT(2, 3);
-void msg_oldstyle(Run& r);  // one warning per run about old-style lifetime records
+void msg_oldstyle(Run& r);         // one warning per run about old-style lifetime records
 [[noreturn]] void msg_nomemory();  // "Not enough memory.\n" on stderr, exit code 2

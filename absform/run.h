@@ -21,7 +21,7 @@ struct Options {
 
 struct Run {
   explicit Run(std::ostream& m) : msg(m) {}
-  std::ostream& msg;             // std::cout in main, a stringstream in tests
+  std::ostream& msg;  // std::cout in main, a stringstream in tests
   bool oldstyle_warned = false;
   Options opt;
   TgtState tgt;
@@ -29,9 +29,9 @@ struct Run {
   OutState out;
   SecTable sec;
   std::string module_name;
-  uint32_t part[8] = {};         // part offsets announced by ASW0..ASW7
-  uint32_t env_name = 0;         // name index of the environment part, fixed by its first write
-  uint32_t name_count = 31;      // bumped before each use: the first index is 32
+  uint32_t part[8] = {};     // part offsets announced by ASW0..ASW7
+  uint32_t env_name = 0;     // name index of the environment part, fixed by its first write
+  uint32_t name_count = 31;  // bumped before each use: the first index is 32
   DebugState dbg;
 };
 

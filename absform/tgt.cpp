@@ -16,8 +16,8 @@ struct ProcRow {
 };
 
 constexpr ProcRow kProcessors[] = {
-    {1, "8051", 8, 2}, {2, "8096", 8, 2}, {3, "68000", 8, 4}, {4, "Z80", 8, 2}, {6, "80166", 8, 4},
-    {0, "unknown", 8, 2},  // ends the search; taken when no row has the code
+    {1, "8051", 8, 2}, {2, "8096", 8, 2},  {3, "68000", 8, 4},
+    {4, "Z80", 8, 2},  {6, "80166", 8, 4}, {0, "unknown", 8, 2},  // ends the search; taken when no row has the code
 };
 
 constexpr const char* kRegs80166[] = {"r0", "r1", "r2",  "r3",  "r4",  "r5",  "r6",  "r7",

@@ -5,14 +5,14 @@
 #include <cstdint>
 
 struct TgtState {
-  int code = 0;                 // processor code, 0 = none selected yet
-  const char* name = nullptr;   // processor name of the row
+  int code = 0;                // processor code, 0 = none selected yet
+  const char* name = nullptr;  // processor name of the row
   int bits_per_mau = 0;
   int bytes_per_mau = 0;
   int maus_per_address = 0;
-  char order = 0;               // 'M' or 'L'
-  uint32_t flag10 = 0;          // bit 10 of the magic word (0 or 0x0400)
-  int compiler = 0;             // compiler kind
+  char order = 0;       // 'M' or 'L'
+  uint32_t flag10 = 0;  // bit 10 of the magic word (0 or 0x0400)
+  int compiler = 0;     // compiler kind
   bool compiler_flag = false;
   uint32_t tool_number = 0;
   int version = 0, revision = 0;

@@ -12,16 +12,16 @@
 
 namespace aout {
 
-inline constexpr uint32_t kHeaderWide = 22;      // version 4: count extension at offset 20
+inline constexpr uint32_t kHeaderWide = 22;  // version 4: count extension at offset 20
 inline constexpr uint32_t kHeaderNarrow = 20;
-inline constexpr uint32_t kSectionSize = 20;     // start, size, (unused), stored size, alignment
+inline constexpr uint32_t kSectionSize = 20;  // start, size, (unused), stored size, alignment
 inline constexpr uint32_t kSkippedWide = 10;
 inline constexpr uint32_t kSkippedNarrow = 8;
-inline constexpr uint32_t kSymbolWide = 14;      // name, type, desc, value, section
-inline constexpr uint32_t kSymbolNarrow = 12;    // name, type, desc, value (section in type bits 0-5)
-inline constexpr uint32_t kRangeHeader = 8;      // four 16-bit fields, the third is the count
-inline constexpr uint32_t kRangeWide = 14;       // two unused, start, end, section
-inline constexpr uint32_t kRangeNarrow = 12;     // first field bits 0-5 = section, unused, start, end
+inline constexpr uint32_t kSymbolWide = 14;    // name, type, desc, value, section
+inline constexpr uint32_t kSymbolNarrow = 12;  // name, type, desc, value (section in type bits 0-5)
+inline constexpr uint32_t kRangeHeader = 8;    // four 16-bit fields, the third is the count
+inline constexpr uint32_t kRangeWide = 14;     // two unused, start, end, section
+inline constexpr uint32_t kRangeNarrow = 12;   // first field bits 0-5 = section, unused, start, end
 
 inline constexpr const char* kFmtHeader = "222112244";  // + "2" in the wide layout
 inline constexpr const char* kFmtSection = "44444";
@@ -50,10 +50,10 @@ inline constexpr uint8_t kProc80166 = 6;
 inline constexpr uint8_t kKindNoRanges = 121;  // section kind: no range records, whole size stored
 
 // Record classes: the high byte of the type word.
-inline constexpr uint8_t kClassPlain = 0;       // plain symbol, maybe public
-inline constexpr uint8_t kClassSecType = 1;     // section type record; unit boundary for debug
-inline constexpr uint8_t kClassSecBlock = 92;   // section type; start of a section block
-inline constexpr uint8_t kClassSecEnd = 93;     // section M-value; end of a section block
+inline constexpr uint8_t kClassPlain = 0;      // plain symbol, maybe public
+inline constexpr uint8_t kClassSecType = 1;    // section type record; unit boundary for debug
+inline constexpr uint8_t kClassSecBlock = 92;  // section type; start of a section block
+inline constexpr uint8_t kClassSecEnd = 93;    // section M-value; end of a section block
 inline constexpr uint16_t kPublicBit6 = 0x40;
 inline constexpr uint16_t kPublicBit7 = 0x80;
 
@@ -89,8 +89,8 @@ struct SectionRec {
 };
 
 struct SymRec {
-  uint32_t name = 0;   // absolute file offset of the name; 0 = no name
-  uint16_t type = 0;   // bits 0-7 flags, 8-15 record class
+  uint32_t name = 0;  // absolute file offset of the name; 0 = no name
+  uint16_t type = 0;  // bits 0-7 flags, 8-15 record class
   uint16_t desc = 0;
   uint32_t value = 0;
   uint16_t section = 0;

@@ -18,7 +18,7 @@ struct HdState {
   uint32_t section_cursor = 0;
   int64_t next_symbol = -1;
   uint64_t image_cursor = 0;
-  uint64_t image_pos = 0;         // where the image stream is known to stand
+  uint64_t image_pos = 0;  // where the image stream is known to stand
   bool range_positioned = false;
   uint32_t range_left = 0;
   bool range_pending = false;

@@ -1,13 +1,13 @@
 // State of the debug translation, one member per module.
 #pragma once
 
-#include "debug/lex.h"
-#include "debug/typ.h"
 #include "debug/blk.h"
-#include "debug/regmap.h"
 #include "debug/gen.h"
-#include "debug/scp.h"
+#include "debug/lex.h"
 #include "debug/parse_state.h"
+#include "debug/regmap.h"
+#include "debug/scp.h"
+#include "debug/typ.h"
 
 struct DebugState {
   LexState lex;      // token reader: units, passes (dbg_lex)

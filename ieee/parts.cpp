@@ -41,9 +41,7 @@ static char type_letter(Run& r, uint32_t section, const SectionRec& s, const cha
     case 1: return 'P';
     case 2: return s.stored != 0 ? 'R' : 'D';
     case 3: return 'D';
-    default:
-      msg_warning(r, "Section type of %s could not be determined, so CODE is selected\n", name);
-      return 'P';
+    default: msg_warning(r, "Section type of %s could not be determined, so CODE is selected\n", name); return 'P';
   }
 }
 

@@ -9,8 +9,7 @@
 class FatalError : public std::exception {
  public:
   enum class To { out, err };
-  FatalError(int exit_code, To to, std::string text)
-      : code_(exit_code), to_(to), text_(std::move(text)) {}
+  FatalError(int exit_code, To to, std::string text) : code_(exit_code), to_(to), text_(std::move(text)) {}
   int exit_code() const { return code_; }
   To to() const { return to_; }
   const std::string& text() const { return text_; }  // whole message, '\n' included

@@ -13,13 +13,13 @@ enum class KvrProgram { absform, hexform };
 
 // Error kinds of both front-end modules (kvr_errortext gives their messages).
 enum KvrErrorKind : int {
-  kKvrNone = 0,         // no message; the routine returns
-  kKvrOpen = 1,         // cannot open a command file (name)
-  kKvrQuote = 2,        // quote still open at the end of the text
-  kKvrMemory = 3,       // out of memory
-  kKvrNoFile = 4,       // "-f" without a file name
-  kKvrRead = 5,         // reading or closing a command file failed (name)
-  kKvrNesting = 6,      // command files nested too deeply
+  kKvrNone = 0,     // no message; the routine returns
+  kKvrOpen = 1,     // cannot open a command file (name)
+  kKvrQuote = 2,    // quote still open at the end of the text
+  kKvrMemory = 3,   // out of memory
+  kKvrNoFile = 4,   // "-f" without a file name
+  kKvrRead = 5,     // reading or closing a command file failed (name)
+  kKvrNesting = 6,  // command files nested too deeply
 };
 
 // Error routine: called with an error kind and, where the kind has one, a file
@@ -39,30 +39,30 @@ using KvrUsage = std::function<void(std::ostream&)>;
 
 struct KvrState {
   KvrProgram program = KvrProgram::absform;
-  std::string target;                            // printed first in the header; empty = none
-  std::string version = "?.?", revision = "0";   // programs set TOOL_VERSION / TOOL_REVISION
-  std::ostream* out = &std::cout;                // prompt of "-f -", usage of "-?"
-  std::ostream* err = &std::cerr;                // version header, kvr_argfile_dump
-  std::istream* in = &std::cin;                  // command file "-"
+  std::string target;                           // printed first in the header; empty = none
+  std::string version = "?.?", revision = "0";  // programs set TOOL_VERSION / TOOL_REVISION
+  std::ostream* out = &std::cout;               // prompt of "-f -", usage of "-?"
+  std::ostream* err = &std::cerr;               // version header, kvr_argfile_dump
+  std::istream* in = &std::cin;                 // command file "-"
 
   // kvr_startup settings
-  bool banner_off = false;     // header only for "-V" and "-?"
-  bool usage_noargs = false;   // no arguments behave like "-?"
-  bool no_expand = false;      // command files are not expanded
+  bool banner_off = false;    // header only for "-V" and "-?"
+  bool usage_noargs = false;  // no arguments behave like "-?"
+  bool no_expand = false;     // command files are not expanded
   std::string startup_prefix = "kvr_startup";
-  KvrErrorFn startup_error;    // empty: the default routine
+  KvrErrorFn startup_error;  // empty: the default routine
 
   // kvr_argfile settings
   std::string argfile_prefix = "kvr_argfile";
-  KvrErrorFn argfile_error;    // empty: the default routine
-  KvrHook hook;                // empty: none
-  std::string option = "-f";   // introduces a command file; empty: nothing does
+  KvrErrorFn argfile_error;   // empty: the default routine
+  KvrHook hook;               // empty: none
+  std::string option = "-f";  // introduces a command file; empty: nothing does
 };
 
 // ---- version header ----
-void kvr_settarget(KvrState& s, const char* text);   // null or "" clears the target text
-std::string kvr_bannertext(const KvrState& s);       // the whole line, newline included
-void kvr_banner(const KvrState& s);                  // writes the line to *s.err
+void kvr_settarget(KvrState& s, const char* text);  // null or "" clears the target text
+std::string kvr_bannertext(const KvrState& s);      // the whole line, newline included
+void kvr_banner(const KvrState& s);                 // writes the line to *s.err
 
 // ---- kvr_startup ----
 // Re-forms the arguments (hexform), expands command files, serves "-V" and
@@ -85,7 +85,7 @@ void kvr_reform(KvrState& s, std::vector<std::string>& args);
 bool kvr_argfile(KvrState& s, std::vector<std::string>& args);
 const std::string& kvr_argfile_seterr(KvrState& s, const char* prefix, KvrErrorFn fn = nullptr);
 KvrHook kvr_argfile_sethook(KvrState& s, KvrHook hook);
-char kvr_argfile_setopt(KvrState& s, std::string_view option);   // returns its first character, or 0
+char kvr_argfile_setopt(KvrState& s, std::string_view option);  // returns its first character, or 0
 size_t kvr_argfile_dump(const KvrState& s, const std::vector<std::string>& args);
 // Quotes a text so that a command file (or a shell) reads it back as one word.
 std::string kvr_quote(std::string_view text);

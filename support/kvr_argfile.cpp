@@ -22,7 +22,7 @@ std::string kvr_errortext(int kind, const std::string& name) {
     case kKvrOpen: return format("error for file \"%s\"", name.c_str());
     case kKvrQuote: return "missing terminating quote";
     case kKvrMemory: return "not enough memory available";
-    case kKvrNoFile: return "option -f used without file";   // whatever the option text is
+    case kKvrNoFile: return "option -f used without file";  // whatever the option text is
     case kKvrRead: return format("error while reading file \"%s\"", name.c_str());
     case kKvrNesting: return "maximum nesting of command files reached";
     default: return "unknown error";
@@ -128,7 +128,7 @@ void read_quoted(const KvrState& s, CharSource& src, int quote, std::string& wor
       if (n == CharSource::kEnd) kvr_fail(s.argfile_prefix, s.argfile_error, kKvrQuote);
       if (n == '\n') continue;
       word += '\\';
-      if (n == quote) return;   // keeps a trailing backslash, as in "C:\dir\"
+      if (n == quote) return;  // keeps a trailing backslash, as in "C:\dir\"
       word += static_cast<char>(n);
     } else {
       word += static_cast<char>(c);
@@ -148,13 +148,13 @@ bool read_word(const KvrState& s, CharSource& src, std::string& word) {
       read_quoted(s, src, c, word);
     } else if (c == '\\') {
       int n = src.get();
-      if (n == '\n') {   // continues the word on the next line, indentation dropped
+      if (n == '\n') {  // continues the word on the next line, indentation dropped
         do n = src.get();
         while (n == ' ' || n == '\t' || n == '\r');
         src.unget(n);
         continue;
       }
-      word += '\\';   // the next character is read as if no backslash had come
+      word += '\\';  // the next character is read as if no backslash had come
       src.unget(n);
     } else {
       word += static_cast<char>(c);
@@ -171,7 +171,7 @@ void read_file(const KvrState& s, const std::string& name, std::vector<std::stri
     CharSource src(*s.in);
     while (read_word(s, src, word)) out.push_back(word);
     if (src.failed()) kvr_fail(s.argfile_prefix, s.argfile_error, kKvrRead, name);
-    s.in->clear();   // the standard input stays open for a later "-"
+    s.in->clear();  // the standard input stays open for a later "-"
     return;
   }
   std::ifstream file(name);
@@ -180,7 +180,7 @@ void read_file(const KvrState& s, const std::string& name, std::vector<std::stri
   while (read_word(s, src, word)) out.push_back(word);
   // A read error (a directory, say) must not pass for an empty file.
   bool failed = src.failed();
-  file.clear();   // end of file set failbit; after this it reports only a failed close
+  file.clear();  // end of file set failbit; after this it reports only a failed close
   file.close();
   if (failed || file.fail()) kvr_fail(s.argfile_prefix, s.argfile_error, kKvrRead, name);
 }
@@ -217,7 +217,7 @@ bool expand_pass(const KvrState& s, std::vector<std::string>& args, int& files) 
     }
     out.push_back(args[i]);
   }
-  args = std::move(out);   // only now: a failing pass leaves the vector as it was
+  args = std::move(out);  // only now: a failing pass leaves the vector as it was
   return expanded;
 }
 

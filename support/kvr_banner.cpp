@@ -33,10 +33,10 @@ static std::string abs_banner(const KvrState& s) {
     put(line, 0, target);
     desc_col = target.size() + 1;
   }
-  const size_t room = 79 - vpart.size() - notice.size() - 1;   // both are short fixed-width texts
+  const size_t room = 79 - vpart.size() - notice.size() - 1;  // both are short fixed-width texts
   const size_t vpart_col = std::min(desc_col + desc.size(), room);
   put(line, desc_col, desc);
-  put(line, vpart_col, vpart);                 // wins where it overlaps the description
+  put(line, vpart_col, vpart);  // wins where it overlaps the description
   put(line, 78 - notice.size(), notice);
   line.resize(78);
   return line;
@@ -47,8 +47,7 @@ static std::string abs_banner(const KvrState& s) {
 // the notice.
 static std::string hex_banner(const KvrState& s) {
   const int desc_width = std::max(0, 33 - static_cast<int>(s.version.size()));
-  std::string head = format("%-.*s v%s r%1.1s", desc_width, kHexDescription, s.version.c_str(),
-                            s.revision.c_str());
+  std::string head = format("%-.*s v%s r%1.1s", desc_width, kHexDescription, s.version.c_str(), s.revision.c_str());
   head.resize(38, ' ');
   return head + kHexNotice;
 }

@@ -25,12 +25,14 @@ void kvr_reform(KvrState& s, std::vector<std::string>& args) {
   std::string word;
   char quote = 0;
   for (const std::string& arg : args) {
-    bool joined = false;   // a backslash ended the argument inside quotes
+    bool joined = false;  // a backslash ended the argument inside quotes
     for (size_t j = 0; j < arg.size(); ++j) {
       const char c = arg[j];
       if (!quote) {
-        if (c == '"' || c == '\'') quote = c;
-        else word += c;   // a backslash is kept, and what follows it is read as usual
+        if (c == '"' || c == '\'')
+          quote = c;
+        else
+          word += c;  // a backslash is kept, and what follows it is read as usual
         continue;
       }
       if (c == quote) {
@@ -46,8 +48,10 @@ void kvr_reform(KvrState& s, std::vector<std::string>& args) {
         const char n = arg[++j];
         if (n == '\n') continue;
         word += '\\';
-        if (n == quote) quote = 0;   // keeps a trailing backslash, as in 'C:\dir\'
-        else word += n;
+        if (n == quote)
+          quote = 0;  // keeps a trailing backslash, as in 'C:\dir\'
+        else
+          word += n;
       } else {
         word += c;
       }

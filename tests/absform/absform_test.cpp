@@ -74,12 +74,12 @@ TEST(AbsformModule, SmallProgramByteForByte) {
   std::string want = "EC 08 04 CC " + asw(0, base) + " " + asw(1, base + 15) + " " + asw(2, base + 36) + " " +
                      asw(3, base + 59) + " " + asw(4, 0) + " " + asw(5, base + 79) + " " + asw(6, base + 93) + " " +
                      asw(7, base + 98) +
-                     " F0 20 00 F1 CE 20 00 26 01 F1 CE 20 00 27 02"                   // AD extension
-                     " F0 21 00 F1 CE 21 00 35 02 F1 CE 21 00 36 84 00 00 00 00 01 00"  // environment
+                     " F0 20 00 F1 CE 20 00 26 01 F1 CE 20 00 27 02"                          // AD extension
+                     " F0 21 00 F1 CE 21 00 35 02 F1 CE 21 00 36 84 00 00 00 00 01 00"        // environment
                      " E6 01 C1 D3 D0 04 63 6F 64 65 E7 01 00 E2 D3 01 04 E2 CC 01 82 01 00"  // section
-                     " E8 22 05 5F 6D 61 69 6E F1 C9 22 0F 13 01 E2 C9 22 82 01 00"    // public _main
-                     " E5 01 E2 D0 01 82 01 00 ED 04 01 02 03 04"                       // data
-                     " E2 C7 BE 00 BF E1";                                              // trailer
+                     " E8 22 05 5F 6D 61 69 6E F1 C9 22 0F 13 01 E2 C9 22 82 01 00"           // public _main
+                     " E5 01 E2 D0 01 82 01 00 ED 04 01 02 03 04"                             // data
+                     " E2 C7 BE 00 BF E1";                                                    // trailer
   EXPECT_EQ(hex(rest), want);
 }
 
@@ -274,7 +274,7 @@ TEST(AbsformInput, EveryPrefixEndsWithUnexpectedEndOfFile) {
 // section asks for the missing records.
 TEST(AbsformInput, RangePartMustBeWholeEvenWhenNoSectionReadsIt) {
   std::vector<AoutFile> files;
-  files.push_back(AoutBuilder().symbol("_x", {.cls = 0, .flags = 0x40, .value = 4}).build());  // no sections
+  files.push_back(AoutBuilder().symbol("_x", {.cls = 0, .flags = 0x40, .value = 4}).build());     // no sections
   files.push_back(one_code_section().range({.section = 9, .start = 0x10, .end = 0x20}).build());  // nobody's
   std::string dir = make_temp_dir();
   for (const AoutFile& f : files) {

@@ -34,8 +34,11 @@ TEST(TgtSelect, The80166LoadsSixteenRegisters) {
 TEST(TgtSetcompiler, ToolNumberAndFlag) {
   TgtState t;
   tgt_select(t, 6);
-  const struct { int kind; uint32_t tool; bool flag; } cases[] = {
-      {0, 0, false}, {1, 408, false}, {2, 0, false}, {3, 407, true}, {7, 0, true}};
+  const struct {
+    int kind;
+    uint32_t tool;
+    bool flag;
+  } cases[] = {{0, 0, false}, {1, 408, false}, {2, 0, false}, {3, 407, true}, {7, 0, true}};
   for (auto c : cases) {
     tgt_setcompiler(t, c.kind);
     EXPECT_EQ(t.tool_number, c.tool) << c.kind;

@@ -19,8 +19,14 @@ struct Writer {
 
 TEST(OutNumber, TakesTheSmallestForm) {
   const std::pair<uint32_t, const char*> cases[] = {
-      {0, "00"},          {127, "7F"},          {128, "81 80"},          {255, "81 FF"},
-      {256, "82 01 00"},  {65536, "83 01 00 00"}, {16777216, "84 01 00 00 00"}, {0xFFFFFFFF, "84 FF FF FF FF"},
+      {0, "00"},
+      {127, "7F"},
+      {128, "81 80"},
+      {255, "81 FF"},
+      {256, "82 01 00"},
+      {65536, "83 01 00 00"},
+      {16777216, "84 01 00 00 00"},
+      {0xFFFFFFFF, "84 FF FF FF FF"},
   };
   for (auto [v, want] : cases) {
     Writer w;

@@ -52,12 +52,12 @@ struct SecRef {
 // (Every member has a default initializer, so g++ does not warn about the
 // members a designated initializer leaves out.)
 struct SymSpec {
-  int cls = 0;        // record class, the high byte of the type word (128..255 set bit 15)
-  int flags = 0;      // low byte of the type word (0x40, 0x80: publicity bits)
-  int desc = 0;       // 16 bits
-  int64_t value = 0;  // 32 bits; negative values are stored in two's complement
-  SecRef section{};    // default: section number 0
-  std::string name{};  // "" gives name offset 0
+  int cls = 0;                            // record class, the high byte of the type word (128..255 set bit 15)
+  int flags = 0;                          // low byte of the type word (0x40, 0x80: publicity bits)
+  int desc = 0;                           // 16 bits
+  int64_t value = 0;                      // 32 bits; negative values are stored in two's complement
+  SecRef section{};                       // default: section number 0
+  std::string name{};                     // "" gives name offset 0
   std::optional<uint16_t> type{};         // raw type word, replaces cls and flags
   std::optional<uint32_t> name_offset{};  // raw name offset (may point anywhere), replaces name
 };
@@ -72,21 +72,21 @@ struct RangeSpec {
 // A built load file: the fields bytes() writes, in file order.
 struct AoutFile {
   aout::Header header;
-  bool wide = true;              // record layout: 14-byte symbol and range records, 16-bit section count
-  bool count_ext = true;         // the header has the 2-byte count extension (22 bytes); set when version 4
+  bool wide = true;       // record layout: 14-byte symbol and range records, 16-bit section count
+  bool count_ext = true;  // the header has the 2-byte count extension (22 bytes); set when version 4
   std::vector<aout::SectionRec> sections;
-  std::string image;             // stored contents of all sections
-  std::string skipped_area;      // raw bytes of the skipped records
-  std::vector<aout::SymRec> symbols;  // narrow layout: the section number is already in type bits 0-5
-  std::string names;             // raw name area
-  bool range_part = true;        // false: the file ends after the name area
+  std::string image;                       // stored contents of all sections
+  std::string skipped_area;                // raw bytes of the skipped records
+  std::vector<aout::SymRec> symbols;       // narrow layout: the section number is already in type bits 0-5
+  std::string names;                       // raw name area
+  bool range_part = true;                  // false: the file ends after the name area
   std::array<uint16_t, 4> range_header{};  // [2] is the number of range records
   std::vector<aout::RangeRec> ranges;      // narrow layout: the section number is already in f0 bits 0-5
 
   uint32_t header_size() const { return count_ext ? aout::kHeaderWide : aout::kHeaderNarrow; }
   aout::Layout layout() const { return aout::layout_of(header, wide, header_size()); }
 
-  std::string bytes() const;                       // serialised exactly as the fields say
+  std::string bytes() const;  // serialised exactly as the fields say
   std::string truncated(size_t n) const { return bytes().substr(0, n); }
   std::string write_temp(const std::string& file_name) const;  // file in a fresh temp dir; returns its path
 
@@ -117,15 +117,15 @@ class AoutBuilder {
 
   // Sections; the calls after section() apply to the section it opened.
   AoutBuilder& section(std::string name, uint32_t start, uint32_t size);
-  AoutBuilder& stored(std::string_view hex_text);    // stored contents, "01 02 ..."; stored size = their length
+  AoutBuilder& stored(std::string_view hex_text);  // stored contents, "01 02 ..."; stored size = their length
   AoutBuilder& stored_bytes(std::string raw);
-  AoutBuilder& fill(uint8_t byte);                   // stored contents all this byte
-  AoutBuilder& hole(uint32_t start, uint32_t end);   // a range record; counts in the stored size
+  AoutBuilder& fill(uint8_t byte);                  // stored contents all this byte
+  AoutBuilder& hole(uint32_t start, uint32_t end);  // a range record; counts in the stored size
   AoutBuilder& align(uint32_t v);
-  AoutBuilder& kind(uint8_t v);                      // desc bits 8-15 of the own record (121: no ranges)
-  AoutBuilder& unused(uint32_t v);                   // the third section field
-  AoutBuilder& own_record(SymSpec s);                // replaces the own record; empty section -> this one
-  AoutBuilder& no_own_record();                      // only sensible for the first sections
+  AoutBuilder& kind(uint8_t v);        // desc bits 8-15 of the own record (121: no ranges)
+  AoutBuilder& unused(uint32_t v);     // the third section field
+  AoutBuilder& own_record(SymSpec s);  // replaces the own record; empty section -> this one
+  AoutBuilder& no_own_record();        // only sensible for the first sections
 
   // Symbol records, in call order.
   AoutBuilder& symbol(std::string name, SymSpec s);

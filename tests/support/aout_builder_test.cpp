@@ -126,10 +126,16 @@ TEST(AoutBuilder, NamesAreAbsoluteOffsetsIntoTheNameArea) {
 
 TEST(AoutBuilder, StoredSizesFollowHolesKindsAndExplicitContents) {
   AoutFile f = AoutBuilder()
-                   .section("text", 0x100, 0x40).hole(0x110, 0x120).hole(0x130, 0x138)  // 0x40 - 0x18
-                   .section("bss", 0x200, 0x20).hole(0x200, 0x220)                       // all hole
-                   .section("vec", 0, 8).kind(aout::kKindNoRanges).fill(0xAA)
-                   .section("given", 0x300, 4).stored("11 22 33")                         // length wins
+                   .section("text", 0x100, 0x40)
+                   .hole(0x110, 0x120)
+                   .hole(0x130, 0x138)  // 0x40 - 0x18
+                   .section("bss", 0x200, 0x20)
+                   .hole(0x200, 0x220)  // all hole
+                   .section("vec", 0, 8)
+                   .kind(aout::kKindNoRanges)
+                   .fill(0xAA)
+                   .section("given", 0x300, 4)
+                   .stored("11 22 33")  // length wins
                    .range({.section = "text", .start = 0x1000, .end = 0x1010})
                    .build();
   ASSERT_EQ(f.sections.size(), 4u);
@@ -139,7 +145,7 @@ TEST(AoutBuilder, StoredSizesFollowHolesKindsAndExplicitContents) {
   EXPECT_EQ(f.sections[3].stored, 3u);
   EXPECT_EQ(f.header.image_size, 0x28u + 8 + 3);
   EXPECT_EQ(f.image.size(), f.header.image_size);
-  EXPECT_EQ(hex(f.image.substr(0, 3)), "00 01 02");                // section 0's pattern
+  EXPECT_EQ(hex(f.image.substr(0, 3)), "00 01 02");  // section 0's pattern
   EXPECT_EQ(hex(f.image.substr(0x28, 9)), "AA AA AA AA AA AA AA AA 11");
 
   // Holes grouped by section in section order, then the explicit record.
@@ -162,8 +168,10 @@ TEST(AoutBuilder, StoredSizesFollowHolesKindsAndExplicitContents) {
 
 TEST(AoutBuilder, OwnRecordsCanBeReplacedOrLeftOut) {
   AoutFile f = AoutBuilder()
-                   .section("a", 0, 0).no_own_record()
-                   .section("b", 0, 0).own_record({.cls = 0, .desc = 0x7800, .name = "bee"})
+                   .section("a", 0, 0)
+                   .no_own_record()
+                   .section("b", 0, 0)
+                   .own_record({.cls = 0, .desc = 0x7800, .name = "bee"})
                    .build();
   ASSERT_EQ(f.symbols.size(), 1u);
   EXPECT_EQ(f.symbols[0].type, 0);
@@ -175,7 +183,9 @@ TEST(AoutBuilder, NarrowLayoutBytesArePinned) {
   AoutFile f = AoutBuilder()
                    .narrow()
                    .magic(0x0401)
-                   .section("s", 0x20, 3).stored("AB CD").hole(0x21, 0x22)
+                   .section("s", 0x20, 3)
+                   .stored("AB CD")
+                   .hole(0x21, 0x22)
                    .symbol({.cls = 0x24, .flags = 0xC0, .desc = 5, .value = -1, .section = 2})
                    .build();
   EXPECT_FALSE(f.count_ext);
@@ -205,15 +215,15 @@ TEST(AoutBuilder, TextFormMakesTheSameRecordsAsTheStructForm) {
                           sym class=128 type=0x8000 name_offset=0x10
                       )")
                       .build();
-  AoutFile structs = AoutBuilder()
-                         .section("code", 0x1000, 2)
-                         .debug({.cls = 4, .name = "main.c"})
-                         .debug({.cls = 37, .flags = 0x80, .desc = 0x101, .value = 0x1000, .section = "code",
-                                 .name = "_main"})
-                         .debug({.cls = 6, .value = -4})
-                         .debug({.cls = 45, .desc = 5, .section = 2, .name = "unsigned int"})
-                         .debug({.type = 0x8000, .name_offset = 0x10})
-                         .build();
+  AoutFile structs =
+      AoutBuilder()
+          .section("code", 0x1000, 2)
+          .debug({.cls = 4, .name = "main.c"})
+          .debug({.cls = 37, .flags = 0x80, .desc = 0x101, .value = 0x1000, .section = "code", .name = "_main"})
+          .debug({.cls = 6, .value = -4})
+          .debug({.cls = 45, .desc = 5, .section = 2, .name = "unsigned int"})
+          .debug({.type = 0x8000, .name_offset = 0x10})
+          .build();
   EXPECT_EQ(hex(text.bytes()), hex(structs.bytes()));
   EXPECT_EQ(text.symbols[2].value, 0xFFFFFFFCu);
 }

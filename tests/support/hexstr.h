@@ -4,6 +4,6 @@
 #include <string>
 #include <string_view>
 
-std::string hex(std::string_view bytes);                          // "E2 D7 03"
-std::string unhex(std::string_view text);                         // "E2 D7 03" -> bytes
+std::string hex(std::string_view bytes);                           // "E2 D7 03"
+std::string unhex(std::string_view text);                          // "E2 D7 03" -> bytes
 bool contains_hex(std::string_view bytes, std::string_view text);  // bytes hold unhex(text)

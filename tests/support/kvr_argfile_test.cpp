@@ -78,20 +78,20 @@ TEST_F(ArgFile, ArgumentsWithoutCommandFilesStayAsTheyAre) {
 }
 
 TEST_F(ArgFile, OptionAsLastArgumentIsAnError) {
-  EXPECT_EQ(fatal_text([&] { expand({"absform", "x", "-f"}); }),
-            "kvr_argfile: option -f used without file\n");
+  EXPECT_EQ(fatal_text([&] { expand({"absform", "x", "-f"}); }), "kvr_argfile: option -f used without file\n");
 }
 
 TEST_F(ArgFile, MissingFileIsAnError) {
   std::string path = (dir_ / "none.cmd").string();
-  EXPECT_EQ(fatal_text([&] { expand({"absform", "-f", path}); }),
-            "kvr_argfile: error for file \"" + path + "\"\n");
+  EXPECT_EQ(fatal_text([&] { expand({"absform", "-f", path}); }), "kvr_argfile: error for file \"" + path + "\"\n");
 }
 
 TEST_F(ArgFile, UnreadableFileIsAnErrorNotAnEmptyFile) {
   fs::create_directory(dir_ / "sub");
   std::string path = (dir_ / "sub").string();
-  EXPECT_EQ(fatal_text([&] { expand({"absform", "-f", path}); }),
+  EXPECT_EQ(fatal_text([&] {
+              expand({"absform", "-f", path});
+            }),
             "kvr_argfile: error while reading file \"" + path + "\"\n");
 }
 
@@ -116,7 +116,9 @@ TEST_F(ArgFile, SelfNamingFileStopsAfterTwentyFivePasses) {
     if (arg == "prog") ++passes;
     return 0;
   });
-  EXPECT_EQ(fatal_text([&] { expand({"prog", "-f", self}); }),
+  EXPECT_EQ(fatal_text([&] {
+              expand({"prog", "-f", self});
+            }),
             "kvr_argfile: maximum nesting of command files reached\n");
   EXPECT_EQ(passes, 25);
 }
@@ -131,7 +133,9 @@ TEST_F(ArgFile, FileNamingItselfTwiceStopsAfterAThousandReads) {
     if (arg == "-f" || arg == "-f" + self) ++reads;
     return 0;
   });
-  EXPECT_EQ(fatal_text([&] { expand({"prog", "-f", self}); }),
+  EXPECT_EQ(fatal_text([&] {
+              expand({"prog", "-f", self});
+            }),
             "kvr_argfile: maximum nesting of command files reached\n");
   EXPECT_EQ(reads, 1001);
   // Wide but finite: a thousand reads are allowed.
@@ -156,7 +160,9 @@ TEST_F(ArgFile, TwentyFourNestedFilesAreTheDeepestChain) {
     return (dir_ / ("n" + std::to_string(depth) + "_1")).string();
   };
   EXPECT_EQ(expand({"prog", "-f", chain(24)}), (Args{"prog", "deep"}));
-  EXPECT_EQ(fatal_text([&] { expand({"prog", "-f", chain(25)}); }),
+  EXPECT_EQ(fatal_text([&] {
+              expand({"prog", "-f", chain(25)});
+            }),
             "kvr_argfile: maximum nesting of command files reached\n");
 }
 
@@ -168,31 +174,30 @@ struct WordCase {
 TEST_F(ArgFile, WordsFollowTheQuotingRules) {
   const WordCase cases[] = {
       {"'a b'\nx\n", {"a b", "x"}},
-      {"'a b'c d", {"a bc", "d"}},                       // the word goes on after the quote
+      {"'a b'c d", {"a bc", "d"}},  // the word goes on after the quote
       {"x\"a 'b' c\"y", {"xa 'b' cy"}},
-      {"'C:\\dir\\' next", {"C:\\dir\\", "next"}},       // backslash before the closing quote kept
-      {"\"a\\\"b c", {"a\\b", "c"}},                      // ... and the quote still closes the part
-      {"'a\\nb\\'", {"a\\nb\\"}},                        // backslash before another character kept
-      {"'one\ntwo'", {"one two"}},                       // line feed in quotes: one space
-      {"'one\r\ntwo\rthree'", {"one twothree"}},         // carriage return in quotes: dropped
-      {"'one\\\ntwo'", {"onetwo"}},                      // backslash-newline in quotes: dropped
+      {"'C:\\dir\\' next", {"C:\\dir\\", "next"}},  // backslash before the closing quote kept
+      {"\"a\\\"b c", {"a\\b", "c"}},                // ... and the quote still closes the part
+      {"'a\\nb\\'", {"a\\nb\\"}},                   // backslash before another character kept
+      {"'one\ntwo'", {"one two"}},                  // line feed in quotes: one space
+      {"'one\r\ntwo\rthree'", {"one twothree"}},    // carriage return in quotes: dropped
+      {"'one\\\ntwo'", {"onetwo"}},                 // backslash-newline in quotes: dropped
       {"'\ttab kept'", {"\ttab kept"}},
-      {"ab\\\n   \t cd ef", {"abcd", "ef"}},             // continued line, indentation dropped
-      {"ab\\\r\n  cd", {"abcd"}},                        // same with a CR LF line end
-      {"ab\\\n\ncd", {"ab", "cd"}},                      // continued onto an empty line
-      {"a\\b \\\\x", {"a\\b", "\\\\x"}},                 // backslash before other characters kept
-      {"a\\'b c'", {"a\\b c"}},                          // ... and a quote after it still opens
-      {"end\\", {"end\\"}},                              // backslash at the end of the file kept
+      {"ab\\\n   \t cd ef", {"abcd", "ef"}},  // continued line, indentation dropped
+      {"ab\\\r\n  cd", {"abcd"}},             // same with a CR LF line end
+      {"ab\\\n\ncd", {"ab", "cd"}},           // continued onto an empty line
+      {"a\\b \\\\x", {"a\\b", "\\\\x"}},      // backslash before other characters kept
+      {"a\\'b c'", {"a\\b c"}},               // ... and a quote after it still opens
+      {"end\\", {"end\\"}},                   // backslash at the end of the file kept
       {"#no comment\r\n\tx", {"#no", "comment", "x"}},
-      {"''", {""}},                                      // an empty quoted part is a word
+      {"''", {""}},  // an empty quoted part is a word
   };
   for (const WordCase& c : cases) EXPECT_EQ(words_of(c.content), c.words) << c.content;
 }
 
 TEST_F(ArgFile, QuoteOpenAtEndOfFileIsAnError) {
   for (const char* content : {"ok 'never closed\n", "\"x\\", "'x\\"}) {
-    EXPECT_EQ(fatal_text([&] { words_of(content); }), "kvr_argfile: missing terminating quote\n")
-        << content;
+    EXPECT_EQ(fatal_text([&] { words_of(content); }), "kvr_argfile: missing terminating quote\n") << content;
   }
 }
 
@@ -225,8 +230,7 @@ TEST_F(ArgFile, HookDecidesBeforeTheCommandFileTest) {
     }
     return 0;
   });
-  EXPECT_EQ(expand({"prog", "-fkeep", "-o", "-f", "-f", cmd, "-o"}),
-            (Args{"prog", "-fkeep", "-o", "-f!", "w", "-o"}));
+  EXPECT_EQ(expand({"prog", "-fkeep", "-o", "-f", "-f", cmd, "-o"}), (Args{"prog", "-fkeep", "-o", "-f!", "w", "-o"}));
 }
 
 TEST_F(ArgFile, OptionTextCanBeChangedOrSwitchedOff) {
@@ -245,10 +249,9 @@ TEST_F(ArgFile, InstalledErrorRoutineReplacesTheMessage) {
   EXPECT_EQ(fatal_text([&] { expand({"prog", "-f"}); }), "cmdfile: option -f used without file\n");
 
   std::vector<std::pair<int, std::string>> calls;
-  EXPECT_EQ(kvr_argfile_seterr(state_, nullptr, [&](int kind, const std::string& name) {
-              calls.emplace_back(kind, name);
-            }),
-            "cmdfile");
+  EXPECT_EQ(
+      kvr_argfile_seterr(state_, nullptr, [&](int kind, const std::string& name) { calls.emplace_back(kind, name); }),
+      "cmdfile");
   // The routine returns, yet the run must not go on with a file that is not there.
   std::string missing = (dir_ / "missing").string();
   EXPECT_EQ(fatal_text([&] { expand({"prog", "-f", missing}); }), "");
@@ -264,7 +267,7 @@ TEST(KvrErrorText, MessagesOfEveryKind) {
   EXPECT_EQ(kvr_errortext(5, "a.cmd"), "error while reading file \"a.cmd\"");
   EXPECT_EQ(kvr_errortext(6, ""), "maximum nesting of command files reached");
   EXPECT_EQ(kvr_errortext(7, ""), "unknown error");
-  kvr_fail("p", nullptr, 0);   // kind 0 returns quietly
+  kvr_fail("p", nullptr, 0);  // kind 0 returns quietly
   EXPECT_EQ(fatal_text([] { kvr_fail("p", nullptr, 9); }), "p: unknown error\n");
 }
 

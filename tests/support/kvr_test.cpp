@@ -1,5 +1,7 @@
 // Front-end entry and version header: "-V", "-?", the COPYRIGHT switch,
 // hexform's re-forming of split arguments, and both header layouts.
+#include "support/kvr.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "support/fatal.h"
-#include "support/kvr.h"
 
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
@@ -56,7 +57,7 @@ TEST(KvrBanner, AbsformLineIsSeventyEightCharactersWithTheNoticeRightAligned) {
 }
 
 TEST(KvrBanner, AbsformCutsVersionToSevenAndRevisionToTwo) {
-  KvrState s;   // no target: the description starts the line
+  KvrState s;  // no target: the description starts the line
   s.version = "1.2.3.4.5";
   s.revision = "123";
   const std::string line = kvr_bannertext(s);
@@ -92,7 +93,7 @@ TEST(KvrBanner, HexformHeadIsAlwaysThirtyEightColumns) {
       {"?.?", "0", "80166 Intel hex formatter v?.? r0"},
       {"1.0", "12", "80166 Intel hex formatter v1.0 r1"},
       {"1.0", "", "80166 Intel hex formatter v1.0 r "},
-      {"2.10.1234567", "3", "80166 Intel hex forma v2.10.1234567 r3"},   // description cut
+      {"2.10.1234567", "3", "80166 Intel hex forma v2.10.1234567 r3"},  // description cut
       {"123456789012345678901234567890123", "4", " v123456789012345678901234567890123 r4"},
       {"12345678901234567890123456789012345678901", "5", " v123456789012345678901234567890123456"},
   };
@@ -169,13 +170,15 @@ TEST_F(Startup, OrdinaryRunShowsTheHeaderAndGoesOn) {
 
 TEST_F(Startup, CopyrightSwitchesTheHeaderOffOnlyWhenExact) {
   struct Case {
-    const char* value;   // null: unset
+    const char* value;  // null: unset
     bool shown;
   };
-  for (Case c : {Case{nullptr, true}, Case{"QUORVEL", false}, Case{"quorvel", true},
-                 Case{"QUORVEL ", true}, Case{"QUORVE", true}, Case{"", true}}) {
-    if (c.value) setenv("COPYRIGHT", c.value, 1);
-    else unsetenv("COPYRIGHT");
+  for (Case c : {Case{nullptr, true}, Case{"QUORVEL", false}, Case{"quorvel", true}, Case{"QUORVEL ", true},
+                 Case{"QUORVE", true}, Case{"", true}}) {
+    if (c.value)
+      setenv("COPYRIGHT", c.value, 1);
+    else
+      unsetenv("COPYRIGHT");
     err_.str("");
     KvrState s = with_streams(abs_state());
     Args args{"absform", "a", "b"};
@@ -193,7 +196,7 @@ TEST_F(Startup, VersionAndHelpAlwaysShowTheHeaderAndEndTheRun) {
     kvr_nobanner(s);
     Args args{"hexform", "x", option, "y"};
     EXPECT_TRUE(run(s, args)) << option;
-    EXPECT_EQ(args, (Args{"hexform", "x", option, "y"}));   // the option stays in the vector
+    EXPECT_EQ(args, (Args{"hexform", "x", option, "y"}));  // the option stays in the vector
     EXPECT_EQ(err_.str(), kvr_bannertext(s));
     EXPECT_EQ(out_.str(), option == std::string("-?") ? "usage\n" : "");
   }
@@ -255,13 +258,13 @@ struct ReformCase {
 TEST(KvrReform, JoinsQuotedTextThatTheShellSplit) {
   const ReformCase cases[] = {
       {{"hexform", "-s'my", "sect'", "x"}, {"hexform", "-smy sect", "x"}},
-      {{"hexform", "a b", "", "c\td"}, {"hexform", "a b", "", "c\td"}},   // unquoted: unchanged
-      {{"\"a", "", "b\""}, {"a  b"}},                                     // each argument end: one space
-      {{"'a\\", "b'"}, {"ab"}},                    // backslash at an argument end in quotes joins
-      {{"'C:\\dir\\'", "n"}, {"C:\\dir\\", "n"}},  // backslash before the closing quote kept
-      {{"'x\\y'z"}, {"x\\yz"}},                     // backslash before another character kept
-      {{"'l1\nl2\r\\\nl3'"}, {"l1 l2l3"}},          // line feed: space; CR dropped; backslash-LF dropped
-      {{"a\\", "b\\'c d'"}, {"a\\", "b\\c d"}},     // outside quotes a backslash is an ordinary character
+      {{"hexform", "a b", "", "c\td"}, {"hexform", "a b", "", "c\td"}},  // unquoted: unchanged
+      {{"\"a", "", "b\""}, {"a  b"}},                                    // each argument end: one space
+      {{"'a\\", "b'"}, {"ab"}},                                          // backslash at an argument end in quotes joins
+      {{"'C:\\dir\\'", "n"}, {"C:\\dir\\", "n"}},                        // backslash before the closing quote kept
+      {{"'x\\y'z"}, {"x\\yz"}},                                          // backslash before another character kept
+      {{"'l1\nl2\r\\\nl3'"}, {"l1 l2l3"}},       // line feed: space; CR dropped; backslash-LF dropped
+      {{"a\\", "b\\'c d'"}, {"a\\", "b\\c d"}},  // outside quotes a backslash is an ordinary character
       {{"\"it's\" 'a \"b\"'"}, {"it's a \"b\""}},
   };
   for (const ReformCase& c : cases) {
@@ -285,8 +288,7 @@ TEST(KvrReform, QuoteLeftOpenIsAnErrorOfTheStartupModule) {
   Args args{"hexform", "-s'a", "b"};
   EXPECT_EQ(fatal_text([&] { kvr_reform(s, args); }), "kvr_startup: missing terminating quote\n");
   Args ends_in_backslash{"hexform", "'a\\"};
-  EXPECT_EQ(fatal_text([&] { kvr_reform(s, ends_in_backslash); }),
-            "kvr_startup: missing terminating quote\n");
+  EXPECT_EQ(fatal_text([&] { kvr_reform(s, ends_in_backslash); }), "kvr_startup: missing terminating quote\n");
 
   EXPECT_EQ(kvr_startup_seterr(s, "hexfront"), "hexfront");
   EXPECT_EQ(fatal_text([&] { kvr_reform(s, args); }), "hexfront: missing terminating quote\n");

@@ -7,6 +7,6 @@
 #include <string>
 #include <string_view>
 
-std::string make_temp_dir();                                                // the new directory's path
+std::string make_temp_dir();                                                        // the new directory's path
 std::string write_temp_file(const std::string& file_name, std::string_view bytes);  // path of the file
 std::string read_file(const std::string& path);  // whole file; throws std::runtime_error when unreadable
