@@ -2,6 +2,7 @@
 // at most two file names, then the input and the output are opened.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -164,7 +165,9 @@ void hex_options(HexRun& r, const std::vector<std::string>& args) {
         if (!read_number(p, 10, n)) hex_optfail("-l option, unrecognised length of line.\n");
         if (n < 0) hex_fatal("-l option, negative length of line.\n");
         if (n == 0) hex_optfail("-l option, length of line must be at least 1.\n");  // would never end
-        o.reclen = n;
+        // Any length beyond the largest run (a section of 4 GiB) acts alike;
+        // keeping it there leaves room for the rounding to whole words.
+        o.reclen = std::min<int64_t>(n, int64_t{1} << 32);
         break;
       case 'o':
         if (*v == '\0') {

@@ -183,6 +183,9 @@ const OptionValue kOptionValues[] = {
     {{"-c12,34", "-c56"}, {":020000040000FA", kAt1000, ":04000005001200568F", ":00000001FF"}},
     {{"-a10000", "-i8"}, {":020000040001F9", kAt1000, ":00000001FF"}},
     {{"-zjunk", "-wjunk"}, {":10100000000102030405060708090A0B0C0D0E0F68", ":00000001FF"}},
+    // Lengths beyond the 64-bit range saturate; one record holds the whole run.
+    {{"-l99999999999999999999"}, {kAt1000, ":00000001FF"}},
+    {{"-w", "-l99999999999999999999"}, {kAt1000, ":00000001FF"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Hexform, HexOptionValues, testing::ValuesIn(kOptionValues));
