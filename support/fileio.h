@@ -6,8 +6,32 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+// A byte buffer for the streams below. Reads and writes fill it before any
+// byte is used, so it is never zeroed: zeroing the 64 KiB of every input
+// stream and the 256 KiB of the output would cost a small file more than
+// converting it.
+class IoBuffer {
+ public:
+  uint8_t* data() { return p_.get(); }
+  const uint8_t* data() const { return p_.get(); }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  uint8_t& operator[](size_t i) { return p_[i]; }
+  void resize(size_t n) {  // keeps the first bytes, as many as both sizes have
+    auto q = std::make_unique_for_overwrite<uint8_t[]>(n);
+    if (n_ > 0) std::copy_n(p_.get(), std::min(n, n_), q.get());
+    p_ = std::move(q);
+    n_ = n;
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> p_;
+  size_t n_ = 0;
+};
 
 // An open input file. Regular files are read with positioned reads, so any
 // number of InStream cursors can share it; a pipe can only be read forward.
@@ -64,7 +88,7 @@ class InStream {
   int get_slow();
   bool fill();
   InFile* file_ = nullptr;
-  std::vector<uint8_t> buf_;
+  IoBuffer buf_;
   uint64_t buf_pos_ = 0;  // file position of buf_[0]
   size_t off_ = 0, len_ = 0;
   uint64_t pipe_pos_ = 0;  // on a pipe: bytes consumed from the descriptor
@@ -113,7 +137,7 @@ class OutSink {
   bool owned_ = false;
   bool positioned_ = true;  // pwrite works (not a pipe or terminal)
   std::string* mem_ = nullptr;
-  std::vector<uint8_t> buf_;
+  IoBuffer buf_;
   uint64_t buf_pos_ = 0;
   size_t len_ = 0;   // write position in the buffer
   size_t high_ = 0;  // bytes of the buffer written beyond len_ before a seek back; flush writes them too
