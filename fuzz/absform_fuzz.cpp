@@ -4,11 +4,17 @@
 // Besides what the sanitizers catch, a run must end with exit code 0, 1 or 2;
 // a failure must say why; and success means the input held everything its
 // header announces, up to the end of the range part: a cut file never passes.
+// With the dump tools (tools/), a module written on success must load the
+// bytes that the load file holds, and pass their structural check unless the
+// run warned.
 #include <cstdlib>
 #include <sstream>
 
 #include "absform/run.h"
 #include "fuzz/harness.h"
+#ifdef FUZZ_WITH_DUMPTOOLS
+#include "tools/dumptools.h"
+#endif
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("COPYRIGHT", "QUORVEL", 1);  // no version header on every run
@@ -38,6 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint64_t end = 0;
     if (!fuzz::range_part_end(f, l, end) || f.size() < end)
       fuzz::fail("success on a file cut before the end of its range part (" + std::to_string(f.size()) + " bytes)");
+#ifdef FUZZ_WITH_DUMPTOOLS
+    const std::string module = out_file.read();
+    // A warning (stray block ends, blocks nested too deep) leaves a module
+    // that the check may refuse; without one it must pass.
+    if (std::string fault = msg.str().empty() ? ieee_check(module) : ""; !fault.empty())
+      fuzz::fail("the module fails its check: " + fault);
+    std::string load_error, module_error;
+    std::vector<ImageChunk> load = aout_image(f, load_error), loaded = ieee_image(module, module_error);
+    if (!module_error.empty()) fuzz::fail("the module's image cannot be read: " + module_error);
+    if (load_error.empty() && load != loaded) fuzz::fail("the module loads other bytes than the load file holds");
+#endif
   }
   return 0;
 }

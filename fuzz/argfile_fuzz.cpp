@@ -24,13 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   self.write(std::string_view(reinterpret_cast<const char*>(data), size));
 
   static const std::string kMissing = "/nonexistent/absform-fuzz/cmd";
-  // The name's length modulo 3 picks the file; "-" and the three paths stay.
+  // The name's length modulo 8 picks the file; "-" and the three paths stay.
+  // The fuzzed file itself only for one length in eight: nesting it reads
+  // it up to a thousand times, and most inputs should run fast.
   auto map_name = [](std::string& name) {
     if (name == "-" || name == self.path() || name == fixed.path() || name == kMissing) return;
-    switch (name.size() % 3) {
+    switch (name.size() % 8) {
       case 0: name = self.path(); break;
-      case 1: name = fixed.path(); break;
-      default: name = kMissing; break;
+      case 7: name = kMissing; break;
+      default: name = fixed.path(); break;
     }
   };
   std::istringstream in{std::string(kStdin)};

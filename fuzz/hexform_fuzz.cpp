@@ -5,14 +5,20 @@
 // Checks besides the sanitizers: exit code 0 or 1; a failure says why;
 // success means the input held everything its header announces (a cut file
 // never passes) and the output is whole Intel hex: every line a record with
-// a correct checksum, the last one the end-of-file record.
+// a correct checksum, the last one the end-of-file record. With the dump
+// tools (tools/), a sound 80166 file converted without options must give the
+// bytes of its sections between their holes, each at its address.
 #include <fcntl.h>
 
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "fuzz/harness.h"
 #include "hexform/hex.h"
+#ifdef FUZZ_WITH_DUMPTOOLS
+#include "tools/dumptools.h"
+#endif
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("COPYRIGHT", "QUORVEL", 1);
@@ -24,6 +30,38 @@ static int hex_digit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;  // the writer uses upper case only
 }
+
+static int byte_at(std::string_view line, size_t i) { return hex_digit(line[1 + 2 * i]) * 16 + hex_digit(line[2 + 2 * i]); }
+
+#ifdef FUZZ_WITH_DUMPTOOLS
+// The bytes that checked Intel hex text loads, as address-ordered chunks.
+static std::vector<ImageChunk> hex_image(std::string_view text) {
+  std::map<uint64_t, char> bytes;
+  uint64_t base = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t nl = text.find('\n', at);
+    std::string_view line = text.substr(at, nl - at);
+    at = nl + 1;
+    const int count = byte_at(line, 0), type = byte_at(line, 3);
+    const uint64_t addr = static_cast<uint64_t>(byte_at(line, 1) << 8 | byte_at(line, 2));
+    if (type == 2 || type == 4) base = static_cast<uint64_t>(byte_at(line, 4) << 8 | byte_at(line, 5)) << (type == 2 ? 4 : 16);
+    if (type != 0) continue;
+    for (int i = 0; i < count; ++i) bytes[base + ((addr + i) & 0xFFFF)] = static_cast<char>(byte_at(line, 4 + i));
+  }
+  std::vector<ImageChunk> chunks;
+  for (auto [a, b] : bytes) {
+    if (chunks.empty() || chunks.back().address + chunks.back().bytes.size() != a) chunks.push_back({a, {}});
+    chunks.back().bytes += b;
+  }
+  return chunks;
+}
+
+static bool overlap(const std::vector<ImageChunk>& chunks) {
+  for (size_t i = 1; i < chunks.size(); ++i)
+    if (chunks[i - 1].address + chunks[i - 1].bytes.size() > chunks[i].address) return true;
+  return false;
+}
+#endif
 
 static void check_hex_output(std::string_view text) {
   const std::string_view eof = ":00000001FF\n";
@@ -41,7 +79,7 @@ static void check_hex_output(std::string_view text) {
       sum += static_cast<unsigned>(hi * 16 + lo);
     }
     if ((sum & 0xFF) != 0) fuzz::fail("record with a wrong checksum");
-    if (static_cast<size_t>(hex_digit(line[1]) * 16 + hex_digit(line[2])) * 2 + 11 != line.size())
+    if (static_cast<size_t>(byte_at(line, 0)) * 2 + 11 != line.size())
       fuzz::fail("record whose length byte does not match its data");
     at = nl + 1;
   }
@@ -86,7 +124,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (rc == 1 && err.str().empty()) fuzz::fail("exit code 1 without a message");
   if (rc == 0 && !in.version_or_help) {
     check_whole(in.file);
-    check_hex_output(out_file.read());
+    const std::string text = out_file.read();
+    check_hex_output(text);
+#ifdef FUZZ_WITH_DUMPTOOLS
+    const aout::Header h = fuzz::header_of(in.file);
+    if (in.options.empty() && h.processor == aout::kProc80166 && !(h.flags & 0x0008) && aout_check(in.file).empty()) {
+      std::string error;
+      std::vector<ImageChunk> load = aout_image(in.file, error);
+      if (error.empty() && !overlap(load) && load != hex_image(text))
+        fuzz::fail("the records hold other bytes than the load file's sections");
+    }
+#endif
   }
   return 0;
 }
