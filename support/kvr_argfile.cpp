@@ -13,7 +13,7 @@ static constexpr int kMaxPasses = 25;
 // Command files read in one expansion. A file that names itself twice would
 // double the arguments with every pass (2^25 reads before the pass limit
 // ends it); no real set of command files comes near this many.
-static constexpr int kMaxFiles = 1000;
+static constexpr int kMaxFiles = 100;
 static constexpr const char* kPrompt = "Enter command line options:          \n";
 
 std::string kvr_errortext(int kind, const std::string& name) {

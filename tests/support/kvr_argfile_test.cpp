@@ -125,7 +125,7 @@ TEST_F(ArgFile, SelfNamingFileStopsAfterTwentyFivePasses) {
 
 // Named twice, the file would double the arguments with every pass; the
 // run ends long before the twenty-fifth.
-TEST_F(ArgFile, FileNamingItselfTwiceStopsAfterAThousandReads) {
+TEST_F(ArgFile, FileNamingItselfTwiceStopsAfterAHundredReads) {
   std::string self = (dir_ / "twice").string();
   file("twice", "-f " + self + " -f" + self + "\n");
   int reads = 0;
@@ -137,15 +137,15 @@ TEST_F(ArgFile, FileNamingItselfTwiceStopsAfterAThousandReads) {
               expand({"prog", "-f", self});
             }),
             "kvr_argfile: maximum nesting of command files reached\n");
-  EXPECT_EQ(reads, 1001);
-  // Wide but finite: a thousand reads are allowed.
+  EXPECT_EQ(reads, 101);
+  // Wide but finite: a hundred reads are allowed.
   std::string leaf = file("leaf", "x");
   std::string wide = file("wide", [&] {
     std::string text;
-    for (int i = 0; i < 999; ++i) text += "-f " + leaf + "\n";
+    for (int i = 0; i < 99; ++i) text += "-f " + leaf + "\n";
     return text;
   }());
-  EXPECT_EQ(expand({"prog", "-f", wide}).size(), 1000u);
+  EXPECT_EQ(expand({"prog", "-f", wide}).size(), 100u);
 }
 
 TEST_F(ArgFile, TwentyFourNestedFilesAreTheDeepestChain) {
