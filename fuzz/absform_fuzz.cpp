@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int rc = absform_main(static_cast<int>(args.size()), argv.data(), msg, err);
 
   if (rc < 0 || rc > 2) fuzz::fail("exit code " + std::to_string(rc));
-  if (rc != 0 && msg.str().empty() && err.str().empty()) fuzz::fail("exit code " + std::to_string(rc) + " without a message");
+  if (rc != 0 && msg.str().empty() && err.str().empty())
+    fuzz::fail("exit code " + std::to_string(rc) + " without a message");
   if (rc == 0 && !in.version_or_help) {
     const std::string_view f = in.file;
     if (f.size() < aout::kHeaderWide) fuzz::fail("success on a file shorter than the header");

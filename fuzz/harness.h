@@ -141,7 +141,8 @@ inline aout::Header header_of(std::string_view f) {
   h.image_size = static_cast<uint32_t>(u16_at(f, 12) | u16_at(f, 14) << 16);
   h.names_size = static_cast<uint32_t>(u16_at(f, 16) | u16_at(f, 18) << 16);
   // The count extension is there only in version 4 headers.
-  if (h.version == aout::kVersionWide && f.size() >= aout::kHeaderWide) h.count_ext = static_cast<uint16_t>(u16_at(f, 20));
+  if (h.version == aout::kVersionWide && f.size() >= aout::kHeaderWide)
+    h.count_ext = static_cast<uint16_t>(u16_at(f, 20));
   return h;
 }
 

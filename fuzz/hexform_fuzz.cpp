@@ -31,7 +31,9 @@ static int hex_digit(char c) {
   return -1;  // the writer uses upper case only
 }
 
-static int byte_at(std::string_view line, size_t i) { return hex_digit(line[1 + 2 * i]) * 16 + hex_digit(line[2 + 2 * i]); }
+static int byte_at(std::string_view line, size_t i) {
+  return hex_digit(line[1 + 2 * i]) * 16 + hex_digit(line[2 + 2 * i]);
+}
 
 #ifdef FUZZ_WITH_DUMPTOOLS
 // The bytes that checked Intel hex text loads, as address-ordered chunks.
@@ -44,7 +46,8 @@ static std::vector<ImageChunk> hex_image(std::string_view text) {
     at = nl + 1;
     const int count = byte_at(line, 0), type = byte_at(line, 3);
     const uint64_t addr = static_cast<uint64_t>(byte_at(line, 1) << 8 | byte_at(line, 2));
-    if (type == 2 || type == 4) base = static_cast<uint64_t>(byte_at(line, 4) << 8 | byte_at(line, 5)) << (type == 2 ? 4 : 16);
+    if (type == 2 || type == 4)
+      base = static_cast<uint64_t>(byte_at(line, 4) << 8 | byte_at(line, 5)) << (type == 2 ? 4 : 16);
     if (type != 0) continue;
     for (int i = 0; i < count; ++i) bytes[base + ((addr + i) & 0xFFFF)] = static_cast<char>(byte_at(line, 4 + i));
   }
@@ -89,9 +92,8 @@ static void check_hex_output(std::string_view text) {
 // part, which a file with range records needs whole, and which must be whole
 // in any file that has begun it.
 static void check_whole(std::string_view f) {
-  const uint32_t header_size = f.size() > 2 && static_cast<uint8_t>(f[2]) == aout::kVersionWide
-                                   ? aout::kHeaderWide
-                                   : aout::kHeaderNarrow;
+  const uint32_t header_size =
+      f.size() > 2 && static_cast<uint8_t>(f[2]) == aout::kVersionWide ? aout::kHeaderWide : aout::kHeaderNarrow;
   if (f.size() < header_size) fuzz::fail("success on a file shorter than its header");
   const aout::Header h = fuzz::header_of(f);
   const bool wide = h.processor == aout::kProc80166 || (h.version & 2) != 0;

@@ -193,12 +193,19 @@ std::vector<std::pair<std::string, std::string>> absform_files() {
   std::vector<std::pair<std::string, std::string>> f;
   f.emplace_back("c_unit", debug_file().debug_text(kCUnit).build().bytes());
   f.emplace_back("kind2_unit", debug_file().debug_text(kKind2Unit).build().bytes());
-  f.emplace_back("two_units", debug_file().debug_text(kCUnit).debug_text("sym class=1\n").debug_text(kKind2Unit).build().bytes());
+  f.emplace_back("two_units",
+                 debug_file().debug_text(kCUnit).debug_text("sym class=1\n").debug_text(kKind2Unit).build().bytes());
   f.emplace_back("sections", AoutBuilder()
-                                 .section("vec", 0, 8).kind(aout::kKindNoRanges)
-                                 .section("code", 0x1000, 0x40).kind(0x78).hole(0x1010, 0x1020).hole(0x1030, 0x1038)
-                                 .section("bss", 0x8000, 0x20).hole(0x8000, 0x8020)
-                                 .section("far", 0x1FFF0, 0x20).align(4)
+                                 .section("vec", 0, 8)
+                                 .kind(aout::kKindNoRanges)
+                                 .section("code", 0x1000, 0x40)
+                                 .kind(0x78)
+                                 .hole(0x1010, 0x1020)
+                                 .hole(0x1030, 0x1038)
+                                 .section("bss", 0x8000, 0x20)
+                                 .hole(0x8000, 0x8020)
+                                 .section("far", 0x1FFF0, 0x20)
+                                 .align(4)
                                  .symbol("_main", {.cls = 0, .flags = 0xC0, .value = 0x1000, .section = "code"})
                                  .symbol("_var", {.cls = 0, .flags = 0x80, .value = 0x8000, .section = "bss"})
                                  .symbol("_local", {.cls = 0, .flags = 0x00, .value = 0x1004, .section = "code"})
@@ -228,7 +235,8 @@ std::vector<std::pair<std::string, std::string>> hexform_files() {
   f.emplace_back("narrow_runs", AoutBuilder()
                                     .narrow()
                                     .magic(0x0401)
-                                    .section("a", 0x100, 0x40).fill(0x11)
+                                    .section("a", 0x100, 0x40)
+                                    .fill(0x11)
                                     .section("b", 0x2000, 0x10)
                                     .range({.section = 2, .start = 0x100, .end = 0x120})
                                     .range({.section = 2, .start = 0x200, .end = 0x220})
@@ -236,15 +244,17 @@ std::vector<std::pair<std::string, std::string>> hexform_files() {
                                     .build()
                                     .bytes());
   f.emplace_back("word_proc5", AoutBuilder().processor(5).section("w", 0x7FF0, 0x40).build().bytes());
-  f.emplace_back("segmented", AoutBuilder().flags(0x0008).section("s", 0x20010, 0x30).hole(0x20020, 0x20028).build().bytes());
+  f.emplace_back("segmented",
+                 AoutBuilder().flags(0x0008).section("s", 0x20010, 0x30).hole(0x20020, 0x20028).build().bytes());
   f.emplace_back("zeros", AoutBuilder().section("z", 0xFFE0, 0x60).fill(0).build().bytes());
   return f;
 }
 
 // Option lines for hexform: every option with values at its edges.
 constexpr std::string_view kHexOptions[] = {
-    "-l16 -z", "-s0,2 -i16", "-p10 -e20 -i32", "-a10000 -c12,34", "-w -l7", "-O -i32 -l252", "-i16 -c1234",
-    "-s1;3 -l1", "-p3 -w", "-e8 -p0", "-aFFFF -z -l64", "-s0 -p0x8 -e0x10 -w", "-l253", "-i16 -i8 -a-1",
+    "-l16 -z",        "-s0,2 -i16",          "-p10 -e20 -i32", "-a10000 -c12,34", "-w -l7",
+    "-O -i32 -l252",  "-i16 -c1234",         "-s1;3 -l1",      "-p3 -w",          "-e8 -p0",
+    "-aFFFF -z -l64", "-s0 -p0x8 -e0x10 -w", "-l253",          "-i16 -i8 -a-1",
 };
 
 // Option lines for absform.
