@@ -7,7 +7,7 @@ EXAMPLE    ?= examples/demo.out
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 BUILD_PKGS := g++ cmake ninja-build bison make
-TEST_PKGS  := $(BUILD_PKGS) googletest libgtest-dev libgmock-dev libbenchmark-dev srecord
+TEST_PKGS  := $(BUILD_PKGS) googletest libgtest-dev libgmock-dev libbenchmark-dev srecord clang libclang-rt-14-dev
 BENCH_PKGS := $(BUILD_PKGS) binutils srecord
 
 define install_missing
@@ -18,7 +18,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps deps-test deps-bench build build-test run test bench clean
+.PHONY: all deps deps-test deps-bench build build-test run test check-robust bench clean
 
 all: build
 
@@ -49,6 +49,12 @@ run: build
 
 test: build-test
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The test suite under AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-san/) and a short deterministic run of every fuzz harness
+# (build-fuzz/, clang); see fuzz/README.md.
+check-robust: deps-test
+	JOBS=$(JOBS) fuzz/ci.sh
 
 deps-bench:
 	$(call install_missing,$(BENCH_PKGS))
