@@ -185,13 +185,20 @@ void dbg_var_oldstyle(Run& r, const aout::SymRec& var) {
 
 void dbg_lines_begin(Run& r, const aout::SymRec& header) {
   ParseState& p = r.dbg.parse;
+  p.lines_depth = r.dbg.blk.depth;
   blk_source(r, header);
   p.source = hd_name(r.hd, header.name);
   lis_init(p.nesting);
   p.depth = 0;
 }
 
+// Closes the unit's BB5 block. A source-file block whose closing class-86
+// record is missing would stay open around the next pass's blocks: it is
+// closed here too, with the warning of a broken nesting.
 void dbg_lines_end(Run& r) {
+  const uint32_t outer = r.dbg.parse.lines_depth + 1;
+  if (r.dbg.blk.depth > outer) msg_warning(r, "invalid BB<n> block nesting");
+  while (r.dbg.blk.depth > outer) blk_end(r);
   blk_end(r);
   r.dbg.parse.source.clear();
 }

@@ -24,6 +24,7 @@ struct ParseState {
   List nesting;                 // pass 3: a = start address of each open procedure
   bool line_flag = false;       // pass 3: the next line record follows a procedure boundary
   std::string source;           // pass 3: the unit's source file name
+  uint32_t lines_depth = 0;     // pass 3: open blocks before the unit's BB5
 };
 
 // The value of every grammar symbol: a terminal's record; a nonterminal

@@ -391,6 +391,28 @@ TEST(DebugGrammar, EdgeCasesWriteLittleOrNothing) {
   }
 }
 
+// A source file opened by a class-29 record whose closing class-86 record is
+// missing: its block and the unit's BB5 are closed at the end of pass 3, with
+// a warning, and the module keeps its block structure.
+TEST(DebugGrammar, SourceBlockLeftOpenIsClosedWithAWarning) {
+  Converted c = convert(R"(
+sym class=4 name=u.obj
+sym class=80 value=16 name=u.c
+sym class=82 value=1
+sym class=2 desc=1 value=0x1000
+sym class=29 name=inc.h
+sym class=86
+sym class=2 desc=2 value=0x1004
+)");
+  ASSERT_EQ(c.rc, 0) << c.msg;
+  EXPECT_EQ(c.msg, "Warning: invalid BB<n> block nesting\n");
+  EXPECT_NE(c.debug.find("BB5 u.c\nNN 35\nATN 35 0 7 1 1\nASN 35 4096\nBB5 inc.h\nNN 36\nATN 36 0 7 2 1\n"
+                         "ASN 36 4100\nBE\nBE\nBB10 u [] 0\nBE\n"),
+            std::string::npos)
+      << c.debug;
+  EXPECT_EQ(c.check, "");
+}
+
 TEST(DebugGrammar, SyntaxErrorsNameTheRecord) {
   struct Case {
     const char* records;
