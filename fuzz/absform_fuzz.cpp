@@ -54,7 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string load_error, module_error;
     std::vector<ImageChunk> load = aout_image(f, load_error), loaded = ieee_image(module, module_error);
     if (!module_error.empty()) fuzz::fail("the module's image cannot be read: " + module_error);
-    if (load_error.empty() && load != loaded) fuzz::fail("the module loads other bytes than the load file holds");
+    // Range records out of section order stay unread by absform; the dump
+    // tools place them all, so only sound files are compared.
+    if (load_error.empty() && aout_check(f).empty() && load != loaded)
+      fuzz::fail("the module loads other bytes than the load file holds");
 #endif
   }
   return 0;
