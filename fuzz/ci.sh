@@ -9,15 +9,16 @@
 #      failed check ends the script with exit code 1.
 #
 # Environment: JOBS (build and test jobs, default nproc), FUZZ_RUNS (executions
-# per harness, default 20000), FUZZ_SECONDS (time cap per harness, default 180),
-# SAN_BUILD and FUZZ_BUILD (build directories).
+# per harness; by default about a minute's worth of each: absform 50000,
+# hexform 80000, argfile 300000), FUZZ_SECONDS (time cap per harness, default
+# 180), SAN_BUILD and FUZZ_BUILD (build directories).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 JOBS=${JOBS:-$(nproc)}
 SAN_BUILD=${SAN_BUILD:-build-san}
 FUZZ_BUILD=${FUZZ_BUILD:-build-fuzz}
-FUZZ_RUNS=${FUZZ_RUNS:-20000}
+declare -A RUNS=([absform]=50000 [hexform]=80000 [argfile]=300000)
 FUZZ_SECONDS=${FUZZ_SECONDS:-180}
 HARNESSES="absform hexform argfile"
 
@@ -40,8 +41,9 @@ mkdir -p "$work"
 failed=""
 for h in $HARNESSES; do
   mkdir -p "$work/corpus-$h"  # new inputs go here, never into the source tree
-  echo "-- fuzz_$h: $FUZZ_RUNS runs, seed 1"
-  if ! "$FUZZ_BUILD/bin/fuzz_$h" -seed=1 -runs="$FUZZ_RUNS" -max_total_time="$FUZZ_SECONDS" -timeout=10 \
+  runs=${FUZZ_RUNS:-${RUNS[$h]}}
+  echo "-- fuzz_$h: $runs runs, seed 1"
+  if ! "$FUZZ_BUILD/bin/fuzz_$h" -seed=1 -runs="$runs" -max_total_time="$FUZZ_SECONDS" -timeout=10 \
       -max_len=4096 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$h-" \
       "$work/corpus-$h" "$work/seeds/$h" "fuzz/regressions/$h" > "$work/$h.log" 2>&1; then
     failed="$failed $h"
