@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -155,5 +156,8 @@ int absform_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
   } catch (const FatalError& e) {
     (e.to() == FatalError::To::out ? out : err) << e.text() << std::flush;
     return e.exit_code();
+  } catch (const std::bad_alloc&) {  // an allocation outside the tables that report their own
+    err << "Not enough memory.\n" << std::flush;
+    return 2;
   }
 }

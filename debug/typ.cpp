@@ -102,6 +102,7 @@ void typ_init(TypState& t) {
   }
   t.ieee_count = kTypFirstDerived - 1;
   t.ty_count = kTypFirstDerived - 1;
+  t.open = 0;
   for (int i = 0; i < 3; ++i) t.var_set[i] = false;
   std::fill(t.cmap.begin(), t.cmap.end(), 0);
 }

@@ -29,6 +29,10 @@ struct TypState {
   std::vector<int32_t> cmap;
   int32_t ieee_count = kTypFirstDerived - 1;  // index handed out last
   int32_t ty_count = kTypFirstDerived - 1;    // index whose TY record was written last
+  // The letter of the TY record that appended fields extend: the record
+  // written last, or 0 when the last type-defining record wrote none (a
+  // built-in type) or none has been written in this unit.
+  char open = 0;
   // The sizes of "int", "unsigned" and "unsigned int" (rows 16..18) follow the unit.
   int32_t var_size[3] = {};
   bool var_set[3] = {};
@@ -49,7 +53,10 @@ int32_t typ_index(Run& r, const aout::SymRec& s);
 int typ_kind(Run& r, int32_t index);
 int32_t typ_size(Run& r, int32_t index);
 
-// Type definition records (pass 1). Appends go to the TY record written last.
+// Type definition records (pass 1). Appends go to the TY record written last;
+// fields whose record is not of a kind that takes them (a damaged record
+// sequence, such as enumeration constants without their enumeration type)
+// are a fatal error, so no TY record is ever written with a foreign body.
 void typ_write(Run& r, const aout::SymRec& s, char kind, int level = 0, int flags = 0, int32_t frame_high = 0,
                int32_t frame_low = 0);
 void typ_write_param(Run& r, int count, uint32_t type_number);

@@ -4,6 +4,8 @@
 //
 //   NN  F0 name-index name
 //   TY  F2 type-index CE name-index kind-letter body...
+#include <cstring>
+
 #include "absform/msg.h"
 #include "absform/run.h"
 #include "aout/hd.h"
@@ -15,6 +17,13 @@
 namespace {
 
 uint16_t referenced(const aout::SymRec& s) { return static_cast<uint16_t>(s.value); }
+
+// Appended fields need an open TY record of one of the given kinds.
+void expect_open(Run& r, const char* kinds) {
+  const char open = r.dbg.typ.open;
+  if (open == 0 || !std::strchr(kinds, open))
+    msg_fatal("symbol #%ld: type fields without their type definition", static_cast<long>(r.dbg.lex.last));
+}
 
 int32_t bits_per_mau(const Run& r) { return r.tgt.bits_per_mau > 0 ? r.tgt.bits_per_mau : 8; }
 
@@ -58,7 +67,10 @@ void typ_write(Run& r, const aout::SymRec& s, char kind, int level, int flags, i
     index = ++t.ty_count;
   } else {
     index = typ_lookup(t, s.desc);
-    if (static_cast<uint32_t>(index) <= static_cast<uint32_t>(kTypLastBuiltin)) return;
+    if (static_cast<uint32_t>(index) <= static_cast<uint32_t>(kTypLastBuiltin)) {
+      t.open = 0;
+      return;
+    }
     if (index != ++t.ty_count) msg_fatal("type numbers out of sync !");
   }
 
@@ -66,6 +78,7 @@ void typ_write(Run& r, const aout::SymRec& s, char kind, int level, int flags, i
   out_record(r.out, "bis", {kNN, r.name_count, hd_name(r.hd, s.name)});
   char letter = kind == ' ' || kind == 'P' ? static_cast<char>(typ_kind(r, index)) : kind == '(' ? 'x' : kind;
   out_record(r.out, "bibib", {kTY, index, kLetterN, r.name_count, letter});
+  t.open = letter;
 
   const int32_t target = typ_lookup(t, referenced(s));
   switch (letter) {
@@ -95,6 +108,7 @@ void typ_write(Run& r, const aout::SymRec& s, char kind, int level, int flags, i
 }
 
 void typ_write_param(Run& r, int count, uint32_t type_number) {
+  expect_open(r, "x");
   int32_t index = typ_lookup(r.dbg.typ, type_number);
   if (count > 0)
     out_record(r.out, "ii", {count, index});
@@ -102,7 +116,10 @@ void typ_write_param(Run& r, int count, uint32_t type_number) {
     out_record(r.out, "i", {index});
 }
 
-void typ_write_bound(Run& r, const aout::SymRec* s) { out_record(r.out, "i", {s ? s->value : 0xFFFFFFFFu}); }
+void typ_write_bound(Run& r, const aout::SymRec* s) {
+  expect_open(r, "ZAR");
+  out_record(r.out, "i", {s ? s->value : 0xFFFFFFFFu});
+}
 
 void typ_write_range(Run& r, const aout::SymRec& range, char kind, const aout::SymRec& low) {
   int32_t d = typ_lookup(r.dbg.typ, range.desc);
@@ -112,10 +129,13 @@ void typ_write_range(Run& r, const aout::SymRec& range, char kind, const aout::S
     is_signed = 1;
     size = size_in_maus(r, typ_size(r, d));
   }
-  if (kind == 'R') out_record(r.out, "ii", {is_signed, size});
+  if (kind != 'R') return;
+  expect_open(r, "R");
+  out_record(r.out, "ii", {is_signed, size});
 }
 
 void typ_write_enumerator(Run& r, const aout::SymRec& s) {
+  expect_open(r, "EN");
   const char* name = hd_name(r.hd, s.name);
   if (r.tgt.compiler == 2)
     out_record(r.out, "s", {name});
@@ -134,6 +154,7 @@ void typ_write_compound(Run& r, const aout::SymRec& begin, Node* chain, char kin
 // Offsets are in bits; a bit-field member keeps its bit offset, others are
 // truncated to MAUs.
 void typ_write_member(Run& r, const aout::SymRec& s) {
+  expect_open(r, "SU");
   int32_t index = typ_index(r, s);
   int32_t offset = static_cast<int32_t>(s.value);
   if (typ_kind(r, index) != 'g') offset /= bits_per_mau(r);

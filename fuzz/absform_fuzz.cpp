@@ -4,9 +4,9 @@
 // Besides what the sanitizers catch, a run must end with exit code 0, 1 or 2;
 // a failure must say why; and success means the input held everything its
 // header announces, up to the end of the range part: a cut file never passes.
-// With the dump tools (tools/), a module written on success must load the
-// bytes that the load file holds, and pass their structural check unless the
-// run warned.
+// With the dump tools (tools/), a module written on success must decode, load
+// the bytes that the load file holds, and pass their structural check unless
+// the run warned.
 #include <cstdlib>
 #include <sstream>
 
@@ -49,17 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string module = out_file.read();
     std::string load_error, module_error;
     const std::vector<ImageChunk> load = aout_image(f, load_error), loaded = ieee_image(module, module_error);
-    // Damaged debug records can leave a module that does not decode (a stray
-    // record appends its fields to whatever record is open; see
-    // fuzz/README.md): such modules are findings with FUZZ_MODULE_CHECK=1.
     // A warning (stray block ends, blocks nested too deep) announces a module
     // that the structural check may refuse.
-    static const bool module_check = std::getenv("FUZZ_MODULE_CHECK") != nullptr;
-    if (module_check) {
-      if (!module_error.empty()) fuzz::fail("the module's image cannot be read: " + module_error);
-      if (std::string fault = msg.str().empty() ? ieee_check(module) : ""; !fault.empty())
-        fuzz::fail("the module fails its check: " + fault);
-    }
+    if (!module_error.empty()) fuzz::fail("the module's image cannot be read: " + module_error);
+    if (std::string fault = msg.str().empty() ? ieee_check(module) : ""; !fault.empty())
+      fuzz::fail("the module fails its check: " + fault);
     // Range records out of section order stay unread by absform; the dump
     // tools place them all, so only sound files are compared.
     if (load_error.empty() && module_error.empty() && aout_check(f).empty() && load != loaded)

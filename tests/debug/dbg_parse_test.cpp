@@ -441,6 +441,43 @@ TEST(DebugGrammar, SyntaxErrorsNameTheRecord) {
   EXPECT_EQ(c.msg, "Parser error: syntax error at symbol #2\nFatal error: cannot parse a.out symbol records\n");
 }
 
+// Records that add fields to a type (enumeration constants, bounds, members)
+// without the type record they belong to stop the run: appended to another
+// type's record they would leave a module that no debugger can decode.
+TEST(DebugGrammar, TypeFieldsWithoutTheirTypeAreFatal) {
+  const std::string head = "sym class=4 name=m\nsym class=80 value=16\n";
+  struct Case {
+    const char* records;
+    int symbol;
+  } cases[] = {
+      {"sym class=33 value=1 name=red", 2},  // an enumeration constant first in the unit
+      {"sym class=40 desc=1\nsym class=23 desc=1 name=a\nsym class=18 value=16\nsym class=33 value=1 name=red",
+       5},                                                                                    // after a structure
+      {"sym class=14 desc=1\nsym class=13 desc=2 value=1 name=t\nsym class=33 name=red", 4},  // after a typedef
+      // A type number defined again as a built-in type: pass 1 writes no
+      // record for the array or the structure, whose fields then have none.
+      // (The array's missing bounds are noticed at the record after it.)
+      {"sym class=5 desc=3 value=1\nsym class=45 desc=3 value=0x100000 name=int", 3},
+      {"sym class=40 desc=3\nsym class=23 desc=1 name=a\nsym class=18 value=16\n"
+       "sym class=45 desc=3 value=0x100000 name=int",
+       4},
+  };
+  for (const Case& k : cases) {
+    Converted c = convert(head + k.records);
+    EXPECT_EQ(c.rc, 1) << k.records;
+    EXPECT_EQ(c.msg,
+              "Fatal error: symbol #" + std::to_string(k.symbol) + ": type fields without their type definition\n")
+        << k.records;
+  }
+  // An enumeration inside a structure keeps its constants.
+  Converted c = convert(head +
+                        "sym class=40 desc=1\nsym class=14 desc=2\nsym class=33 value=1 name=red\n"
+                        "sym class=23 desc=2 name=a\nsym class=18 value=16");
+  ASSERT_EQ(c.rc, 0) << c.msg;
+  EXPECT_EQ(c.check, "");
+  EXPECT_NE(c.debug.find("TY 256 34 N 'red' 1\n"), std::string::npos) << c.debug;
+}
+
 TEST(DebugGrammar, ProcedureListLeftOverFromTheLastUnit) {
   // The compiler-kind record drops the rest of the unit from passes 0 to 2,
   // so pass 2 never takes the procedure's list entry.

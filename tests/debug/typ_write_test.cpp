@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -229,8 +231,12 @@ TEST(TypWrite, SingleRecordProcedureType) {
 TEST(TypWrite, EnumeratorsByCompilerKind) {
   for (int compiler : {1, 2}) {
     Unit u("sym class=33 value=5 name=red", compiler);
+    const char kind = compiler == 2 ? 'E' : 'N';
+    typ_derived(u.r(), rec(14, 1, 0), kind);
+    typ_write(u.r(), rec(14, 1, 0), kind);
+    size_t at = u.d.pos();
     typ_write_enumerator(u.r(), u.d.sym(0));
-    EXPECT_EQ(u.d.out(), compiler == 2 ? "03 72 65 64" : "03 72 65 64 05");
+    EXPECT_EQ(u.d.out_from(at), compiler == 2 ? "03 72 65 64" : "03 72 65 64 05");
   }
 }
 
@@ -238,7 +244,9 @@ TEST(TypWrite, BoundsRangesAndParameters) {
   Unit u(base_line(3, 16, "signed short int"), 2);
   typ_base(u.r(), u.d.sym(0));
   const aout::SymRec range = rec(47, 1, 3), low = rec(30, 0, 0xFFFFFFFB), high = rec(49, 0, 10);
+  const aout::SymRec proc = rec(55, 2, 3);
   typ_derived(u.r(), range, 'R');
+  typ_derived(u.r(), proc, 'x');
   typ_write(u.r(), range, 'R');
   typ_write_bound(u.r(), &low);
   typ_write_bound(u.r(), &high);
@@ -250,10 +258,46 @@ TEST(TypWrite, BoundsRangesAndParameters) {
   typ_write_range(u.r(), rec(47, 1, 0x103), 'R', low);  // referenced number 0x103 is not 3
   typ_write_range(u.r(), range, 'Z', low);              // other kinds: nothing
   typ_write_bound(u.r(), nullptr);
+  EXPECT_EQ(u.d.out_from(at), "00 01 01 01 84 FF FF FF FF");
+
+  typ_write(u.r(), proc, 'x');
+  at = u.d.pos();
   typ_write_param(u.r(), 2, 3);
   typ_write_param(u.r(), 0, 3);
   typ_write_param(u.r(), 0, 0xFFFFFFFF);
-  EXPECT_EQ(u.d.out_from(at), "00 01 01 01 84 FF FF FF FF 02 04 04 00");
+  EXPECT_EQ(u.d.out_from(at), "02 04 04 00");
+}
+
+// Appended fields extend only a TY record of a kind that takes them; after a
+// record of another kind, or a type-defining record that wrote nothing (a
+// built-in type), they are a fatal error and nothing is written.
+TEST(TypWrite, FieldsWithoutTheirTypeAreFatal) {
+  Unit u(base_line(3, 16, "int"), 0);
+  const aout::SymRec any = rec(33, 1, 5);
+  const std::pair<const char*, std::function<void()>> appends[] = {
+      {"enumerator", [&] { typ_write_enumerator(u.r(), any); }}, {"bound", [&] { typ_write_bound(u.r(), nullptr); }},
+      {"range", [&] { typ_write_range(u.r(), any, 'R', any); }}, {"member", [&] { typ_write_member(u.r(), any); }},
+      {"parameter", [&] { typ_write_param(u.r(), 1, 3); }},
+  };
+  auto fatal = [&](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const FatalError& e) {
+      return e.text();
+    }
+    return std::string();
+  };
+  const std::string text = "Fatal error: symbol #0: type fields without their type definition\n";
+  for (const auto& [what, append] : appends) EXPECT_EQ(fatal(append), text) << what << " before any TY record";
+
+  typ_derived(u.r(), rec(13, 1, 0), 'T');
+  typ_write(u.r(), rec(13, 1, 0), 'T');
+  for (const auto& [what, append] : appends) EXPECT_EQ(fatal(append), text) << what << " after a typedef";
+
+  typ_base(u.r(), u.d.sym(0));  // built in: no TY record
+  typ_write(u.r(), u.d.sym(0), ' ');
+  for (const auto& [what, append] : appends) EXPECT_EQ(fatal(append), text) << what << " after a built-in type";
+  EXPECT_EQ(u.d.out(), "F0 20 00 F2 82 01 00 CE 20 54 00");
 }
 
 TEST(TypWrite, UnmappedRecordsWriteNothing) {
@@ -298,13 +342,15 @@ TEST(TypWrite, FieldExtremesStayInSync) {
           order.emplace_back(s, kind);
         }
     typ_compound(u.r(), rec(40, next, 0), rec(18, 0, 0x80000000), 'U');
+    // Each record gets the fields that its TY record takes.
     for (auto& [s, kind] : order) {
       typ_write(u.r(), s, kind, 0x7FFFFFFF, 0xFFFF, INT32_MIN, INT32_MAX);
-      typ_write_bound(u.r(), &s);
-      typ_write_range(u.r(), s, 'R', s);
-      typ_write_enumerator(u.r(), s);
-      typ_write_param(u.r(), INT32_MAX, s.desc);
-      typ_write_member(u.r(), s);
+      const char open = u.t().open;
+      if (open == 0) continue;
+      if (std::strchr("ZAR", open)) typ_write_bound(u.r(), &s);
+      if (open == 'R') typ_write_range(u.r(), s, 'R', s);
+      if (std::strchr("EN", open)) typ_write_enumerator(u.r(), s);
+      if (open == 'x') typ_write_param(u.r(), INT32_MAX, s.desc);
     }
     typ_write_compound(u.r(), rec(40, next, 0), nod_new(u.r(), rec(23, 0xFFFF, 0xFFFFFFFF), nullptr), 'U');
     EXPECT_EQ(u.t().ty_count, u.t().ieee_count) << compiler;
