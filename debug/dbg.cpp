@@ -228,6 +228,18 @@ void dbg_source_change(Run& r, const aout::SymRec& source) {
     p.source.clear();
 }
 
+// A class-86 record closes the source-file block that a class-29 record
+// opened. Without one open it would close the unit's own BB5 block and leave
+// the unit's remaining line records outside any block: it is ignored, with the
+// warning of a broken nesting.
+void dbg_source_end(Run& r) {
+  if (r.dbg.blk.depth <= r.dbg.parse.lines_depth + 1) {
+    msg_warning(r, "invalid BB<n> block nesting");
+    return;
+  }
+  blk_end(r);
+}
+
 void dbg_proc_lines_begin(Run& r, const aout::SymRec& proc) {
   if (!kind2(r)) return;
   ParseState& p = r.dbg.parse;

@@ -236,7 +236,7 @@ item3 : C2 { dbg_line(run, $1); }
       | C29 C86 { dbg_source_change(run, $1); }
       | C37 { dbg_proc_lines_begin(run, $1); }
       | C17 { dbg_proc_lines_end(run); }
-      | C86 { blk_end(run); }
+      | C86 { dbg_source_end(run); }
       | C96 { gen_stackadj(run, $1.desc, $1.value); }
       | C97
       ;

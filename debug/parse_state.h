@@ -64,5 +64,6 @@ void dbg_lines_begin(Run& r, const aout::SymRec& header);  // BB5 of the unit's 
 void dbg_lines_end(Run& r);
 void dbg_line(Run& r, const aout::SymRec& line);
 void dbg_source_change(Run& r, const aout::SymRec& source);
+void dbg_source_end(Run& r);
 void dbg_proc_lines_begin(Run& r, const aout::SymRec& proc);
 void dbg_proc_lines_end(Run& r);

@@ -413,6 +413,26 @@ sym class=2 desc=2 value=0x1004
   EXPECT_EQ(c.check, "");
 }
 
+// A class-86 record without a source-file block to close is ignored with the
+// same warning: the unit's own BB5 block stays open around its line records.
+TEST(DebugGrammar, SourceEndWithoutItsBlockIsIgnoredWithAWarning) {
+  Converted c = convert(R"(
+sym class=4 name=u.obj
+sym class=80 value=16 name=u.c
+sym class=82 value=1
+sym class=2 desc=1 value=0x1000
+sym class=86
+sym class=2 desc=2 value=0x1004
+)");
+  ASSERT_EQ(c.rc, 0) << c.msg;
+  EXPECT_EQ(c.msg, "Warning: invalid BB<n> block nesting\n");
+  EXPECT_NE(c.debug.find("BB5 u.c\nNN 35\nATN 35 0 7 1 1\nASN 35 4096\nATN 35 0 7 2 1\nASN 35 4100\nBE\n"
+                         "BB10 u [] 0\nBE\n"),
+            std::string::npos)
+      << c.debug;
+  EXPECT_EQ(c.check, "");
+}
+
 TEST(DebugGrammar, SyntaxErrorsNameTheRecord) {
   struct Case {
     const char* records;
