@@ -58,12 +58,6 @@ static std::vector<ImageChunk> hex_image(std::string_view text) {
   }
   return chunks;
 }
-
-static bool overlap(const std::vector<ImageChunk>& chunks) {
-  for (size_t i = 1; i < chunks.size(); ++i)
-    if (chunks[i - 1].address + chunks[i - 1].bytes.size() > chunks[i].address) return true;
-  return false;
-}
 #endif
 
 static void check_hex_output(std::string_view text) {
@@ -133,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (in.options.empty() && h.processor == aout::kProc80166 && !(h.flags & 0x0008) && aout_check(in.file).empty()) {
       std::string error;
       std::vector<ImageChunk> load = aout_image(in.file, error);
-      if (error.empty() && !overlap(load) && load != hex_image(text))
+      if (error.empty() && load != hex_image(text))
         fuzz::fail("the records hold other bytes than the load file's sections");
     }
 #endif

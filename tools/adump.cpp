@@ -2,6 +2,7 @@
 // holes, symbol records with their classes named, debug units), its check,
 // and the memory image its sections describe.
 #include <algorithm>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -127,9 +128,25 @@ std::vector<ImageChunk> aout_image(std::string_view load_file, std::string& erro
     }
     place(at, from, left);
   }
-  // Sections need not come in address order.
-  std::sort(chunks.begin(), chunks.end(),
-            [](const ImageChunk& a, const ImageChunk& b) { return a.address < b.address; });
+  // Sections need not come in address order, and may overlap: then the
+  // memory holds what the later section loads, as when a module's data part
+  // loads them one after the other.
+  bool overlap = false;
+  {
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    for (const ImageChunk& c : chunks) spans.emplace_back(c.address, c.address + c.bytes.size());
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size() && !overlap; ++i) overlap = spans[i].first < spans[i - 1].second;
+  }
+  if (overlap) {
+    std::map<uint64_t, char> memory;
+    for (const ImageChunk& c : chunks)
+      for (size_t i = 0; i < c.bytes.size(); ++i) memory[c.address + i] = c.bytes[i];
+    chunks.clear();
+    for (const auto& [address, byte] : memory) chunks.push_back(ImageChunk{address, std::string(1, byte)});
+  }
+  std::stable_sort(chunks.begin(), chunks.end(),
+                   [](const ImageChunk& a, const ImageChunk& b) { return a.address < b.address; });
   std::vector<ImageChunk> merged;
   for (ImageChunk& c : chunks) {
     if (!merged.empty() && merged.back().address + merged.back().bytes.size() == c.address)

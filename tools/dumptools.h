@@ -25,7 +25,8 @@ struct ImageChunk {
   bool operator==(const ImageChunk&) const = default;
 };
 // The bytes that the module's LD records load (later loads win), or the
-// stored contents of the load file's sections placed between their holes.
+// stored contents of the load file's sections placed between their holes
+// (where sections overlap, the later one wins).
 // On damaged input the result is empty and error says why.
 std::vector<ImageChunk> ieee_image(std::string_view module, std::string& error);
 std::vector<ImageChunk> aout_image(std::string_view load_file, std::string& error);

@@ -76,6 +76,14 @@ AoutBuilder many_symbols() {
   return b;
 }
 
+AoutBuilder overlapping_sections() {  // the later section wins where they overlap
+  AoutBuilder b;
+  b.section("vectors", 0x102, 6).stored("11 12 13 14 15 16").kind(0x78);
+  b.section("code", 0x100, 4).stored("01 02 03 04").kind(0x78);
+  b.section("data", 0x104, 1).stored("2A");
+  return b;
+}
+
 // The load file's bytes from its lowest to its highest address, gaps filled with fill.
 std::string flat(const std::vector<ImageChunk>& chunks, char fill) {
   if (chunks.empty()) return "";
@@ -95,7 +103,15 @@ struct Fixture {
 const Fixture kFixtures[] = {{"one code section", one_code_section},
                              {"holes and kinds", holes_and_kinds},
                              {"across 64 KiB", across_64k},
-                             {"many symbols", many_symbols}};
+                             {"many symbols", many_symbols},
+                             {"overlapping sections", overlapping_sections}};
+
+TEST(AoutImage, LaterSectionsWinWhereSectionsOverlap) {
+  std::string e;
+  const std::vector<ImageChunk> want{{0x100, std::string("\x01\x02\x03\x04\x2A\x14\x15\x16", 8)}};
+  EXPECT_EQ(aout_image(overlapping_sections().build().bytes(), e), want);
+  EXPECT_EQ(e, "");
+}
 
 TEST(IeeeCheck, ModulesOfAbsformPassAndLoadTheLoadFilesContents) {
   for (const Fixture& fx : kFixtures) {
@@ -272,6 +288,9 @@ TEST(IeeeImage, SameBytesAsHexformWrites) {
   if (access(hexform.c_str(), X_OK) != 0) GTEST_SKIP() << "no hexform binary at " << hexform;
   for (const Fixture& fx : kFixtures) {
     SCOPED_TRACE(fx.name);
+    // Overlapping sections give hex records that contradict each other,
+    // which srec_cmp refuses to read.
+    if (std::string_view(fx.name) == "overlapping sections") continue;
     AoutFile f = fx.make().build();
     std::string in = f.write_temp("f.out");
     std::string module = in + ".ieee";
