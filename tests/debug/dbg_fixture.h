@@ -12,6 +12,7 @@
 #include "aout/hd.h"
 #include "support/fatal.h"
 #include "tests/support/aout_builder.h"
+#include "tests/support/fatal_text.h"
 #include "tests/support/hexstr.h"
 
 struct DbgRun {
@@ -55,14 +56,4 @@ inline aout::SymRec rec(int cls, uint32_t desc, uint32_t value, uint16_t section
   s.value = value;
   s.section = section;
   return s;
-}
-
-// The text of the fatal error that f raises.
-inline std::string fatal_text(auto&& f) {
-  try {
-    f();
-  } catch (const FatalError& e) {
-    return e.text();
-  }
-  return "(no fatal error)";
 }

@@ -279,24 +279,16 @@ TEST(TypWrite, FieldsWithoutTheirTypeAreFatal) {
       {"range", [&] { typ_write_range(u.r(), any, 'R', any); }}, {"member", [&] { typ_write_member(u.r(), any); }},
       {"parameter", [&] { typ_write_param(u.r(), 1, 3); }},
   };
-  auto fatal = [&](const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const FatalError& e) {
-      return e.text();
-    }
-    return std::string();
-  };
   const std::string text = "Fatal error: symbol #0: type fields without their type definition\n";
-  for (const auto& [what, append] : appends) EXPECT_EQ(fatal(append), text) << what << " before any TY record";
+  for (const auto& [what, append] : appends) EXPECT_EQ(fatal_text(append), text) << what << " before any TY record";
 
   typ_derived(u.r(), rec(13, 1, 0), 'T');
   typ_write(u.r(), rec(13, 1, 0), 'T');
-  for (const auto& [what, append] : appends) EXPECT_EQ(fatal(append), text) << what << " after a typedef";
+  for (const auto& [what, append] : appends) EXPECT_EQ(fatal_text(append), text) << what << " after a typedef";
 
   typ_base(u.r(), u.d.sym(0));  // built in: no TY record
   typ_write(u.r(), u.d.sym(0), ' ');
-  for (const auto& [what, append] : appends) EXPECT_EQ(fatal(append), text) << what << " after a built-in type";
+  for (const auto& [what, append] : appends) EXPECT_EQ(fatal_text(append), text) << what << " after a built-in type";
   EXPECT_EQ(u.d.out(), "F0 20 00 F2 82 01 00 CE 20 54 00");
 }
 

@@ -99,7 +99,10 @@ const std::string kManySections = "Fatal: a.out file can't contain more than 255
 
 std::string all_sections() {
   std::string s = "-s0";
-  for (int i = 1; i <= 255; ++i) s += "," + std::to_string(i);
+  for (int i = 1; i <= 255; ++i) {
+    s += ',';  // appended piece by piece: g++ 12 warns falsely (-Wrestrict) about a concatenation
+    s += std::to_string(i);
+  }
   return s;
 }
 

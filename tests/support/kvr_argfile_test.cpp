@@ -9,27 +9,14 @@
 #include <vector>
 
 #include "support/fatal.h"
+#include "support/format.h"
 #include "support/kvr.h"
+#include "tests/support/fatal_text.h"
 
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
 namespace {
-
-// Runs f, which must end the run through the front end's default error
-// routine, and returns the message.
-template <class F>
-std::string fatal_text(F f) {
-  try {
-    f();
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.exit_code(), 1);
-    EXPECT_EQ(e.to(), FatalError::To::err);
-    return e.text();
-  }
-  ADD_FAILURE() << "no fatal error";
-  return {};
-}
 
 class ArgFile : public ::testing::Test {
  protected:
@@ -78,18 +65,24 @@ TEST_F(ArgFile, ArgumentsWithoutCommandFilesStayAsTheyAre) {
 }
 
 TEST_F(ArgFile, OptionAsLastArgumentIsAnError) {
-  EXPECT_EQ(fatal_text([&] { expand({"absform", "x", "-f"}); }), "kvr_argfile: option -f used without file\n");
+  EXPECT_EQ(front_end_fatal_text([&] {
+              expand({"absform", "x", "-f"});
+            }),
+            "kvr_argfile: option -f used without file\n");
 }
 
 TEST_F(ArgFile, MissingFileIsAnError) {
   std::string path = (dir_ / "none.cmd").string();
-  EXPECT_EQ(fatal_text([&] { expand({"absform", "-f", path}); }), "kvr_argfile: error for file \"" + path + "\"\n");
+  EXPECT_EQ(front_end_fatal_text([&] {
+              expand({"absform", "-f", path});
+            }),
+            "kvr_argfile: error for file \"" + path + "\"\n");
 }
 
 TEST_F(ArgFile, UnreadableFileIsAnErrorNotAnEmptyFile) {
   fs::create_directory(dir_ / "sub");
   std::string path = (dir_ / "sub").string();
-  EXPECT_EQ(fatal_text([&] {
+  EXPECT_EQ(front_end_fatal_text([&] {
               expand({"absform", "-f", path});
             }),
             "kvr_argfile: error while reading file \"" + path + "\"\n");
@@ -116,7 +109,7 @@ TEST_F(ArgFile, SelfNamingFileStopsAfterTwentyFivePasses) {
     if (arg == "prog") ++passes;
     return 0;
   });
-  EXPECT_EQ(fatal_text([&] {
+  EXPECT_EQ(front_end_fatal_text([&] {
               expand({"prog", "-f", self});
             }),
             "kvr_argfile: maximum nesting of command files reached\n");
@@ -133,7 +126,7 @@ TEST_F(ArgFile, FileNamingItselfTwiceStopsAfterAHundredReads) {
     if (arg == "-f" || arg == "-f" + self) ++reads;
     return 0;
   });
-  EXPECT_EQ(fatal_text([&] {
+  EXPECT_EQ(front_end_fatal_text([&] {
               expand({"prog", "-f", self});
             }),
             "kvr_argfile: maximum nesting of command files reached\n");
@@ -153,14 +146,13 @@ TEST_F(ArgFile, TwentyFourNestedFilesAreTheDeepestChain) {
   // and one more pass finds nothing left to expand.
   auto chain = [&](int depth) {
     for (int k = depth; k >= 1; --k) {
-      std::string name = "n" + std::to_string(depth) + "_" + std::to_string(k);
-      std::string next = (dir_ / ("n" + std::to_string(depth) + "_" + std::to_string(k + 1))).string();
-      file(name, k == depth ? "deep" : "-f" + next);
+      std::string next = (dir_ / format("n%d_%d", depth, k + 1)).string();
+      file(format("n%d_%d", depth, k), k == depth ? "deep" : format("-f%s", next.c_str()));
     }
-    return (dir_ / ("n" + std::to_string(depth) + "_1")).string();
+    return (dir_ / format("n%d_1", depth)).string();
   };
   EXPECT_EQ(expand({"prog", "-f", chain(24)}), (Args{"prog", "deep"}));
-  EXPECT_EQ(fatal_text([&] {
+  EXPECT_EQ(front_end_fatal_text([&] {
               expand({"prog", "-f", chain(25)});
             }),
             "kvr_argfile: maximum nesting of command files reached\n");
@@ -197,7 +189,7 @@ TEST_F(ArgFile, WordsFollowTheQuotingRules) {
 
 TEST_F(ArgFile, QuoteOpenAtEndOfFileIsAnError) {
   for (const char* content : {"ok 'never closed\n", "\"x\\", "'x\\"}) {
-    EXPECT_EQ(fatal_text([&] { words_of(content); }), "kvr_argfile: missing terminating quote\n") << content;
+    EXPECT_EQ(front_end_fatal_text([&] { words_of(content); }), "kvr_argfile: missing terminating quote\n") << content;
   }
 }
 
@@ -238,7 +230,7 @@ TEST_F(ArgFile, OptionTextCanBeChangedOrSwitchedOff) {
   EXPECT_EQ(kvr_argfile_setopt(state_, "@"), '@');
   EXPECT_EQ(expand({"prog", "-f", "@" + cmd}), (Args{"prog", "-f", "w"}));
   // The message keeps naming -f, whatever the option text.
-  EXPECT_EQ(fatal_text([&] { expand({"prog", "@"}); }), "kvr_argfile: option -f used without file\n");
+  EXPECT_EQ(front_end_fatal_text([&] { expand({"prog", "@"}); }), "kvr_argfile: option -f used without file\n");
 
   EXPECT_EQ(kvr_argfile_setopt(state_, ""), '\0');
   EXPECT_EQ(expand({"prog", "-f", "@" + cmd}), (Args{"prog", "-f", "@" + cmd}));
@@ -246,7 +238,7 @@ TEST_F(ArgFile, OptionTextCanBeChangedOrSwitchedOff) {
 
 TEST_F(ArgFile, InstalledErrorRoutineReplacesTheMessage) {
   EXPECT_EQ(kvr_argfile_seterr(state_, "cmdfile"), "cmdfile");
-  EXPECT_EQ(fatal_text([&] { expand({"prog", "-f"}); }), "cmdfile: option -f used without file\n");
+  EXPECT_EQ(front_end_fatal_text([&] { expand({"prog", "-f"}); }), "cmdfile: option -f used without file\n");
 
   std::vector<std::pair<int, std::string>> calls;
   EXPECT_EQ(
@@ -254,7 +246,7 @@ TEST_F(ArgFile, InstalledErrorRoutineReplacesTheMessage) {
       "cmdfile");
   // The routine returns, yet the run must not go on with a file that is not there.
   std::string missing = (dir_ / "missing").string();
-  EXPECT_EQ(fatal_text([&] { expand({"prog", "-f", missing}); }), "");
+  EXPECT_EQ(front_end_fatal_text([&] { expand({"prog", "-f", missing}); }), "");
   EXPECT_EQ(calls, (std::vector<std::pair<int, std::string>>{{kKvrOpen, missing}}));
 }
 
@@ -268,7 +260,7 @@ TEST(KvrErrorText, MessagesOfEveryKind) {
   EXPECT_EQ(kvr_errortext(6, ""), "maximum nesting of command files reached");
   EXPECT_EQ(kvr_errortext(7, ""), "unknown error");
   kvr_fail("p", nullptr, 0);  // kind 0 returns quietly
-  EXPECT_EQ(fatal_text([] { kvr_fail("p", nullptr, 9); }), "p: unknown error\n");
+  EXPECT_EQ(front_end_fatal_text([] { kvr_fail("p", nullptr, 9); }), "p: unknown error\n");
 }
 
 TEST(KvrQuote, PicksTheQuoteKindThatKeepsTheTextOneWord) {

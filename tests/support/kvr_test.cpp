@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/fatal.h"
+#include "tests/support/fatal_text.h"
 
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
@@ -20,19 +21,6 @@ namespace {
 
 const std::string kAbsNotice = "(c) 1998 QUORVEL\n";
 const std::string kHexNotice = " (c) 1997 QUORVEL\n";
-
-template <class F>
-std::string fatal_text(F f) {
-  try {
-    f();
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.exit_code(), 1);
-    EXPECT_EQ(e.to(), FatalError::To::err);
-    return e.text();
-  }
-  ADD_FAILURE() << "no fatal error";
-  return {};
-}
 
 KvrState abs_state() {
   KvrState s;
@@ -246,7 +234,7 @@ TEST_F(Startup, NoExpansionLeavesCommandFileOptionsAlone) {
 TEST_F(Startup, ExpansionErrorsEndTheRun) {
   KvrState s = with_streams(abs_state());
   Args args{"absform", "-f"};
-  EXPECT_EQ(fatal_text([&] { run(s, args); }), "kvr_argfile: option -f used without file\n");
+  EXPECT_EQ(front_end_fatal_text([&] { run(s, args); }), "kvr_argfile: option -f used without file\n");
 }
 
 // ---- hexform's re-forming of split arguments ----
@@ -286,15 +274,16 @@ TEST(KvrReform, LongWordsAreKeptWhole) {
 TEST(KvrReform, QuoteLeftOpenIsAnErrorOfTheStartupModule) {
   KvrState s = hex_state();
   Args args{"hexform", "-s'a", "b"};
-  EXPECT_EQ(fatal_text([&] { kvr_reform(s, args); }), "kvr_startup: missing terminating quote\n");
+  EXPECT_EQ(front_end_fatal_text([&] { kvr_reform(s, args); }), "kvr_startup: missing terminating quote\n");
   Args ends_in_backslash{"hexform", "'a\\"};
-  EXPECT_EQ(fatal_text([&] { kvr_reform(s, ends_in_backslash); }), "kvr_startup: missing terminating quote\n");
+  EXPECT_EQ(front_end_fatal_text([&] { kvr_reform(s, ends_in_backslash); }),
+            "kvr_startup: missing terminating quote\n");
 
   EXPECT_EQ(kvr_startup_seterr(s, "hexfront"), "hexfront");
-  EXPECT_EQ(fatal_text([&] { kvr_reform(s, args); }), "hexfront: missing terminating quote\n");
+  EXPECT_EQ(front_end_fatal_text([&] { kvr_reform(s, args); }), "hexfront: missing terminating quote\n");
   int seen = -1;
   kvr_startup_seterr(s, nullptr, [&](int kind, const std::string&) { seen = kind; });
-  EXPECT_EQ(fatal_text([&] { kvr_reform(s, args); }), "");
+  EXPECT_EQ(front_end_fatal_text([&] { kvr_reform(s, args); }), "");
   EXPECT_EQ(seen, kKvrQuote);
 }
 
