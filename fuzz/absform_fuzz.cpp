@@ -6,7 +6,7 @@
 // header announces, up to the end of the range part: a cut file never passes.
 // With the dump tools (tools/), a module written on success must decode, load
 // the bytes that the load file holds, and pass their structural check unless
-// the run warned.
+// the run warned of a broken block nesting.
 #include <cstdlib>
 #include <sstream>
 
@@ -63,10 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string module = out_file.read();
     std::string load_error, module_error;
     const std::vector<ImageChunk> load = aout_image(f, load_error), loaded = ieee_image(module, module_error);
-    // A warning (stray block ends, blocks nested too deep) announces a module
-    // that the structural check may refuse.
+    // Only the warning of a broken block nesting announces a module that the
+    // structural check may refuse (a block end without an open block).
     if (!module_error.empty()) fuzz::fail("the module's image cannot be read: " + module_error);
-    if (std::string fault = msg.str().empty() ? ieee_check(module) : ""; !fault.empty())
+    const bool nesting_warned = msg.str().find("invalid BB<n> block nesting") != std::string::npos;
+    if (std::string fault = nesting_warned ? "" : ieee_check(module); !fault.empty())
       fuzz::fail("the module fails its check: " + fault);
     // Range records out of section order stay unread by absform; the dump
     // tools place them all, so only sound files are compared.
