@@ -151,13 +151,14 @@ int absform_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
   std::vector<std::string> args(argv, argv + argc);
   if (args.empty()) args.push_back(kProgram);
   try {
-    Run run{out};  // destroyed first, so a partial output file is closed and stays on disk
-    return absform_run(run, std::move(args), err);
+    try {
+      Run run{out};  // destroyed first, so a partial output file is closed and stays on disk
+      return absform_run(run, std::move(args), err);
+    } catch (const std::bad_alloc&) {  // an allocation outside the tables that report their own
+      msg_nomemory();
+    }
   } catch (const FatalError& e) {
     (e.to() == FatalError::To::out ? out : err) << e.text() << std::flush;
     return e.exit_code();
-  } catch (const std::bad_alloc&) {  // an allocation outside the tables that report their own
-    err << "Not enough memory.\n" << std::flush;
-    return 2;
   }
 }

@@ -30,6 +30,10 @@ ListEntry* latest_proc(Run& r, ListEntry* e, const aout::SymRec& s) {
   return e;
 }
 
+// A source-file block (opened by a class-29 record) is open inside the
+// unit's BB5 block.
+bool source_block_open(const Run& r) { return r.dbg.blk.depth > r.dbg.parse.lines_depth + 1; }
+
 }  // namespace
 
 void dbg_perror(Run& r, const char* text) {
@@ -196,9 +200,8 @@ void dbg_lines_begin(Run& r, const aout::SymRec& header) {
 // record is missing would stay open around the next pass's blocks: it is
 // closed here too, with the warning of a broken nesting.
 void dbg_lines_end(Run& r) {
-  const uint32_t outer = r.dbg.parse.lines_depth + 1;
-  if (r.dbg.blk.depth > outer) msg_warning(r, "invalid BB<n> block nesting");
-  while (r.dbg.blk.depth > outer) blk_end(r);
+  if (source_block_open(r)) msg_warning(r, "invalid BB<n> block nesting");
+  while (source_block_open(r)) blk_end(r);
   blk_end(r);
   r.dbg.parse.source.clear();
 }
@@ -233,7 +236,7 @@ void dbg_source_change(Run& r, const aout::SymRec& source) {
 // the unit's remaining line records outside any block: it is ignored, with the
 // warning of a broken nesting.
 void dbg_source_end(Run& r) {
-  if (r.dbg.blk.depth <= r.dbg.parse.lines_depth + 1) {
+  if (!source_block_open(r)) {
     msg_warning(r, "invalid BB<n> block nesting");
     return;
   }

@@ -13,8 +13,6 @@
 #include "absform/run.h"
 #include "fuzz/harness.h"
 #ifdef FUZZ_WITH_DUMPTOOLS
-#include <map>
-
 #include "tools/dumptools.h"
 #endif
 
@@ -22,18 +20,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("COPYRIGHT", "QUORVEL", 1);  // no version header on every run
   return 0;
 }
-
-#ifdef FUZZ_WITH_DUMPTOOLS
-// The memory that the chunks leave behind when loaded one after the other:
-// sections may overlap, and the later one wins, in the load file as in the
-// module's data part.
-static std::map<uint64_t, char> memory_of(const std::vector<ImageChunk>& chunks) {
-  std::map<uint64_t, char> m;
-  for (const ImageChunk& c : chunks)
-    for (size_t i = 0; i < c.bytes.size(); ++i) m[c.address + i] = c.bytes[i];
-  return m;
-}
-#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fuzz::ScratchFile in_file("in.out"), out_file("out.ieee");
@@ -55,10 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (rc == 0 && !in.version_or_help) {
     const std::string_view f = in.file;
     if (f.size() < aout::kHeaderWide) fuzz::fail("success on a file shorter than the header");
-    const aout::Layout l = aout::layout_of(fuzz::header_of(f), true, aout::kHeaderWide);
-    uint64_t end = 0;
-    if (!fuzz::range_part_end(f, l, end) || f.size() < end)
-      fuzz::fail("success on a file cut before the end of its range part (" + std::to_string(f.size()) + " bytes)");
+    fuzz::check_range_part_whole(f, aout::layout_of(fuzz::header_of(f), true, aout::kHeaderWide));
 #ifdef FUZZ_WITH_DUMPTOOLS
     const std::string module = out_file.read();
     std::string load_error, module_error;
@@ -71,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::fail("the module fails its check: " + fault);
     // Range records out of section order stay unread by absform; the dump
     // tools place them all, so only sound files are compared.
-    if (load_error.empty() && module_error.empty() && aout_check(f).empty() && memory_of(load) != memory_of(loaded))
+    if (load_error.empty() && module_error.empty() && aout_check(f).empty() && load != loaded)
       fuzz::fail("the module loads other bytes than the load file holds");
 #endif
   }

@@ -117,13 +117,13 @@ inline uint32_t u16_at(std::string_view f, uint64_t at) {
   return static_cast<uint32_t>(static_cast<uint8_t>(f[at]) | static_cast<uint8_t>(f[at + 1]) << 8);
 }
 
-// Where the range part of a load file ends, for a reader that takes the file
-// with the given layout; false when the file is too short to tell. The range
-// count sits at offset 4 of the range header.
-inline bool range_part_end(std::string_view f, const aout::Layout& l, uint64_t& end) {
-  if (f.size() < l.ranges_at + 6) return false;
-  end = l.ranges_at + aout::kRangeHeader + uint64_t{u16_at(f, l.ranges_at + 4)} * l.range_size();
-  return true;
+// A conversion that succeeded must have read a file that reaches the end of
+// its range part, for a reader that takes the file with the given layout. The
+// range count sits at offset 4 of the range header.
+inline void check_range_part_whole(std::string_view f, const aout::Layout& l) {
+  if (f.size() < l.ranges_at + 6 ||
+      f.size() < l.ranges_at + aout::kRangeHeader + uint64_t{u16_at(f, l.ranges_at + 4)} * l.range_size())
+    fail("success on a file cut before the end of its range part (" + std::to_string(f.size()) + " bytes)");
 }
 
 // The header fields of a file of at least kHeaderNarrow bytes.

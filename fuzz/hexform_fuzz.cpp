@@ -94,9 +94,7 @@ static void check_whole(std::string_view f) {
   const bool ranges = (h.magic & aout::kMagicFlag10) != 0 || h.processor == aout::kProc80166;
   const aout::Layout l = aout::layout_of(h, wide, header_size);
   if (!ranges && f.size() == l.ranges_at) return;
-  uint64_t end = 0;
-  if (!fuzz::range_part_end(f, l, end) || f.size() < end)
-    fuzz::fail("success on a file cut before the end of its range part (" + std::to_string(f.size()) + " bytes)");
+  fuzz::check_range_part_whole(f, l);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -391,46 +391,33 @@ TEST(DebugGrammar, EdgeCasesWriteLittleOrNothing) {
   }
 }
 
-// A source file opened by a class-29 record whose closing class-86 record is
-// missing: its block and the unit's BB5 are closed at the end of pass 3, with
-// a warning, and the module keeps its block structure.
-TEST(DebugGrammar, SourceBlockLeftOpenIsClosedWithAWarning) {
-  Converted c = convert(R"(
-sym class=4 name=u.obj
-sym class=80 value=16 name=u.c
-sym class=82 value=1
-sym class=2 desc=1 value=0x1000
-sym class=29 name=inc.h
-sym class=86
-sym class=2 desc=2 value=0x1004
-)");
-  ASSERT_EQ(c.rc, 0) << c.msg;
-  EXPECT_EQ(c.msg, "Warning: invalid BB<n> block nesting\n");
-  EXPECT_NE(c.debug.find("BB5 u.c\nNN 35\nATN 35 0 7 1 1\nASN 35 4096\nBB5 inc.h\nNN 36\nATN 36 0 7 2 1\n"
-                         "ASN 36 4100\nBE\nBE\nBB10 u [] 0\nBE\n"),
-            std::string::npos)
-      << c.debug;
-  EXPECT_EQ(c.check, "");
-}
-
-// A class-86 record without a source-file block to close is ignored with the
-// same warning: the unit's own BB5 block stays open around its line records.
-TEST(DebugGrammar, SourceEndWithoutItsBlockIsIgnoredWithAWarning) {
-  Converted c = convert(R"(
-sym class=4 name=u.obj
-sym class=80 value=16 name=u.c
-sym class=82 value=1
-sym class=2 desc=1 value=0x1000
-sym class=86
-sym class=2 desc=2 value=0x1004
-)");
-  ASSERT_EQ(c.rc, 0) << c.msg;
-  EXPECT_EQ(c.msg, "Warning: invalid BB<n> block nesting\n");
-  EXPECT_NE(c.debug.find("BB5 u.c\nNN 35\nATN 35 0 7 1 1\nASN 35 4096\nATN 35 0 7 2 1\nASN 35 4100\nBE\n"
-                         "BB10 u [] 0\nBE\n"),
-            std::string::npos)
-      << c.debug;
-  EXPECT_EQ(c.check, "");
+// A broken source-file nesting in pass 3 warns and keeps the module's block
+// structure: a source file opened by a class-29 record whose closing class-86
+// record is missing has its block closed at the end of pass 3, with the
+// unit's BB5; a class-86 record without a source-file block to close is
+// ignored, so the unit's BB5 stays open around its line records.
+TEST(DebugGrammar, BrokenSourceNestingWarnsAndKeepsTheBlocks) {
+  const std::string head =
+      "sym class=4 name=u.obj\nsym class=80 value=16 name=u.c\nsym class=82 value=1\n"
+      "sym class=2 desc=1 value=0x1000\n";
+  struct Case {
+    const char* records;
+    const char* debug;
+  } cases[] = {
+      {"sym class=29 name=inc.h\nsym class=86\nsym class=2 desc=2 value=0x1004",
+       "BB5 u.c\nNN 35\nATN 35 0 7 1 1\nASN 35 4096\nBB5 inc.h\nNN 36\nATN 36 0 7 2 1\n"
+       "ASN 36 4100\nBE\nBE\nBB10 u [] 0\nBE\n"},
+      {"sym class=86\nsym class=2 desc=2 value=0x1004",
+       "BB5 u.c\nNN 35\nATN 35 0 7 1 1\nASN 35 4096\nATN 35 0 7 2 1\nASN 35 4100\nBE\n"
+       "BB10 u [] 0\nBE\n"},
+  };
+  for (const Case& k : cases) {
+    Converted c = convert(head + k.records);
+    ASSERT_EQ(c.rc, 0) << k.records << "\n" << c.msg;
+    EXPECT_EQ(c.msg, "Warning: invalid BB<n> block nesting\n") << k.records;
+    EXPECT_NE(c.debug.find(k.debug), std::string::npos) << k.records << "\n" << c.debug;
+    EXPECT_EQ(c.check, "") << k.records;
+  }
 }
 
 TEST(DebugGrammar, SyntaxErrorsNameTheRecord) {
