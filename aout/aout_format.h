@@ -90,11 +90,16 @@ struct SectionRec {
 
 struct SymRec {
   uint32_t name = 0;  // absolute file offset of the name; 0 = no name
-  uint16_t type = 0;  // bits 0-7 flags, 8-15 record class
+  uint16_t type = 0;  // bits 0-7 flags, 8-14 record class, bit 15 ignored
   uint16_t desc = 0;
   uint32_t value = 0;
   uint16_t section = 0;
-  uint8_t cls() const { return static_cast<uint8_t>(type >> 8); }
+  // The record class: bits 8-14 of the type word. Bit 15 is not part of it.
+  uint8_t cls() const { return static_cast<uint8_t>(type >> 8 & 0x7F); }
+  // The whole high byte, bit 15 included: the external pass and the section
+  // checks compare it, so a record with bit 15 set is never a plain symbol
+  // or a section type record there.
+  uint8_t high_byte() const { return static_cast<uint8_t>(type >> 8); }
 };
 
 struct RangeRec {

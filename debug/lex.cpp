@@ -45,7 +45,7 @@ constexpr std::array<uint8_t, kTokens> make_masks() {
 constexpr std::array<uint8_t, kTokens> kPassMask = make_masks();
 
 int token_of(const Run& r, const aout::SymRec& s) {
-  int cls = (s.type >> 8) & 0x7f;  // bit 15 is not part of the class
+  int cls = s.cls();
   if (cls != 0) return cls;
   bool pub = (s.type & aout::kPublicBit6) || ((s.type & aout::kPublicBit7) && r.tgt.flag10 == 0);
   return pub ? kTokPublic : kTokLocal;

@@ -67,10 +67,9 @@ void typ_write(Run& r, const aout::SymRec& s, char kind, int level, int flags, i
     index = ++t.ty_count;
   } else {
     index = typ_lookup(t, s.desc);
-    if (static_cast<uint32_t>(index) <= static_cast<uint32_t>(kTypLastBuiltin)) {
-      t.open = 0;
-      return;
-    }
+    // A built-in type writes nothing: appends still go to the TY record
+    // written last.
+    if (static_cast<uint32_t>(index) <= static_cast<uint32_t>(kTypLastBuiltin)) return;
     if (index != ++t.ty_count) msg_fatal("type numbers out of sync !");
   }
 

@@ -96,7 +96,7 @@ void gen_public(Run& r, const SymRec& s) {
 void part_externals(Run& r) {
   SymRec s;
   for (int64_t i = 0; hd_symbol(r.hd, i, s); ++i) {
-    switch (s.type >> 8) {  // the whole high byte: bit 15 set is never one of these
+    switch (s.high_byte()) {
       case aout::kClassPlain:
         if (is_public(r, s)) gen_public(r, s);
         break;

@@ -283,13 +283,13 @@ static void read_symbols(AoutScan& s, const ByteSrc& src, std::ostream* dump) {
     if (!read_name(src, r.name, name))
       fault(s, at,
             format("symbol record %llu: its name at 0x%X has no NUL before the end of the file", (ull)i, r.name));
-    uint8_t cls = r.cls();
+    uint8_t cls = r.high_byte();
     if ((cls == aout::kClassSecType || cls == aout::kClassSecBlock || cls == aout::kClassSecEnd) &&
         (r.section < 2 || r.section - 2u >= s.lay.sections))
       fault(s, at,
             format("symbol record %llu of class %u names section %u, which has no section record", (ull)i, cls,
                    r.section));
-    uint8_t kind = cls & 0x7F;  // the class that the debug translation reads
+    uint8_t kind = r.cls();  // the class that the debug translation reads
     if (kind == 4) {
       s.units.push_back(AoutUnit{name, "", i, 1, !debug_ended});
       in_unit = true;

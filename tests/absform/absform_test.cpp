@@ -129,6 +129,28 @@ TEST(AbsformData, LoadRecordsSplitAt127AndSkipHoles) {
   EXPECT_EQ(m.find("E5 04"), std::string::npos);  // fully covered: no contents at all
 }
 
+// Part offsets beyond 16 and 24 bits: the header's ASW records are patched
+// with every byte of their 4-byte field.
+TEST(AbsformData, PartOffsetsBeyond64KiBAnd16MiB) {
+  for (uint32_t size : {0x10000u, 0x1000000u}) {
+    AoutBuilder b;
+    b.section("big", 0x10000, size).kind(121).fill(0x5A);
+    Result r = convert(b.build());
+    ASSERT_EQ(r.rc, 0) << r.out;
+    auto asw = [&](int n) {  // ASW n's value, big-endian after its 0x84
+      const size_t at = r.module.find(unhex("E2 D7") + static_cast<char>(n) + '\x84');
+      uint32_t v = 0;
+      for (size_t i = 0; at != std::string::npos && i < 4; ++i) v = v << 8 | static_cast<uint8_t>(r.module[at + 4 + i]);
+      return v;
+    };
+    const uint32_t trailer = static_cast<uint32_t>(r.module.size() - 6);
+    EXPECT_GT(trailer, size);
+    EXPECT_EQ(asw(6), trailer) << size;
+    EXPECT_EQ(asw(7), trailer + 5) << size;
+    EXPECT_EQ(hex(r.module.substr(trailer)), "E2 C7 BE 00 BF E1");
+  }
+}
+
 TEST(AbsformData, SectionWithoutRangesIsWrittenWhole) {
   AoutBuilder b;
   b.section("vec", 0x0, 8).kind(121).fill(0xAB);

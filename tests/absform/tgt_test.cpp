@@ -20,6 +20,23 @@ TEST(TgtSelect, FirstSelectionWinsAndUnknownCodesKeepTheirCode) {
   EXPECT_EQ(u.reg_number[0], -1);
 }
 
+// The first and the last row of the processor table, and a code between.
+TEST(TgtSelect, ProcessorRows) {
+  const struct {
+    int code;
+    const char* name;
+    int maus_per_address;
+  } rows[] = {{1, "8051", 2}, {4, "Z80", 2}, {6, "80166", 4}, {5, "unknown", 2}, {0, "unknown", 2}};
+  for (const auto& row : rows) {
+    TgtState t;
+    tgt_select(t, row.code);
+    EXPECT_STREQ(t.name, row.name) << row.code;
+    EXPECT_EQ(t.bits_per_mau, 8) << row.code;
+    EXPECT_EQ(t.maus_per_address, row.maus_per_address) << row.code;
+    EXPECT_STREQ(t.reg_name[0], row.code == 6 ? "r0" : nullptr) << row.code;
+  }
+}
+
 TEST(TgtSelect, The80166LoadsSixteenRegisters) {
   TgtState t;
   tgt_select(t, 6);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +106,43 @@ sym class=80 value=16 name=n.c
   // before the debug pass; its fixed-width field now holds 407, and the
   // structural check above found every part where the header says.
   EXPECT_TRUE(contains_hex(c.module, "F0 21 00 F1 CE 21 00 35 02 F1 CE 21 00 36 84 00 00 01 97")) << hex(c.module);
+}
+
+// Bit 15 of the type word is not part of a record's class: every debug record
+// with it set converts exactly as without it (labels, parameters, register
+// bindings and ranges, based variables, frame records, the warning of a frame
+// record before any procedure). Plain symbols and section type records are
+// left alone: the external pass compares the whole high byte.
+std::string with_bit15(std::string_view records) {
+  static const std::regex kClass("class=(\\d+)");
+  std::string text(records), out;
+  std::sregex_iterator it(text.begin(), text.end(), kClass), end;
+  size_t at = 0;
+  for (; it != end; ++it) {
+    const int cls = std::stoi((*it)[1]);
+    out += text.substr(at, it->position() - at);
+    out += "class=" + std::to_string(cls == 0 || cls == 1 || cls == 92 || cls == 93 ? cls : cls + 128);
+    at = it->position() + it->length();
+  }
+  return out + text.substr(at);
+}
+
+TEST(AbsformDebug, Bit15OfTheTypeWordIsIgnored) {
+  const std::string early_frame = "sym class=4 name=m\nsym class=80 value=16\nsym class=95 desc=1 value=2\n";
+  const std::string dir = make_temp_dir();  // one path, so the module names agree
+  auto run = [&](std::string_view records) { return convert_bytes(debug_file(records).build().bytes(), {}, dir); };
+  for (std::string_view unit : {kBlink, kCtl, std::string_view(early_frame)}) {
+    const std::string flipped = with_bit15(unit);
+    ASSERT_NE(flipped, unit);
+    Converted plain = run(unit), high = run(flipped);
+    ASSERT_EQ(plain.rc, 0) << plain.msg;
+    EXPECT_EQ(high.rc, 0) << high.msg;
+    EXPECT_EQ(high.msg, plain.msg);
+    EXPECT_EQ(high.debug, plain.debug);
+    EXPECT_TRUE(high.module == plain.module);
+  }
+  EXPECT_EQ(run(early_frame).msg, "Warning: symbol 95 before the first procedure is ignored\n");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(AbsformDebug, ExampleLoadFileHasFullDebugInformation) {

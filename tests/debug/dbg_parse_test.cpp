@@ -483,6 +483,14 @@ TEST(DebugGrammar, TypeFieldsWithoutTheirTypeAreFatal) {
   ASSERT_EQ(c.rc, 0) << c.msg;
   EXPECT_EQ(c.check, "");
   EXPECT_NE(c.debug.find("TY 256 34 N 'red' 1\n"), std::string::npos) << c.debug;
+  // A base type that maps to a built-in index writes no record in between,
+  // so the enumeration's record is still the one written last.
+  c = convert(head +
+              "sym class=14 desc=2 name=e\nsym class=33 value=5 name=A\n"
+              "sym class=45 desc=3 value=0x200000 name=int\nsym class=33 value=6 name=B");
+  ASSERT_EQ(c.rc, 0) << c.msg;
+  EXPECT_EQ(c.check, "");
+  EXPECT_NE(c.debug.find("NN 34 e\nTY 256 34 N 'A' 5 'B' 6\n"), std::string::npos) << c.debug;
 }
 
 TEST(DebugGrammar, ProcedureListLeftOverFromTheLastUnit) {

@@ -31,6 +31,9 @@ TEST(RegNumbers, EveryNamedRegisterStartsAtZeroSoNumberZeroIsR0) {
 
 TEST(RegNumbers, TheLowerEntryWinsAndClearingResets) {
   RegRun r;
+  reg_setnum(r.run, 9, "r0");  // the first entry of the table
+  EXPECT_EQ(reg_findnum(r.run.tgt, 9), 0);
+  reg_clrnums(r.run.tgt);
   reg_setnum(r.run, 9, "r7");
   reg_setnum(r.run, 9, "r3");
   EXPECT_EQ(reg_findnum(r.run.tgt, 9), 3);

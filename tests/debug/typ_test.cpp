@@ -76,6 +76,7 @@ TEST(TypBase, RowSearchByNameThenBySize) {
       {"foo", 0, 0, '?', 0},
       {"float", 64, 0, 'W', 64},  // name matches, size does not: first 64-bit row
       {"foo", -32768, 0, 'g', -32768},
+      {"unsigned int", 32, 18, ' ', 32},  // row 18 fixes its size; the alias row of that name comes later
   };
   for (const Case& c : cases) {
     Unit u(base_line(7, c.size, c.name), 2);
@@ -84,6 +85,10 @@ TEST(TypBase, RowSearchByNameThenBySize) {
     EXPECT_EQ(u.kind_of(7), c.kind) << c.name << " " << c.size;
     EXPECT_EQ(u.size_of(7), c.size_after) << c.name << " " << c.size;
   }
+  Unit u(base_line(7, 0, "UNKNOWN TYPE"), 2);  // the first row: built-in index 0
+  typ_base(u.d.run, u.d.sym(0));
+  EXPECT_EQ(u.index_of(7), 0);
+  EXPECT_EQ(u.t().ty_count, 255);
 }
 
 TEST(TypDerived, PointerKinds) {

@@ -268,9 +268,10 @@ TEST(TypWrite, BoundsRangesAndParameters) {
   EXPECT_EQ(u.d.out_from(at), "02 04 04 00");
 }
 
-// Appended fields extend only a TY record of a kind that takes them; after a
-// record of another kind, or a type-defining record that wrote nothing (a
-// built-in type), they are a fatal error and nothing is written.
+// Appended fields extend only a TY record of a kind that takes them; before
+// any TY record or after one of another kind they are a fatal error and
+// nothing is written. A type-defining record that writes nothing (a built-in
+// type) leaves the TY record written last open.
 TEST(TypWrite, FieldsWithoutTheirTypeAreFatal) {
   Unit u(base_line(3, 16, "int"), 0);
   const aout::SymRec any = rec(33, 1, 5);
@@ -290,6 +291,13 @@ TEST(TypWrite, FieldsWithoutTheirTypeAreFatal) {
   typ_write(u.r(), u.d.sym(0), ' ');
   for (const auto& [what, append] : appends) EXPECT_EQ(fatal_text(append), text) << what << " after a built-in type";
   EXPECT_EQ(u.d.out(), "F0 20 00 F2 82 01 00 CE 20 54 00");
+
+  typ_derived(u.r(), rec(14, 2, 0), 'N');
+  typ_write(u.r(), rec(14, 2, 0), 'N');
+  typ_write(u.r(), u.d.sym(0), ' ');  // the built-in type again
+  const size_t at = u.d.pos();
+  typ_write_enumerator(u.r(), any);
+  EXPECT_EQ(u.d.out_from(at), "00 05") << "enumerator after an enumeration and a built-in type";
 }
 
 TEST(TypWrite, UnmappedRecordsWriteNothing) {

@@ -46,3 +46,13 @@ add_test(NAME cli.hexform.full_disk
   COMMAND sh -c "\"$0\" \"$1\" > /dev/full; echo \"exit $?\"" $<TARGET_FILE:hexform_bin> ${hexform_demo})
 set_tests_properties(cli.hexform.full_disk PROPERTIES
   PASS_REGULAR_EXPRESSION "Fatal: error while writing \"stdout\"\\.\nexit 1")
+
+# Standard input that a caller has already read from: the conversion starts
+# where the stream stands, and the range records are found from there.
+add_test(NAME cli.hexform.stdin_past_its_start COMMAND sh -c [[
+set -e
+{ printf 'JUNKJUN'; cat "$1"; } > "$2/prefixed.out"
+"$0" "$1" "$2/named.hex"
+{ dd bs=7 count=1 of=/dev/null 2>/dev/null; "$0"; } < "$2/prefixed.out" > "$2/advanced.hex"
+cmp "$2/named.hex" "$2/advanced.hex"
+]] $<TARGET_FILE:hexform_bin> ${hexform_demo} ${hexform_out})

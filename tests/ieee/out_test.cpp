@@ -24,8 +24,13 @@ TEST(OutNumber, TakesTheSmallestForm) {
       {128, "81 80"},
       {255, "81 FF"},
       {256, "82 01 00"},
+      {0xFFFF, "82 FF FF"},
+      {0x1234, "82 12 34"},
       {65536, "83 01 00 00"},
+      {0x123456, "83 12 34 56"},
+      {0xFFFFFF, "83 FF FF FF"},
       {16777216, "84 01 00 00 00"},
+      {0x12345678, "84 12 34 56 78"},
       {0xFFFFFFFF, "84 FF FF FF FF"},
   };
   for (auto [v, want] : cases) {
@@ -38,7 +43,8 @@ TEST(OutNumber, TakesTheSmallestForm) {
 TEST(OutLong, AlwaysFiveBytes) {
   Writer w;
   out_long(w.o, 5);
-  EXPECT_EQ(w.done(), "84 00 00 00 05");
+  out_long(w.o, 0x12345678);
+  EXPECT_EQ(w.done(), "84 00 00 00 05 84 12 34 56 78");
 }
 
 TEST(OutRecord, WritesEachLetter) {
