@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "absform/msg.h"
-#include "absform/run.h"
 #include "debug/dbg.h"
+#include "debug/run.h"
 #include "ieee/parts.h"
 #include "support/fatal.h"
 #include "support/format.h"
 #include "support/kvr.h"
+#include "target/msg.h"
 
 static constexpr const char* kProgram = "absform";
 

@@ -1,5 +1,5 @@
 #include <iostream>
 
-#include "absform/run.h"
+#include "absform/absform.h"
 
 int main(int argc, char** argv) { return absform_main(argc, argv, std::cout, std::cerr); }

@@ -23,14 +23,6 @@ inline constexpr uint32_t kRangeHeader = 8;    // four 16-bit fields, the third 
 inline constexpr uint32_t kRangeWide = 14;     // two unused, start, end, section
 inline constexpr uint32_t kRangeNarrow = 12;   // first field bits 0-5 = section, unused, start, end
 
-inline constexpr const char* kFmtHeader = "222112244";  // + "2" in the wide layout
-inline constexpr const char* kFmtSection = "44444";
-inline constexpr const char* kFmtSymbolWide = "42242";
-inline constexpr const char* kFmtSymbolNarrow = "4224";
-inline constexpr const char* kFmtRangeHeader = "2222";
-inline constexpr const char* kFmtRangeWide = "22442";
-inline constexpr const char* kFmtRangeNarrow = "2244";
-
 // Header offsets.
 inline constexpr uint32_t kOffMagic = 0;      // 2: AND 0xF9FF must be 1 (hexform also takes 2)
 inline constexpr uint32_t kOffVersion = 2;    // 1: 4 = wide layout
@@ -138,6 +130,28 @@ inline Layout layout_of(const Header& h, bool wide, uint32_t header_size) {
   l.names_at = l.symbols_at + uint64_t{l.symbol_size()} * l.symbols;
   l.ranges_at = l.names_at + h.names_size;
   return l;
+}
+
+// Decoders of the records as they stand in the file: the one reading of the
+// format that absform's reader, hexform's reader and aoutdump share. Each
+// takes the record's bytes (kHeaderNarrow for the header, then
+// kOffCountExt's two bytes when header_size_of says so).
+Header decode_header(const uint8_t* b);
+void decode_count_ext(Header& h, const uint8_t* b);
+inline uint32_t header_size_of(const Header& h) { return h.version == kVersionWide ? kHeaderWide : kHeaderNarrow; }
+// Symbol and range records have the wide layout for the 80166 and for
+// versions with bit 1 set.
+inline bool wide_records(const Header& h) { return h.processor == kProc80166 || (h.version & 2) != 0; }
+inline bool magic_ok(const Header& h) { return (h.magic & kMagicMask) == 1; }
+SectionRec decode_section(const uint8_t* b);
+SymRec decode_symbol(const uint8_t* b, bool wide);   // narrow: the section is type bits 0-5
+RangeRec decode_range(const uint8_t* b, bool wide);  // narrow: the section is bits 0-5 of the first field
+inline uint16_t range_count(const uint8_t* range_header) { return get_u16le(range_header + 4); }
+
+// Publicity of a plain symbol (class 0): bit 6, or bit 7 unless the magic
+// word has bit 10 set.
+inline bool is_public(const SymRec& s, uint32_t flag10) {
+  return (s.type & kPublicBit6) || ((s.type & kPublicBit7) && flag10 == 0);
 }
 
 }  // namespace aout

@@ -5,27 +5,16 @@
 
 #include <cstring>
 
-#include "absform/msg.h"
-#include "absform/tgt.h"
+#include "target/msg.h"
+#include "target/tgt.h"
 
 using namespace aout;
 
 namespace {
 
-// Reads fields of 1, 2 or 4 little-endian bytes, one per width character;
-// a read past the end of the file is fatal once the whole record is read.
-template <typename... Fields>
-void getofmt(InStream& s, Fields&... f) {
-  auto one = [&s](auto& field) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < sizeof field; ++i) {
-      int c = s.get();
-      v |= static_cast<uint32_t>(c < 0 ? 0xFF : c) << (8 * i);
-    }
-    field = static_cast<std::remove_reference_t<decltype(field)>>(v);
-  };
-  (one(f), ...);
-  if (s.eof()) msg_fatal("unexpected end of file on input");
+// The next n bytes of a record; a record that the file cuts short is fatal.
+void get_record(InStream& s, uint8_t* b, size_t n) {
+  if (s.read(b, n) != n) msg_fatal("unexpected end of file on input");
 }
 
 void seek_to(InStream& s, uint64_t pos) {
@@ -38,13 +27,15 @@ void seek_to(InStream& s, uint64_t pos) {
 void hd_open(HdState& h, TgtState& t, const std::string& path) {
   if (!h.file.open(path)) msg_fatal("cannot open input file \"%s\"", path.c_str());
   for (InStream* s : {&h.head, &h.sym, &h.range, &h.image}) s->attach(&h.file);
+  uint8_t b[kHeaderWide];
+  get_record(h.head, b, kHeaderNarrow);
   Header& x = h.h;
-  getofmt(h.head, x.magic, x.version, x.processor, x.flags, x.sections_lo, x.sections_hi, x.skipped, x.symbols,
-          x.image_size, x.names_size);
+  x = decode_header(b);
   tgt_select(t, x.processor);
-  if ((x.magic & kMagicMask) != 1 || x.version != kVersionWide || t.code != kProc80166)
+  if (!magic_ok(x) || x.version != kVersionWide || t.code != kProc80166)
     msg_fatal("input is not a valid a.out load-file");
-  getofmt(h.head, x.count_ext);
+  get_record(h.head, b + kOffCountExt, 2);
+  decode_count_ext(x, b + kOffCountExt);
   tgt_setflag10(t, x.magic & kMagicFlag10);
   tgt_setorder(t, x.flags);
   h.lay = layout_of(x, true, kHeaderWide);
@@ -61,7 +52,9 @@ bool hd_nextsection(HdState& h, SectionRec& s, const char** name, int* kind) {
     h.section_cursor = 0;
     return false;
   }
-  getofmt(h.head, s.start, s.size, s.unused, s.stored, s.align);
+  uint8_t b[kSectionSize];
+  get_record(h.head, b, sizeof b);
+  s = decode_section(b);
   SymRec own;
   int64_t index = int64_t{h.lay.symbols} - h.lay.sections + h.section_cursor;
   if (hd_symbol(h, index, own)) {
@@ -76,20 +69,18 @@ bool hd_nextsection(HdState& h, SectionRec& s, const char** name, int* kind) {
   return true;
 }
 
-// A symbol record that straddles the input buffer's end: field by field.
+// A symbol record that straddles the input buffer's end.
 [[gnu::noinline]] static void read_symbol(InStream& in, SymRec& s) {
-  getofmt(in, s.name, s.type, s.desc, s.value, s.section);
+  uint8_t b[kSymbolWide];
+  get_record(in, b, sizeof b);
+  s = decode_symbol(b, true);
 }
 
 bool hd_symbol(HdState& h, int64_t index, SymRec& s) {
   if (index < 0 || index >= h.lay.symbols) return false;
   if (index != h.next_symbol) seek_to(h.sym, h.lay.symbol_at(static_cast<uint64_t>(index)));
   if (const uint8_t* p = h.sym.take(kSymbolWide)) {  // the whole record is buffered: decode it in place
-    s.name = get_u32le(p);
-    s.type = get_u16le(p + 4);
-    s.desc = get_u16le(p + 6);
-    s.value = get_u32le(p + 8);
-    s.section = get_u16le(p + 12);
+    s = decode_symbol(p, true);
   } else {
     read_symbol(h.sym, s);
   }
@@ -124,16 +115,17 @@ const char* hd_name(HdState& h, uint32_t offset) {
 bool hd_range(HdState& h, uint16_t section, uint32_t& start, uint32_t& end) {
   if (!h.range_positioned) {
     seek_to(h.range, h.lay.ranges_at);
-    uint16_t f0, f1, count, f3;
-    getofmt(h.range, f0, f1, count, f3);
-    h.range_left = count;
+    uint8_t b[kRangeHeader];
+    get_record(h.range, b, sizeof b);
+    h.range_left = range_count(b);
     h.range_pending = false;
     h.range_positioned = true;
   }
   if (h.range_left == 0) return false;
   if (!h.range_pending) {
-    RangeRec& p = h.pending;
-    getofmt(h.range, p.f0, p.f1, p.start, p.end, p.section);
+    uint8_t b[kRangeWide];
+    get_record(h.range, b, sizeof b);
+    h.pending = decode_range(b, true);
     h.range_pending = true;
   }
   if (h.pending.section != section) return false;  // stays pending for a later section
@@ -148,12 +140,11 @@ void hd_rangerewind(HdState& h) { h.range_positioned = false; }
 
 void hd_checkend(HdState& h) {
   seek_to(h.range, h.lay.ranges_at);
-  uint16_t f0, f1, count, f3;
-  getofmt(h.range, f0, f1, count, f3);
-  if (count > 0) {
+  uint8_t b[kRangeHeader];
+  get_record(h.range, b, sizeof b);
+  if (const uint16_t count = range_count(b); count > 0) {
     seek_to(h.range, h.lay.ranges_at + kRangeHeader + uint64_t{count} * kRangeWide - 1);
-    uint8_t last;
-    getofmt(h.range, last);
+    get_record(h.range, b, 1);
   }
   h.range_positioned = false;  // the range stream was moved
 }

@@ -12,13 +12,13 @@
 #include <cstring>
 #include <string>
 
-#include "absform/msg.h"
-#include "absform/run.h"
-#include "absform/tgt.h"
 #include "aout/hd.h"
+#include "debug/run.h"
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
 #include "ieee/sec.h"
+#include "target/msg.h"
+#include "target/tgt.h"
 
 namespace {
 

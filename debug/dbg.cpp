@@ -6,15 +6,15 @@
 
 #include <cstring>
 
-#include "absform/msg.h"
-#include "absform/run.h"
 #include "aout/hd.h"
 #include "debug/blk.h"
 #include "debug/gen.h"
 #include "debug/parse_state.h"
 #include "debug/regmap.h"
+#include "debug/run.h"
 #include "debug/typ.h"
 #include "ieee/out.h"
+#include "target/msg.h"
 
 namespace {
 

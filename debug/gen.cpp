@@ -1,13 +1,13 @@
 // Variables, constants, based variables and assembler symbols.
 #include "debug/gen.h"
 
-#include "absform/msg.h"
-#include "absform/run.h"
 #include "debug/regmap.h"
+#include "debug/run.h"
 #include "debug/typ.h"
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
 #include "ieee/sec.h"
+#include "target/msg.h"
 
 static constexpr int kClassParam = 34;
 static constexpr int kClassLabel = 27;

@@ -23,8 +23,8 @@
 }
 
 %code {
-#include "absform/msg.h"
-#include "absform/run.h"
+#include "target/msg.h"
+#include "debug/run.h"
 #include "aout/hd.h"
 #include "debug/blk.h"
 #include "debug/dbg.h"

@@ -6,9 +6,9 @@
 #include <initializer_list>
 #include <new>
 
-#include "absform/msg.h"
-#include "absform/run.h"
 #include "aout/hd.h"
+#include "debug/run.h"
+#include "target/msg.h"
 
 namespace {
 
@@ -47,8 +47,7 @@ constexpr std::array<uint8_t, kTokens> kPassMask = make_masks();
 int token_of(const Run& r, const aout::SymRec& s) {
   int cls = s.cls();
   if (cls != 0) return cls;
-  bool pub = (s.type & aout::kPublicBit6) || ((s.type & aout::kPublicBit7) && r.tgt.flag10 == 0);
-  return pub ? kTokPublic : kTokLocal;
+  return aout::is_public(s, r.tgt.flag10) ? kTokPublic : kTokLocal;
 }
 
 }  // namespace

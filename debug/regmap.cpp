@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "absform/msg.h"
-#include "absform/run.h"
+#include "debug/run.h"
+#include "target/msg.h"
 
 static constexpr int kRegEntries = static_cast<int>(sizeof(TgtState::reg_number) / sizeof(int));
 

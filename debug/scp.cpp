@@ -7,12 +7,12 @@
 #include <cstring>
 #include <new>
 
-#include "absform/msg.h"
-#include "absform/run.h"
 #include "debug/gen.h"
+#include "debug/run.h"
 #include "debug/typ.h"
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
+#include "target/msg.h"
 
 static constexpr uint32_t kLookupBuckets = 511;
 static constexpr int32_t kFramesPerBlock = 10;

@@ -14,10 +14,10 @@
 
 #include <cstdint>
 
-#include "absform/reg.h"
 #include "aout/aout_format.h"
 #include "support/htb.h"
 #include "support/pmm.h"
+#include "target/reg.h"
 
 struct Run;
 

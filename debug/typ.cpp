@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "absform/msg.h"
-#include "absform/run.h"
 #include "aout/hd.h"
+#include "debug/run.h"
+#include "target/msg.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 //   TY  F2 type-index CE name-index kind-letter body...
 #include <cstring>
 
-#include "absform/msg.h"
-#include "absform/run.h"
 #include "aout/hd.h"
 #include "debug/lex.h"
+#include "debug/run.h"
 #include "debug/typ.h"
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
+#include "target/msg.h"
 
 namespace {
 

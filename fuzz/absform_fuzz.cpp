@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "absform/run.h"
+#include "absform/absform.h"
 #include "fuzz/harness.h"
 #ifdef FUZZ_WITH_DUMPTOOLS
 #include "tools/dumptools.h"

@@ -25,28 +25,22 @@ void hd_getofmt(HexRun& r, InStream& in, const char* widths, uint32_t* fields) {
   }
 }
 
+// The next n bytes of a record, each through hd_getbyte.
+static void hd_getrecord(HexRun& r, InStream& in, uint8_t* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) b[i] = hd_getbyte(r, in);
+}
+
 void hd_header(HexRun& r) {
   HexIn& in = r.in;
-  uint32_t f[9];
-  hd_getofmt(r, in.s, aout::kFmtHeader, f);  // version and processor come as one 16-bit field
-  in.h.magic = static_cast<uint16_t>(f[0]);
-  in.h.version = static_cast<uint8_t>(f[1]);
-  in.h.processor = static_cast<uint8_t>(f[1] >> 8);
-  in.h.flags = static_cast<uint16_t>(f[2]);
-  in.h.sections_lo = static_cast<uint8_t>(f[3]);
-  in.h.sections_hi = static_cast<uint8_t>(f[4]);
-  in.h.skipped = static_cast<uint16_t>(f[5]);
-  in.h.symbols = static_cast<uint16_t>(f[6]);
-  in.h.image_size = f[7];
-  in.h.names_size = f[8];
-  in.header_size = aout::kHeaderNarrow;
-  if (in.h.version == aout::kVersionWide) {
-    uint32_t ext;
-    hd_getofmt(r, in.s, "2", &ext);
-    in.h.count_ext = static_cast<uint16_t>(ext);
-    in.header_size = aout::kHeaderWide;
+  uint8_t b[aout::kHeaderWide];
+  hd_getrecord(r, in.s, b, aout::kHeaderNarrow);
+  in.h = aout::decode_header(b);
+  in.header_size = aout::header_size_of(in.h);
+  if (in.header_size == aout::kHeaderWide) {
+    hd_getrecord(r, in.s, b + aout::kOffCountExt, 2);
+    aout::decode_count_ext(in.h, b + aout::kOffCountExt);
   }
-  in.wide = in.h.processor == aout::kProc80166 || (in.h.version & 2) != 0;
+  in.wide = aout::wide_records(in.h);
   const uint16_t magic = in.h.magic & aout::kMagicMask;
   if (magic != 1 && magic != 2) hex_fatal("\"%s\" is not a valid a.out file.\n", r.opt.in_name.c_str());
   // A header that mixes the layouts is measured by the bytes it really has.
@@ -55,37 +49,27 @@ void hd_header(HexRun& r) {
 
 void hd_sections(HexRun& r, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t f[5];
-    hd_getofmt(r, r.in.s, aout::kFmtSection, f);
-    r.in.sections.push_back({f[0], f[1], f[2], f[3], f[4]});
+    uint8_t b[aout::kSectionSize];
+    hd_getrecord(r, r.in.s, b, sizeof b);
+    r.in.sections.push_back(aout::decode_section(b));
   }
 }
 
 // Reads the range header and records from s, which stands at the range part.
 static void load_ranges(HexRun& r, InStream& s) {
   HexIn& in = r.in;
-  uint32_t head[4];
-  hd_getofmt(r, s, aout::kFmtRangeHeader, head);
+  uint8_t b[aout::kRangeWide];
+  hd_getrecord(r, s, b, aout::kRangeHeader);
+  const uint16_t count = aout::range_count(b);
   try {
-    in.ranges.reserve(head[2]);
+    in.ranges.reserve(count);
   } catch (const std::bad_alloc&) {
     hex_fatal("memory allocation failed (range records)\n");
   }
-  for (uint32_t i = 0; i < head[2]; ++i) {
-    uint32_t f[5];
-    RangeRec rec;
-    if (in.wide) {
-      hd_getofmt(r, s, aout::kFmtRangeWide, f);
-      rec.section = static_cast<uint16_t>(f[4]);
-    } else {
-      hd_getofmt(r, s, aout::kFmtRangeNarrow, f);
-      rec.section = static_cast<uint16_t>(f[0] & 0x3F);
-    }
-    rec.f0 = static_cast<uint16_t>(f[0]);
-    rec.f1 = static_cast<uint16_t>(f[1]);
-    rec.start = f[2];
-    rec.end = f[3];
-    in.ranges.push_back(rec);
+  const uint32_t size = in.wide ? aout::kRangeWide : aout::kRangeNarrow;
+  for (uint32_t i = 0; i < count; ++i) {
+    hd_getrecord(r, s, b, size);
+    in.ranges.push_back(aout::decode_range(b, in.wide));
   }
   in.ranges_loaded = true;
   in.use = 0;
@@ -155,8 +139,8 @@ void hd_checkend(HexRun& r) {
   // No range records are read from such a file, but a range part that is
   // there must be whole.
   if (s.get() < 0) return;
-  uint32_t head[4];
-  hd_getofmt(r, s, "1222", head);  // the rest of the range header; [2] is the record count
-  const uint64_t rest = uint64_t{head[2]} * (in.wide ? aout::kRangeWide : aout::kRangeNarrow);
+  uint8_t head[aout::kRangeHeader];
+  hd_getrecord(r, s, head + 1, aout::kRangeHeader - 1);  // the rest of the range header
+  const uint64_t rest = uint64_t{aout::range_count(head)} * (in.wide ? aout::kRangeWide : aout::kRangeNarrow);
   forward_to(r, s, s.tell() + rest);
 }

@@ -3,14 +3,14 @@
 // final values, so every field that can change has a fixed width.
 #include "ieee/parts.h"
 
-#include "absform/msg.h"
-#include "absform/run.h"
 #include "ieee/ieee_codes.h"
+#include "ieee/module.h"
+#include "target/msg.h"
 
 using aout::SectionRec;
 using aout::SymRec;
 
-void part_header(Run& r) {
+void part_header(Module& r) {
   out_record(r.out, "bss", {kMB, r.tgt.name ? r.tgt.name : "", r.module_name});
   out_record(r.out, "biic", {kAD, r.tgt.bits_per_mau, r.tgt.maus_per_address, r.tgt.order});
   uint32_t asw[8];
@@ -20,14 +20,14 @@ void part_header(Run& r) {
   for (int n = 0; n < 8; ++n) out_record(r.out, "bbbL", {kAS, kLetterW, n, asw[n]});
 }
 
-void part_adext(Run& r) {
+void part_adext(Module& r) {
   uint32_t k = ++r.name_count;
   out_record(r.out, "bis", {kNN, k, ""});
   out_record(r.out, "bbiiii", {kAT, kLetterN, k, 0, 38, 1});
   out_record(r.out, "bbiiii", {kAT, kLetterN, k, 0, 39, 2});
 }
 
-void part_env(Run& r) {
+void part_env(Module& r) {
   if (r.env_name == 0) r.env_name = ++r.name_count;
   uint32_t m = r.env_name;
   out_record(r.out, "bis", {kNN, m, ""});
@@ -35,7 +35,7 @@ void part_env(Run& r) {
   out_record(r.out, "bbiiiLii", {kAT, kLetterN, m, 0, 54, r.tgt.tool_number, r.tgt.version, r.tgt.revision});
 }
 
-static char type_letter(Run& r, uint32_t section, const SectionRec& s, const char* name) {
+static char type_letter(Module& r, uint32_t section, const SectionRec& s, const char* name) {
   if (!r.sec.types_known) return 'P';
   switch (sec_type(r.sec, section)) {
     case 1: return 'P';
@@ -45,7 +45,7 @@ static char type_letter(Run& r, uint32_t section, const SectionRec& s, const cha
   }
 }
 
-void part_sections(Run& r, bool first) {
+void part_sections(Module& r, bool first) {
   hd_rangerewind(r.hd);
   SectionRec s;
   const char* name = nullptr;
@@ -79,11 +79,7 @@ bool HoleWalk::next(uint32_t& h, uint32_t& e) {
   return true;
 }
 
-static bool is_public(const Run& r, const SymRec& s) {
-  return (s.type & aout::kPublicBit6) || (r.tgt.flag10 == 0 && (s.type & aout::kPublicBit7));
-}
-
-void gen_public(Run& r, const SymRec& s) {
+void gen_public(Module& r, const SymRec& s) {
   uint32_t k = ++r.name_count;
   out_record(r.out, "bis", {kNI, k, hd_name(r.hd, s.name)});
   if (s.section >= 2 && sec_type(r.sec, s.section) == 1)
@@ -93,12 +89,12 @@ void gen_public(Run& r, const SymRec& s) {
   out_record(r.out, "bbil", {kAS, kLetterI, k, tgt_maus(r.tgt, static_cast<int32_t>(s.value))});
 }
 
-void part_externals(Run& r) {
+void part_externals(Module& r) {
   SymRec s;
   for (int64_t i = 0; hd_symbol(r.hd, i, s); ++i) {
     switch (s.high_byte()) {
       case aout::kClassPlain:
-        if (is_public(r, s)) gen_public(r, s);
+        if (aout::is_public(s, r.tgt.flag10)) gen_public(r, s);
         break;
       case aout::kClassSecType:
         r.sec.types_known = true;
@@ -112,7 +108,7 @@ void part_externals(Run& r) {
 }
 
 // Places the load address: SB and ASP.
-static void load_address(Run& r, uint32_t section, uint32_t addr) {
+static void load_address(Module& r, uint32_t section, uint32_t addr) {
   int index = sec_index(r.sec, section, addr);
   out_record(r.out, "bi", {kSB, index});
   out_record(r.out, "bbil", {kAS, kLetterP, index, tgt_maus(r.tgt, static_cast<int32_t>(addr))});
@@ -122,7 +118,7 @@ static void load_address(Run& r, uint32_t section, uint32_t addr) {
 // record type, the count, the bytes). The image is the bulk of most modules,
 // so each record is assembled in the output buffer and its bytes are read
 // straight into it; a failed read leaves the record unwritten.
-static void contents(Run& r, uint64_t count) {
+static void contents(Module& r, uint64_t count) {
   constexpr uint32_t kMaxLoad = 127;
   while (count > 0) {
     const uint32_t k = count < kMaxLoad ? static_cast<uint32_t>(count) : kMaxLoad;
@@ -135,7 +131,7 @@ static void contents(Run& r, uint64_t count) {
   }
 }
 
-void part_data(Run& r) {
+void part_data(Module& r) {
   r.part[5] = out_tell(r.out);
   hd_rangerewind(r.hd);
   SectionRec s;
@@ -181,7 +177,7 @@ void part_data(Run& r) {
   }
 }
 
-void part_trailer(Run& r) {
+void part_trailer(Module& r) {
   r.part[6] = out_tell(r.out);
   out_record(r.out, "bbblb",
              {kAS, kLetterG, kOpenParen, tgt_maus(r.tgt, static_cast<int32_t>(r.opt.start_address)), kCloseParen});

@@ -4,24 +4,24 @@
 
 #include "aout/aout_format.h"
 
-struct Run;
+struct Module;
 
-void part_header(Run& r);                // MB, AD, ASW0..ASW7
-void part_adext(Run& r);                 // NN, ATN 38, ATN 39
-void part_env(Run& r);                   // NN, ATN 53, ATN 54 (same name index on the rewrite)
-void part_sections(Run& r, bool first);  // ST, SA, ASS, ASL; the first write builds the section table
-void part_externals(Run& r);             // public symbols and section type records
-void gen_public(Run& r, const aout::SymRec& s);
-void part_data(Run& r);     // SB, ASP, LD
-void part_trailer(Run& r);  // ASG, ME
+void part_header(Module& r);                // MB, AD, ASW0..ASW7
+void part_adext(Module& r);                 // NN, ATN 38, ATN 39
+void part_env(Module& r);                   // NN, ATN 53, ATN 54 (same name index on the rewrite)
+void part_sections(Module& r, bool first);  // ST, SA, ASS, ASL; the first write builds the section table
+void part_externals(Module& r);             // public symbols and section type records
+void gen_public(Module& r, const aout::SymRec& s);
+void part_data(Module& r);     // SB, ASP, LD
+void part_trailer(Module& r);  // ASG, ME
 
 // Walks the holes of one section in order, refusing holes that go back, end
 // before they start or leave the section. cur is where the last hole ended.
 struct HoleWalk {
-  HoleWalk(Run& run, uint32_t sn, const char* sname, const aout::SectionRec& sec)
+  HoleWalk(Module& run, uint32_t sn, const char* sname, const aout::SectionRec& sec)
       : r(run), section(sn), name(sname), s(sec), cur(sec.start) {}
   bool next(uint32_t& h, uint32_t& e);
-  Run& r;
+  Module& r;
   uint32_t section;
   const char* name;
   const aout::SectionRec& s;

@@ -1,8 +1,8 @@
 // The section table, indexed by a.out section number (2 = first section).
 #include "ieee/sec.h"
 
-#include "absform/msg.h"
-#include "absform/run.h"
+#include "ieee/module.h"
+#include "target/msg.h"
 
 SecEntry* sec_entry(SecTable& t, uint32_t section) {
   if (section >= t.e.size() || !t.e[section].used) return nullptr;
@@ -18,13 +18,13 @@ void sec_new(SecTable& t, uint32_t section, int16_t index, uint32_t start) {
   e.start = start;
 }
 
-void sec_setsectype(Run& r, const aout::SymRec& s) {
+void sec_setsectype(Module& r, const aout::SymRec& s) {
   SecEntry* e = sec_entry(r.sec, s.section);
   if (!e) msg_fatal("invalid section number in sec_setsectype()");
   if (!e->type_set) e->type = (s.desc >> 8) == 0x78 ? 1 : 2;
 }
 
-void sec_settype(Run& r, const aout::SymRec& s) {
+void sec_settype(Module& r, const aout::SymRec& s) {
   SecEntry* e = sec_entry(r.sec, s.section);
   if (!e) msg_fatal("invalid section number in sec_settype()");
   int16_t type = static_cast<int16_t>(s.desc);
@@ -33,7 +33,7 @@ void sec_settype(Run& r, const aout::SymRec& s) {
   e->type_set = true;
 }
 
-void sec_setmvalue(Run& r, const aout::SymRec& s) {
+void sec_setmvalue(Module& r, const aout::SymRec& s) {
   SecEntry* e = sec_entry(r.sec, s.section);
   if (!e) msg_fatal("invalid section number in sec_setmvalue()");
   int16_t mvalue = static_cast<int16_t>(s.desc);

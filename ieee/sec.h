@@ -7,7 +7,7 @@
 
 #include "aout/aout_format.h"
 
-struct Run;
+struct Module;
 
 struct SecEntry {
   bool used = false;
@@ -27,9 +27,9 @@ struct SecTable {
 
 SecEntry* sec_entry(SecTable& t, uint32_t section);  // null when there is no entry
 void sec_new(SecTable& t, uint32_t section, int16_t index, uint32_t start);
-void sec_setsectype(Run& r, const aout::SymRec& s);
-void sec_settype(Run& r, const aout::SymRec& s);
-void sec_setmvalue(Run& r, const aout::SymRec& s);
+void sec_setsectype(Module& r, const aout::SymRec& s);
+void sec_settype(Module& r, const aout::SymRec& s);
+void sec_setmvalue(Module& r, const aout::SymRec& s);
 int sec_mvalue(SecTable& t, uint32_t section);
 int sec_type(SecTable& t, uint32_t section);
 int sec_index(SecTable& t, uint32_t section, uint32_t address);

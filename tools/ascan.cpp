@@ -11,7 +11,6 @@
 
 using ull = unsigned long long;
 using aout::get_u16le;
-using aout::get_u32le;
 
 static void fault(AoutScan& s, uint64_t at, std::string text) {
   if (!s.fault || at < s.fault->at) s.fault = AoutFault{at, std::move(text)};
@@ -76,36 +75,21 @@ static bool read_name(const ByteSrc& src, uint64_t off, std::string& name) {
 static aout::SymRec symbol_at(const ByteSrc& src, const AoutScan& s, uint64_t i) {
   uint8_t b[aout::kSymbolWide] = {};
   src.read_at(s.lay.symbol_at(i), b, s.lay.symbol_size());
-  aout::SymRec r;
-  r.name = get_u32le(b);
-  r.type = get_u16le(b + 4);
-  r.desc = get_u16le(b + 6);
-  r.value = get_u32le(b + 8);
-  r.section = s.wide ? get_u16le(b + 12) : static_cast<uint16_t>(r.type & 0x3F);
-  return r;
+  return aout::decode_symbol(b, s.wide);
 }
 
 static bool read_header(AoutScan& s, const ByteSrc& src, std::ostream* dump) {
   uint8_t b[aout::kHeaderWide] = {};
   size_t n = src.read_at(0, b, sizeof b);
   aout::Header& h = s.h;
-  h.magic = get_u16le(b + aout::kOffMagic);
-  h.version = b[aout::kOffVersion];
-  h.processor = b[aout::kOffProcessor];
-  h.flags = get_u16le(b + aout::kOffFlags);
-  h.sections_lo = b[aout::kOffSections];
-  h.sections_hi = b[aout::kOffSections + 1];
-  h.skipped = get_u16le(b + aout::kOffSkipped);
-  h.symbols = get_u16le(b + aout::kOffSymbols);
-  h.image_size = get_u32le(b + aout::kOffImage);
-  h.names_size = get_u32le(b + aout::kOffNames);
-  s.header_size = h.version == aout::kVersionWide ? aout::kHeaderWide : aout::kHeaderNarrow;
+  h = aout::decode_header(b);
+  s.header_size = aout::header_size_of(h);
   if (n < s.header_size) {
     damage(s, n, format("the file (0x%zX bytes) ends inside the %u-byte header", n, s.header_size));
     return false;
   }
-  if (s.header_size == aout::kHeaderWide) h.count_ext = get_u16le(b + aout::kOffCountExt);
-  s.wide = h.processor == aout::kProc80166 || (h.version & 2) != 0;
+  if (s.header_size == aout::kHeaderWide) aout::decode_count_ext(h, b + aout::kOffCountExt);
+  s.wide = aout::wide_records(h);
   s.has_ranges = (h.magic & aout::kMagicFlag10) != 0 || h.processor == aout::kProc80166;
   s.holes = h.processor == aout::kProc80166;
   s.lay = aout::layout_of(h, s.wide, s.header_size);
@@ -130,8 +114,7 @@ static void read_sections(AoutScan& s, const ByteSrc& src) {
   for (uint64_t i = 0; i < held; ++i) {
     uint8_t b[aout::kSectionSize];
     src.read_at(s.header_size + i * aout::kSectionSize, b, sizeof b);
-    s.sections.push_back(
-        aout::SectionRec{get_u32le(b), get_u32le(b + 4), get_u32le(b + 8), get_u32le(b + 12), get_u32le(b + 16)});
+    s.sections.push_back(aout::decode_section(b));
   }
   s.kinds.assign(s.sections.size(), 0);
   s.section_names.assign(s.sections.size(), "");
@@ -159,13 +142,7 @@ static void read_ranges(AoutScan& s, const ByteSrc& src) {
   block_held(s, at, s.range_header[2], size, "range record");
   for (uint64_t j = 0; j < held; ++j) {
     src.read_at(at + j * size, b, size);
-    aout::RangeRec r;
-    r.f0 = get_u16le(b);
-    r.f1 = get_u16le(b + 2);
-    r.start = get_u32le(b + 4);
-    r.end = get_u32le(b + 8);
-    r.section = s.wide ? get_u16le(b + 12) : static_cast<uint16_t>(r.f0 & 0x3F);
-    s.ranges.push_back(r);
+    s.ranges.push_back(aout::decode_range(b, s.wide));
   }
 }
 
@@ -259,10 +236,6 @@ static void print_sections(const AoutScan& s, std::ostream& os) {
   }
 }
 
-static bool is_public(const AoutScan& s, const aout::SymRec& r) {
-  return (r.type & aout::kPublicBit6) || ((s.h.magic & aout::kMagicFlag10) == 0 && (r.type & aout::kPublicBit7));
-}
-
 static void read_symbols(AoutScan& s, const ByteSrc& src, std::ostream* dump) {
   uint64_t held = records_held(s, s.lay.symbols_at, s.lay.symbols, s.lay.symbol_size());
   block_held(s, s.lay.symbols_at, s.lay.symbols, s.lay.symbol_size(), "symbol record");
@@ -274,12 +247,7 @@ static void read_symbols(AoutScan& s, const ByteSrc& src, std::ostream* dump) {
     uint64_t at = s.lay.symbol_at(i);
     uint8_t b[aout::kSymbolWide] = {};
     c.read(b, s.lay.symbol_size());
-    aout::SymRec r;
-    r.name = get_u32le(b);
-    r.type = get_u16le(b + 4);
-    r.desc = get_u16le(b + 6);
-    r.value = get_u32le(b + 8);
-    r.section = s.wide ? get_u16le(b + 12) : static_cast<uint16_t>(r.type & 0x3F);
+    const aout::SymRec r = aout::decode_symbol(b, s.wide);
     if (!read_name(src, r.name, name))
       fault(s, at,
             format("symbol record %llu: its name at 0x%X has no NUL before the end of the file", (ull)i, r.name));
@@ -302,7 +270,8 @@ static void read_symbols(AoutScan& s, const ByteSrc& src, std::ostream* dump) {
       ++u.count;
     }
     if (dump) {
-      const char* role = cls == 0 ? (is_public(s, r) ? "public symbol" : "symbol") : aclass_name(kind);
+      const char* role = cls == 0 ? (aout::is_public(r, s.h.magic & aout::kMagicFlag10) ? "public symbol" : "symbol")
+                                  : aclass_name(kind);
       *dump << format("%08llX  symbol   %5llu class %3u%s %-22s flags 0x%02X desc 0x%04X value 0x%08X section %u %s\n",
                       (ull)at, (ull)i, kind, (cls & 0x80) ? "+128" : "", role, r.type & 0xFF, r.desc, r.value,
                       r.section, dtext_quoted(name).c_str());

@@ -1,5 +1,7 @@
 // absform end to end: command line, messages, exit codes and the module
 // written for load files without debug records.
+#include "absform/absform.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "absform/run.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/hexstr.h"
 #include "tests/support/temp_file.h"

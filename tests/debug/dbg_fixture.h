@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "absform/run.h"
 #include "aout/hd.h"
+#include "debug/run.h"
 #include "support/fatal.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/fatal_text.h"

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "absform/run.h"
+#include "absform/absform.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/temp_file.h"
 #include "tools/bytesrc.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "absform/tgt.h"
+#include "target/tgt.h"
 #include "tests/debug/dbg_fixture.h"
 
 namespace {

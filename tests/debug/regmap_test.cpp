@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "absform/run.h"
+#include "debug/run.h"
 #include "support/fatal.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "absform/tgt.h"
+#include "target/tgt.h"
 #include "tests/debug/dbg_fixture.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "absform/tgt.h"
 #include "debug/lex.h"
 #include "debug/typ.h"
 #include "support/fatal.h"
+#include "target/tgt.h"
 #include "tests/debug/dbg_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "absform/run.h"
+#include "absform/absform.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/temp_file.h"
 #include "tools/dumptools.h"

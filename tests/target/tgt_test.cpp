@@ -1,5 +1,5 @@
 // Target settings: processor rows, compiler kinds, address widths, MAUs.
-#include "absform/tgt.h"
+#include "target/tgt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Target settings: the processor table and the values the load file and the
 // debug records supply.
-#include "absform/tgt.h"
+#include "target/tgt.h"
 
 #include <cstdio>
 
-#include "absform/msg.h"
+#include "target/msg.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 // Messages of absform.
-#include "absform/msg.h"
+#include "target/msg.h"
 
 #include <ostream>
 
-#include "absform/run.h"
 #include "support/fatal.h"
 
 void msg_fatal(const char* fmt, ...) {
@@ -14,21 +13,21 @@ void msg_fatal(const char* fmt, ...) {
   throw FatalError(1, FatalError::To::out, "Fatal error: " + text + "\n");
 }
 
-void msg_warning(Run& r, const char* fmt, ...) {
+void msg_warning(Messages& r, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   r.msg << "Warning: " << vformat(fmt, ap) << "\n";
   va_end(ap);
 }
 
-void msg_print(Run& r, const char* fmt, ...) {
+void msg_print(Messages& r, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   r.msg << vformat(fmt, ap);
   va_end(ap);
 }
 
-void msg_oldstyle(Run& r) {
+void msg_oldstyle(Messages& r) {
   if (r.oldstyle_warned) return;
   r.oldstyle_warned = true;
   msg_warning(r, "Input file with old-style lifetime information");

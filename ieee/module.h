@@ -1,16 +1,17 @@
-// One conversion of absform: everything a run needs, owned in one place, so
-// that tests, benchmarks and fuzzers can run many conversions in-process.
+// The module being written and what it is written from: the options of the
+// conversion, the target settings, the reader, the writer, the section table
+// and the counters that the parts share. The debug translation extends it
+// into the whole run (debug/run.h).
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 
-#include "absform/tgt.h"
 #include "aout/hd.h"
-#include "debug/debug_state.h"
 #include "ieee/out.h"
 #include "ieee/sec.h"
+#include "target/msg.h"
+#include "target/tgt.h"
 
 struct Options {
   std::string in_path, out_path;
@@ -19,10 +20,8 @@ struct Options {
   uint32_t strict = 0;         // -c<n> sets bit n-1 for 1 <= n <= 15
 };
 
-struct Run {
-  explicit Run(std::ostream& m) : msg(m) {}
-  std::ostream& msg;  // std::cout in main, a stringstream in tests
-  bool oldstyle_warned = false;
+struct Module : Messages {
+  explicit Module(std::ostream& m) : Messages(m) {}
   Options opt;
   TgtState tgt;
   HdState hd;
@@ -32,7 +31,4 @@ struct Run {
   uint32_t part[8] = {};     // part offsets announced by ASW0..ASW7
   uint32_t env_name = 0;     // name index of the environment part, fixed by its first write
   uint32_t name_count = 31;  // bumped before each use: the first index is 32
-  DebugState dbg;
 };
-
-int absform_main(int argc, char** argv, std::ostream& out, std::ostream& err);

@@ -1,5 +1,5 @@
 // Register names of the 80166 and their register codes.
-#include "absform/reg.h"
+#include "target/reg.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Register names: codes of every operand class, the table's size and order,
 // and names that must not resolve.
-#include "absform/reg.h"
+#include "target/reg.h"
 
 #include <gtest/gtest.h>
 
