@@ -18,8 +18,6 @@
 
 namespace {
 
-bool kind2(const Run& r) { return r.tgt.compiler == 2; }
-
 int32_t value_of(const aout::SymRec& s) { return static_cast<int32_t>(s.value); }
 
 // The procedure list entry of the latest procedure, or null (with a warning)
@@ -67,17 +65,17 @@ void dbg_proc_type(Run& r, const aout::SymRec& proc) {
 
 void dbg_frame_oldstyle(Run& r, const aout::SymRec& frame) {
   msg_oldstyle(r);
-  if (!kind2(r)) return;
+  if (!tgt_kind2(r.tgt)) return;
   ParseState& p = r.dbg.parse;
   // depth counts the unit's procedures, which are all in the list.
-  if (ListEntry* e = latest_proc(r, lis_nth(p.procs, p.depth), frame)) e->b = -value_of(frame);
+  if (ListEntry* e = latest_proc(r, lis_nth(p.procs, p.depth), frame)) e->frame_bytes = -value_of(frame);
 }
 
 void dbg_frame(Run& r, const aout::SymRec& frame) {
   if (ListEntry* e = latest_proc(r, lis_last(r.dbg.parse.procs), frame)) {
-    e->b = frame.desc;
-    e->c = value_of(frame) >> 16;
-    e->d = static_cast<int32_t>(frame.value & 0xFFFF);
+    e->frame_bytes = frame.desc;
+    e->frame_high = value_of(frame) >> 16;
+    e->frame_low = static_cast<int32_t>(frame.value & 0xFFFF);
   }
 }
 
@@ -95,7 +93,7 @@ void dbg_types_write_begin(Run& r, const aout::SymRec& unit) {
 void dbg_proc_type_write(Run& r, const aout::SymRec& proc, const aout::SymRec& attr) {
   ParseState& p = r.dbg.parse;
   if (!p.cursor) msg_fatal("premature end of linked list");
-  typ_write(r, proc, '(', p.depth, attr.desc, p.cursor->c, p.cursor->d);
+  typ_write(r, proc, '(', p.depth, attr.desc, p.cursor->frame_high, p.cursor->frame_low);
   p.cursor = p.cursor->next;
   ++p.depth;
 }
@@ -105,7 +103,7 @@ void dbg_proc_type_write(Run& r, const aout::SymRec& proc, const aout::SymRec& a
 // nesting level; without parameters the count 0 comes first.
 void dbg_proc_type_params_end(Run& r) {
   ParseState& p = r.dbg.parse;
-  if (kind2(r)) {
+  if (tgt_kind2(r.tgt)) {
     if (p.param_flag)
       out_record(r.out, "i", {p.depth - 1});
     else
@@ -117,7 +115,7 @@ void dbg_proc_type_params_end(Run& r) {
 void dbg_proc_type_end(Run& r) { --r.dbg.parse.depth; }
 
 void dbg_range_write(Run& r, const aout::SymRec& range, const aout::SymRec& low, const aout::SymRec& high) {
-  if (!kind2(r)) return;
+  if (!tgt_kind2(r.tgt)) return;
   typ_write(r, range, 'R');
   typ_write_bound(r, &low);
   typ_write_bound(r, &high);
@@ -125,7 +123,7 @@ void dbg_range_write(Run& r, const aout::SymRec& range, const aout::SymRec& low,
 }
 
 void dbg_bounds_write(Run& r, const aout::SymRec& low, const aout::SymRec& high) {
-  if (kind2(r)) typ_write_bound(r, &low);
+  if (tgt_kind2(r.tgt)) typ_write_bound(r, &low);
   typ_write_bound(r, &high);
 }
 
@@ -153,7 +151,7 @@ void dbg_proc_begin(Run& r, const aout::SymRec& proc, const aout::SymRec& attr) 
   ParseState& p = r.dbg.parse;
   ListEntry* e = lis_first(p.procs);
   if (!e) msg_fatal("premature end of linked list");
-  blk_function(r, proc, attr, e->a, e->b);
+  blk_function(r, proc, attr, e->type_index, e->frame_bytes);
   lis_drop_first(p.procs);
   reg_clrmap(r.dbg.regs);
   scp_open(r);
@@ -211,10 +209,10 @@ void dbg_lines_end(Run& r) {
 // start address of the procedure that is then the innermost open one.
 void dbg_line(Run& r, const aout::SymRec& line) {
   ParseState& p = r.dbg.parse;
-  if (kind2(r) && p.line_flag) {
+  if (tgt_kind2(r.tgt) && p.line_flag) {
     ListEntry* e = lis_nth(p.nesting, p.depth);
     if (!e) msg_fatal("premature end of linked list");
-    gen_line(r, line.desc - 1, static_cast<uint32_t>(e->a));
+    gen_line(r, line.desc - 1, static_cast<uint32_t>(e->start_address()));
   }
   gen_line(r, line.desc, line.value);
   p.line_flag = false;
@@ -244,15 +242,15 @@ void dbg_source_end(Run& r) {
 }
 
 void dbg_proc_lines_begin(Run& r, const aout::SymRec& proc) {
-  if (!kind2(r)) return;
+  if (!tgt_kind2(r.tgt)) return;
   ParseState& p = r.dbg.parse;
-  lis_append(p.nesting, value_of(proc), 0);
+  lis_append(p.nesting, value_of(proc), 0);  // its start address
   p.line_flag = true;
   ++p.depth;
 }
 
 void dbg_proc_lines_end(Run& r) {
-  if (!kind2(r)) return;
+  if (!tgt_kind2(r.tgt)) return;
   ParseState& p = r.dbg.parse;
   --p.depth;
   lis_drop_last(p.nesting, p.depth);

@@ -47,7 +47,6 @@ static int dbg_yylex(DBG_YYSTYPE* value, Run& run) {
 
 static void dbg_yyerror(Run& run, const char* text) { dbg_perror(run, text); }
 
-static bool kind2(const Run& run) { return run.tgt.compiler == 2; }
 }
 
 %require "3.2"
@@ -97,7 +96,7 @@ item0 : C45 { typ_base(run, $1); }
       | C69 { typ_derived(run, $1, 's'); }
       | C25 { typ_derived(run, $1, 'f'); }
       | C66 { typ_derived(run, $1, 'f'); }
-      | C14 { typ_derived(run, $1, kind2(run) ? 'E' : 'N'); }
+      | C14 { typ_derived(run, $1, tgt_kind2(run.tgt) ? 'E' : 'N'); }
       | C55 { typ_derived(run, $1, 'x'); }
       | C37 { dbg_proc_type(run, $1); }
       | C6 { dbg_frame_oldstyle(run, $1); }
@@ -110,7 +109,7 @@ item0 : C45 { typ_base(run, $1); }
       | C5 array0_mark bounds0
       | C67 arrayA0_mark bounds0
       | C82 { tgt_setcompiler(run.tgt, static_cast<int32_t>($1.value)); }
-      | C47 C30 C49 { if (kind2(run)) typ_derived(run, $1, 'R'); }
+      | C47 C30 C49 { if (tgt_kind2(run.tgt)) typ_derived(run, $1, 'R'); }
       ;
 array0_mark : %empty { typ_derived(run, $0, 'Z'); } ;
 arrayA0_mark : %empty { typ_derived(run, $0, 'A'); } ;
@@ -131,7 +130,7 @@ item1 : C45 { typ_write(run, $1, ' '); }
       | C13 { typ_write(run, $1, 'T'); }
       | C25 { typ_write(run, $1, 'f'); }
       | C66 { typ_write(run, $1, 'f'); }
-      | C14 { typ_write(run, $1, kind2(run) ? 'E' : 'N'); }
+      | C14 { typ_write(run, $1, tgt_kind2(run.tgt) ? 'E' : 'N'); }
       | C33 { typ_write_enumerator(run, $1); }
       | C55 { typ_write(run, $1, 'x'); }
       | C37 C8 proc1_mark params { dbg_proc_type_params_end(run); }
@@ -148,7 +147,7 @@ item1 : C45 { typ_write(run, $1, ' '); }
       | C47 C30 C49 { dbg_range_write(run, $1, $2, $3); }
       ;
 proc1_mark : %empty { dbg_proc_type_write(run, $-1, $0); } ;
-array1_mark : %empty { typ_write(run, $0, kind2(run) ? 'A' : 'Z'); } ;
+array1_mark : %empty { typ_write(run, $0, tgt_kind2(run.tgt) ? 'A' : 'Z'); } ;
 arrayA1_mark : %empty { typ_write(run, $0, 'A'); } ;
 param_mark : %empty { dbg_param_count(run); } ;
 params : param param_mark params { dbg_param_write(run, $1); }

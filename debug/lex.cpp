@@ -83,7 +83,7 @@ int dbg_lex(Run& r, aout::SymRec& value) {
 
     // A compiler of another kind leaves records that passes 0 to 2 do not understand.
     if (r.tgt.compiler_flag && x.pass < 3 && t != 4 && t != 80) t = 0;
-    if (r.tgt.compiler != 2 && t == 34 && x.pass == 1) t = 0;
+    if (!tgt_kind2(r.tgt) && t == 34 && x.pass == 1) t = 0;
 
     uint8_t mask = dbg_passmask(t);
     if (x.pass == 0 && mask == kMaskIgnored) msg_warning(r, "symbol %d is ignored", t);
@@ -145,11 +145,11 @@ void lis_init(const List& l) {
   if (l.first || l.last) msg_fatal("lis_init() on non-empty list");
 }
 
-ListEntry* lis_append(List& l, int32_t a, int32_t b) {
+ListEntry* lis_append(List& l, int32_t type_index, int32_t frame_bytes) {
   ListEntry* e = new (std::nothrow) ListEntry;
   if (!e) msg_fatal("out of memory in lis_append()");
-  e->a = a;
-  e->b = b;
+  e->type_index = type_index;
+  e->frame_bytes = frame_bytes;
   if (l.last)
     l.last->next = e;
   else

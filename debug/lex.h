@@ -24,10 +24,17 @@ struct Node {
   aout::SymRec value;
 };
 
-// A list entry: a and b set by lis_append, c and d free for the caller.
+// An entry of the two lists of the debug passes. The procedure list (passes
+// 0 to 2) has one per procedure of the unit; the nesting list (pass 3) one per
+// open procedure, holding its start address in the first field.
+// lis_append sets the first two fields.
 struct ListEntry {
   ListEntry* next = nullptr;
-  int32_t a = 0, b = 0, c = 0, d = 0;
+  int32_t type_index = 0;                          // the IEEE index of the procedure's type
+  int32_t frame_bytes = 0;                         // frame size from the frame record (old style: its value negated)
+  int32_t frame_high = 0;                          // frame record bits 16-31: frame type and the high push mask
+  int32_t frame_low = 0;                           // frame record bits 0-15: the low push mask
+  int32_t& start_address() { return type_index; }  // nesting list
 };
 
 // A two-pointer list; it owns its entries.
@@ -65,7 +72,7 @@ Node* nod_drop(Run& r, Node* node);  // releases the node, returns its successor
 Node* nod_reverse(Node* chain);
 
 void lis_init(const List& l);  // fatal unless the list is empty
-ListEntry* lis_append(List& l, int32_t a, int32_t b);
+ListEntry* lis_append(List& l, int32_t type_index, int32_t frame_bytes);
 ListEntry* lis_first(const List& l);
 ListEntry* lis_last(const List& l);
 ListEntry* lis_nth(const List& l, int n);  // n <= 1: the first; null when the list is shorter

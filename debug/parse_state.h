@@ -13,15 +13,15 @@
 struct Run;
 
 struct ParseState {
-  // Pass 0 appends one entry per procedure (a = IEEE type index of its
-  // procedure type, b = frame size, c and d = the halves of its frame
-  // record's value); pass 1 reads them through the cursor, pass 2 consumes them.
+  // Pass 0 appends one entry per procedure (its type index, and what its
+  // frame record gives); pass 1 reads them through the cursor, pass 2
+  // consumes them.
   List procs;
   ListEntry* cursor = nullptr;  // pass 1: the entry of the next procedure
   int depth = 0;                // pass 0: procedures so far; passes 1 and 3: nesting depth
   int param_count = 0;          // pass 1: parameters of the procedure type being written
   bool param_flag = false;      // pass 1: that procedure type has at least one parameter
-  List nesting;                 // pass 3: a = start address of each open procedure
+  List nesting;                 // pass 3: the start address of each open procedure
   bool line_flag = false;       // pass 3: the next line record follows a procedure boundary
   std::string source;           // pass 3: the unit's source file name
   uint32_t lines_depth = 0;     // pass 3: open blocks before the unit's BB5

@@ -76,7 +76,6 @@ bool row_size(const TypState& t, int row, int32_t& size) {
 bool starts_with(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
 
 int16_t record_size(const aout::SymRec& s) { return static_cast<int16_t>(s.value >> 16); }
-uint16_t referenced(const aout::SymRec& s) { return static_cast<uint16_t>(s.value); }
 
 void ensure_ieee(TypState& t, size_t index) {
   if (index < t.ieee.size()) return;
@@ -189,7 +188,7 @@ void typ_derived(Run& r, const aout::SymRec& s, char kind) {
     }
     case 'R':
     case 'T':
-    case 'f': size = typ_size(r, typ_lookup(t, referenced(s))); break;
+    case 'f': size = typ_size(r, typ_lookup(t, typ_referenced(s))); break;
     case 's':
     case 'g': size = record_size(s); break;
     default: break;

@@ -50,6 +50,9 @@ void typ_compound(Run& r, const aout::SymRec& begin, const aout::SymRec& end, ch
 // The IEEE type index that the compiler-type map holds for the record's
 // desc word (0 = unmapped), and the kind letter of an IEEE type index.
 int32_t typ_index(Run& r, const aout::SymRec& s);
+// The compiler type number that a pointer, set, range or similar record
+// refers to: the low 16 bits of its value.
+inline uint16_t typ_referenced(const aout::SymRec& s) { return static_cast<uint16_t>(s.value); }
 int typ_kind(Run& r, int32_t index);
 int32_t typ_size(Run& r, int32_t index);
 

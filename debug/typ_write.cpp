@@ -16,8 +16,6 @@
 
 namespace {
 
-uint16_t referenced(const aout::SymRec& s) { return static_cast<uint16_t>(s.value); }
-
 // Appended fields need an open TY record of one of the given kinds.
 void expect_open(Run& r, const char* kinds) {
   const char open = r.dbg.typ.open;
@@ -52,7 +50,7 @@ void write_proc_body(Run& r, int32_t result, int level, int flags, int32_t frame
   uint32_t frame_type = hi >> 15 & 1;
   uint32_t push_mask = (lo & 0xFFFF) | (hi & 0x7FFF) << 16 | (hi >> 14 & 1) << 31;
   out_record(r.out, "iiii", {attr, frame_type, push_mask, result});
-  if (r.tgt.compiler != 2) out_record(r.out, "ii", {-1, level});
+  if (!tgt_kind2(r.tgt)) out_record(r.out, "ii", {-1, level});
 }
 
 }  // namespace
@@ -79,7 +77,7 @@ void typ_write(Run& r, const aout::SymRec& s, char kind, int level, int flags, i
   out_record(r.out, "bibib", {kTY, index, kLetterN, r.name_count, letter});
   t.open = letter;
 
-  const int32_t target = typ_lookup(t, referenced(s));
+  const int32_t target = typ_lookup(t, typ_referenced(s));
   switch (letter) {
     case 'T':
     case 'f':
@@ -124,7 +122,7 @@ void typ_write_range(Run& r, const aout::SymRec& range, char kind, const aout::S
   int32_t d = typ_lookup(r.dbg.typ, range.desc);
   uint32_t is_signed = range.value >> 8 & 1;
   int32_t size = 1;
-  if (referenced(range) == 3 && static_cast<int32_t>(low.value) < 0) {
+  if (typ_referenced(range) == 3 && static_cast<int32_t>(low.value) < 0) {
     is_signed = 1;
     size = size_in_maus(r, typ_size(r, d));
   }
@@ -136,7 +134,7 @@ void typ_write_range(Run& r, const aout::SymRec& range, char kind, const aout::S
 void typ_write_enumerator(Run& r, const aout::SymRec& s) {
   expect_open(r, "EN");
   const char* name = hd_name(r.hd, s.name);
-  if (r.tgt.compiler == 2)
+  if (tgt_kind2(r.tgt))
     out_record(r.out, "s", {name});
   else
     out_record(r.out, "si", {name, s.value});

@@ -29,3 +29,6 @@ void tgt_setaddrbits(TgtState& t, int bits);
 void tgt_setorder(TgtState& t, unsigned flags);
 void tgt_setflag10(TgtState& t, uint32_t bit10);
 int32_t tgt_maus(const TgtState& t, int32_t bytes);
+// Compiler kind 2 writes its debug records differently in several places
+// (enumerations, ranges, arrays, frames, lines at procedure boundaries).
+inline bool tgt_kind2(const TgtState& t) { return t.compiler == 2; }

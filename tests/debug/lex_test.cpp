@@ -165,7 +165,7 @@ TEST(Nod, ChainsPushReverseAndDrop) {
 
 std::vector<int32_t> as(const List& l) {
   std::vector<int32_t> v;
-  for (ListEntry* e = l.first; e; e = e->next) v.push_back(e->a);
+  for (ListEntry* e = l.first; e; e = e->next) v.push_back(e->type_index);
   return v;
 }
 
@@ -175,19 +175,19 @@ TEST(Lis, AppendNthAndDrop) {
   EXPECT_EQ(lis_first(l), nullptr);
   EXPECT_EQ(lis_last(l), nullptr);
   ListEntry* e = lis_append(l, 1, -1);
-  e->c = 7;
+  e->frame_high = 7;
   lis_append(l, 2, 0);
   lis_append(l, 3, 0);
   EXPECT_EQ(lis_first(l), e);
-  EXPECT_EQ(lis_last(l)->a, 3);
-  EXPECT_EQ(lis_last(l)->c, 0);
+  EXPECT_EQ(lis_last(l)->type_index, 3);
+  EXPECT_EQ(lis_last(l)->frame_high, 0);
   EXPECT_EQ(lis_nth(l, -5), e);
   EXPECT_EQ(lis_nth(l, 1), e);
-  EXPECT_EQ(lis_nth(l, 2)->a, 2);
+  EXPECT_EQ(lis_nth(l, 2)->type_index, 2);
   EXPECT_EQ(lis_nth(l, 4), nullptr);
   lis_drop_last(l, 2);
   EXPECT_EQ(as(l), (std::vector<int32_t>{1, 2}));
-  EXPECT_EQ(lis_last(l)->a, 2);
+  EXPECT_EQ(lis_last(l)->type_index, 2);
   lis_drop_first(l);
   EXPECT_EQ(as(l), (std::vector<int32_t>{2}));
   lis_drop_last(l, 0);  // one entry: the list becomes empty
