@@ -1,29 +1,34 @@
-// IEEE-695 record type bytes and command bytes used by the formatter.
+// IEEE-695 type and letter bytes under the names the writers use; their
+// values come from the record table (ieee_records.h).
 #pragma once
 
 #include <cstdint>
 
-inline constexpr uint8_t kMB = 0xE0;  // module begin: processor, module name
-inline constexpr uint8_t kME = 0xE1;  // module end
-inline constexpr uint8_t kAS = 0xE2;  // assign value: AS<letter> ...
-inline constexpr uint8_t kSB = 0xE5;  // set current section
-inline constexpr uint8_t kST = 0xE6;  // section type
-inline constexpr uint8_t kSA = 0xE7;  // section alignment
-inline constexpr uint8_t kNI = 0xE8;  // public (external) name
-inline constexpr uint8_t kAD = 0xEC;  // address descriptor
-inline constexpr uint8_t kLD = 0xED;  // load data
-inline constexpr uint8_t kNN = 0xF0;  // name of a debug or environment item
-inline constexpr uint8_t kAT = 0xF1;  // attribute: ATN, ATI
-inline constexpr uint8_t kTY = 0xF2;  // type definition
-inline constexpr uint8_t kBB = 0xF8;  // block begin
-inline constexpr uint8_t kBE = 0xF9;  // block end
+#include "ieee/ieee_records.h"
 
-inline constexpr uint8_t kLetterW = 0xD7;     // 'W' | 0x80: ASW part offsets
-inline constexpr uint8_t kLetterS = 0xD3;     // 'S': section size
-inline constexpr uint8_t kLetterL = 0xCC;     // 'L': section base address
-inline constexpr uint8_t kLetterP = 0xD0;     // 'P': load address
-inline constexpr uint8_t kLetterG = 0xC7;     // 'G': execution start address
-inline constexpr uint8_t kLetterI = 0xC9;     // 'I': public symbol
-inline constexpr uint8_t kLetterN = 0xCE;     // 'N': NN attribute
-inline constexpr uint8_t kOpenParen = 0xBE;   // '(' of an expression
+inline constexpr uint8_t kMB = ieee_type_byte("MB");  // module begin: processor, module name
+inline constexpr uint8_t kME = ieee_type_byte("ME");  // module end
+inline constexpr uint8_t kAS = ieee_type_byte("AS");  // assign value: AS<letter> ...
+inline constexpr uint8_t kSB = ieee_type_byte("SB");  // set current section
+inline constexpr uint8_t kST = ieee_type_byte("ST");  // section type
+inline constexpr uint8_t kSA = ieee_type_byte("SA");  // section alignment
+inline constexpr uint8_t kNI = ieee_type_byte("NI");  // public (external) name
+inline constexpr uint8_t kAD = ieee_type_byte("AD");  // address descriptor
+inline constexpr uint8_t kLD = ieee_type_byte("LD");  // load data
+inline constexpr uint8_t kNN = ieee_type_byte("NN");  // name of a debug or environment item
+inline constexpr uint8_t kAT = ieee_type_byte("AT");  // attribute: ATN, ATI
+inline constexpr uint8_t kTY = ieee_type_byte("TY");  // type definition
+inline constexpr uint8_t kBB = ieee_type_byte("BB");  // block begin
+inline constexpr uint8_t kBE = ieee_type_byte("BE");  // block end
+
+inline constexpr uint8_t kLetterW = ieee_letter_byte('W');  // ASW part offsets
+inline constexpr uint8_t kLetterS = ieee_letter_byte('S');  // section size
+inline constexpr uint8_t kLetterL = ieee_letter_byte('L');  // section base address
+inline constexpr uint8_t kLetterP = ieee_letter_byte('P');  // load address
+inline constexpr uint8_t kLetterG = ieee_letter_byte('G');  // execution start address
+inline constexpr uint8_t kLetterI = ieee_letter_byte('I');  // public symbol
+inline constexpr uint8_t kLetterN = ieee_letter_byte('N');  // NN attribute; also the N of a TY record
+
+// Operators of the expression after ASG.
+inline constexpr uint8_t kOpenParen = 0xBE;   // '('
 inline constexpr uint8_t kCloseParen = 0xBF;  // ')'

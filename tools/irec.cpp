@@ -17,7 +17,7 @@ class Dec {
 
   uint8_t byte(const char* what) {
     int b = c_.get();
-    if (b < 0) throw Bad{format("%s record runs past the end of the file (%s missing)", tag_, what)};
+    if (b < 0) throw Bad{format("%s record runs past the end of the file (%s missing)", tag(), what)};
     return static_cast<uint8_t>(b);
   }
 
@@ -26,7 +26,7 @@ class Dec {
     uint8_t b = byte(what);
     if (b < 0x80) return b;
     if (b < 0x81 || b > 0x84)
-      throw Bad{format("%s record: byte 0x%02X at offset 0x%llX is no number (%s)", tag_, b,
+      throw Bad{format("%s record: byte 0x%02X at offset 0x%llX is no number (%s)", tag(), b,
                        static_cast<unsigned long long>(at), what)};
     uint32_t v = 0;
     for (int i = 0; i < b - 0x80; ++i) v = v << 8 | byte(what);
@@ -37,11 +37,11 @@ class Dec {
     uint64_t at = c_.tell();
     uint8_t n = byte(what);
     if (n >= 0x80)
-      throw Bad{format("%s record: string length byte 0x%02X at offset 0x%llX (%s) is above 127", tag_, n,
+      throw Bad{format("%s record: string length byte 0x%02X at offset 0x%llX (%s) is above 127", tag(), n,
                        static_cast<unsigned long long>(at), what)};
     std::string s(n, '\0');
     if (c_.read(reinterpret_cast<uint8_t*>(s.data()), n) != n)
-      throw Bad{format("%s record runs past the end of the file (%s cut short)", tag_, what)};
+      throw Bad{format("%s record runs past the end of the file (%s cut short)", tag(), what)};
     return s;
   }
 
@@ -49,7 +49,7 @@ class Dec {
     uint64_t at = c_.tell();
     uint8_t b = byte(what);
     if (b != want)
-      throw Bad{format("%s record: byte 0x%02X at offset 0x%llX, expected 0x%02X (%s)", tag_, b,
+      throw Bad{format("%s record: byte 0x%02X at offset 0x%llX, expected 0x%02X (%s)", tag(), b,
                        static_cast<unsigned long long>(at), want, what)};
   }
 
@@ -90,32 +90,36 @@ class Dec {
   }
 
   void record() {
-    uint8_t t = byte("type");
-    switch (t) {
-      case kMB:
-        kind(Rk::MB);
+    kind(record_kind());
+    switch (r_.kind) {
+      case Rk::MB:
         r_.text = text("processor");
         r_.text2 = text("module name");
         break;
-      case kME: kind(Rk::ME); break;
-      case kAD: {
-        kind(Rk::AD);
+      case Rk::ME: break;
+      case Rk::AD: {
         r_.nums.push_back(number("bits per MAU"));
         r_.nums.push_back(number("MAUs per address"));
         int b = c_.peek();
         if (b == ('M' | 0x80) || b == ('L' | 0x80)) r_.letter = static_cast<char>(byte("order") & 0x7F);
         break;
       }
-      case kAS:
-        tag_ = "AS";
-        as();
+      case Rk::ASG:
+        expect(kOpenParen, "opening parenthesis");
+        r_.value = number("start address");
+        expect(kCloseParen, "closing parenthesis");
         break;
-      case kSB:
-        kind(Rk::SB);
-        r_.index = number("section index");
+      case Rk::ASW:
+      case Rk::ASI:
+      case Rk::ASN:
+      case Rk::ASS:
+      case Rk::ASL:
+      case Rk::ASP:
+        r_.index = number("index");
+        r_.value = number("value");
         break;
-      case kST: {
-        kind(Rk::ST);
+      case Rk::SB: r_.index = number("section index"); break;
+      case Rk::ST: {
         r_.index = number("section index");
         int b;
         while ((b = c_.peek()) >= 0xC1 && b <= 0xDA) r_.letters += static_cast<char>(byte("letter") & 0x7F);
@@ -126,46 +130,33 @@ class Dec {
         }
         break;
       }
-      case kSA:
-        kind(Rk::SA);
+      case Rk::SA:
         r_.index = number("section index");
         numbers(r_.nums);
         break;
-      case kNI:
-        kind(Rk::NI);
+      case Rk::NI:
         r_.index = number("name index");
         r_.text = text("name");
         break;
-      case kAT: {
-        tag_ = "AT";
-        uint8_t l = byte("letter");
-        if (l == kLetterI)
-          kind(Rk::ATI);
-        else if (l == kLetterN)
-          kind(Rk::ATN);
-        else
-          throw Bad{format("AT record with letter byte 0x%02X (ATI or ATN expected)", l)};
+      case Rk::ATI:
+      case Rk::ATN:
         r_.index = number("name index");
         r_.type = number("type index");
         r_.attr = number("attribute");
         numbers(r_.nums);
         break;
-      }
-      case kNN:
-        kind(Rk::NN);
+      case Rk::NN:
         r_.index = number("name index");
         r_.text = text("name");
         break;
-      case kTY:
-        kind(Rk::TY);
+      case Rk::TY:
         r_.index = number("type index");
         expect(kLetterN, "N of the TY record");
         r_.ref = number("name index");
         r_.letter = static_cast<char>(byte("kind letter"));
         ty_body();
         break;
-      case kLD: {
-        kind(Rk::LD);
+      case Rk::LD: {
         uint8_t n = byte("count");
         if (n == 0 || n >= 0x80) throw Bad{format("LD record with count %u (1 to 127 allowed)", n)};
         r_.data.resize(n);
@@ -173,8 +164,7 @@ class Dec {
           throw Bad{format("LD record runs past the end of the file (%u data bytes announced)", n)};
         break;
       }
-      case kBB:
-        kind(Rk::BB);
+      case Rk::BB:
         r_.index = byte("block type");
         r_.value = number("block size");
         r_.text = text("block name");
@@ -187,44 +177,44 @@ class Dec {
           numbers(r_.nums);
         }
         break;
-      case kBE:
-        kind(Rk::BE);
-        numbers(r_.nums, 1);
-        break;
-      default: throw Bad{format("unknown record type byte 0x%02X", t)};
+      case Rk::BE: numbers(r_.nums, 1); break;
     }
-  }
-
-  void as() {
-    uint8_t l = byte("letter");
-    switch (l) {
-      case kLetterW: kind(Rk::ASW); break;
-      case kLetterI: kind(Rk::ASI); break;
-      case kLetterN: kind(Rk::ASN); break;
-      case kLetterS: kind(Rk::ASS); break;
-      case kLetterL: kind(Rk::ASL); break;
-      case kLetterP: kind(Rk::ASP); break;
-      case kLetterG:
-        kind(Rk::ASG);
-        expect(kOpenParen, "opening parenthesis");
-        r_.value = number("start address");
-        expect(kCloseParen, "closing parenthesis");
-        return;
-      default: throw Bad{format("AS record with letter byte 0x%02X", l)};
-    }
-    r_.index = number("index");
-    r_.value = number("value");
   }
 
  private:
+  // The kind the type byte, and the letter byte after a lettered type, select.
+  Rk record_kind() {
+    uint8_t t = byte("type");
+    const IeeeRecord* type = ieee_type_row(t);
+    if (type == nullptr) throw Bad{format("unknown record type byte 0x%02X", t)};
+    uint8_t l = 0;
+    if (type->letter != 0) {
+      tag_ = type->type_name();
+      l = byte("letter");
+    }
+    int row = ieee_record_find(t, l);
+    if (row < 0) throw Bad{format("%s record with letter byte 0x%02X%s", tag(), l, expected_kinds(t).c_str())};
+    return static_cast<Rk>(row);
+  }
+
+  // The AT kinds are few enough to name when a letter selects none.
+  static std::string expected_kinds(uint8_t t) {
+    if (t != kAT) return "";
+    std::string s;
+    for (const IeeeRecord& r : kIeeeRecords)
+      if (r.code == t) s += (s.empty() ? " (" : " or ") + std::string(r.name);
+    return s + " expected)";
+  }
+
   void kind(Rk k) {
     r_.kind = k;
     tag_ = irec_name(k);
   }
+  const char* tag() const { return tag_.c_str(); }
 
   ByteCursor& c_;
   Irec& r_;
-  const char* tag_ = "?";
+  std::string tag_ = "?";
 };
 
 }  // namespace

@@ -1,20 +1,23 @@
 // Decoder of IEEE-695 records as absform writes them: one call reads one
 // record from a cursor into a plain struct. The record kind follows from the
-// type byte (and, for AS and AT records, the letter byte after it); the
-// fields follow from the kind, and for TY records from the kind letter.
+// type byte (and, for a lettered type such as AS, the letter byte after it)
+// by the record table; the fields follow from the kind, and for TY records
+// from the kind letter.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "ieee/ieee_records.h"
 #include "tools/bytesrc.h"
 
-// Record kinds, in the order of their mnemonics in kIrecName.
-enum class Rk : uint8_t { MB, ME, AD, ASW, ASI, ASN, ASS, ASL, ASP, ASG, SB, ST, SA, NI, ATI, ATN, NN, TY, LD, BB, BE };
-inline constexpr const char* kIrecName[] = {"MB", "ME", "AD", "ASW", "ASI", "ASN", "ASS", "ASL", "ASP", "ASG", "SB",
-                                            "ST", "SA", "NI", "ATI", "ATN", "NN",  "TY",  "LD",  "BB",  "BE"};
-inline const char* irec_name(Rk k) { return kIrecName[static_cast<int>(k)]; }
+// Record kinds: the rows of the record table, in its order, so a kind is
+// its row's index.
+#define IREC_KIND(name, code, letter) name,
+enum class Rk : uint8_t { IEEE_RECORDS(IREC_KIND) };
+#undef IREC_KIND
+inline const char* irec_name(Rk k) { return kIeeeRecords[static_cast<int>(k)].name; }
 
 // One field of a TY body: a number or a counted string.
 struct TyItem {
