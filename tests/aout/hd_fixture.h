@@ -1,0 +1,37 @@
+// absform's reader over a built load file, for the reader's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "absform/tgt.h"
+#include "aout/hd.h"
+#include "tests/support/aout_builder.h"
+
+inline const std::string kEof = "Fatal error: unexpected end of file on input\n";
+
+struct Reader {
+  TgtState tgt;
+  HdState hd;
+  explicit Reader(const std::string& path) { hd_open(hd, tgt, path); }
+  explicit Reader(const AoutFile& f) : Reader(f.write_temp("in.out")) {}
+};
+
+// Bytes without a period, so a byte read from the wrong place shows.
+inline std::string noise(size_t n, uint32_t seed) {
+  std::string s(n, '\0');
+  for (char& c : s) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return s;
+}
+
+inline void expect_symbol(const aout::SymRec& got, const aout::SymRec& want, int64_t index) {
+  EXPECT_EQ(got.name, want.name) << index;
+  EXPECT_EQ(got.type, want.type) << index;
+  EXPECT_EQ(got.desc, want.desc) << index;
+  EXPECT_EQ(got.value, want.value) << index;
+  EXPECT_EQ(got.section, want.section) << index;
+}
