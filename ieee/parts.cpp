@@ -66,7 +66,7 @@ void part_sections(Module& r, bool first) {
     out_record(r.out, "bii", {kSA, n, tgt_maus(r.tgt, static_cast<int32_t>(s.align))});
     out_record(r.out, "bbil", {kAS, kLetterS, n, tgt_maus(r.tgt, static_cast<int32_t>(s.size))});
     out_record(r.out, "bbil", {kAS, kLetterL, n, tgt_maus(r.tgt, static_cast<int32_t>(s.start))});
-    if (first) sec_new(r.sec, sn, static_cast<int16_t>(n), s.start);
+    if (first) sec_new(r.sec, sn, static_cast<int32_t>(n), s.start);
   }
 }
 

@@ -9,7 +9,7 @@ SecEntry* sec_entry(SecTable& t, uint32_t section) {
   return &t.e[section];
 }
 
-void sec_new(SecTable& t, uint32_t section, int16_t index, uint32_t start) {
+void sec_new(SecTable& t, uint32_t section, int32_t index, uint32_t start) {
   if (section >= t.e.size()) t.e.resize(section + 1);
   SecEntry& e = t.e[section];
   e = SecEntry{};

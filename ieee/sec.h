@@ -15,7 +15,7 @@ struct SecEntry {
   int16_t mvalue = 1;
   bool type_set = false;
   bool mvalue_set = false;
-  int16_t index = 0;
+  int32_t index = 0;  // the output section index, 1 to 65535
   uint32_t start = 0;
   uint32_t block_addr = 0;
 };
@@ -26,7 +26,7 @@ struct SecTable {
 };
 
 SecEntry* sec_entry(SecTable& t, uint32_t section);  // null when there is no entry
-void sec_new(SecTable& t, uint32_t section, int16_t index, uint32_t start);
+void sec_new(SecTable& t, uint32_t section, int32_t index, uint32_t start);
 void sec_setsectype(Module& r, const aout::SymRec& s);
 void sec_settype(Module& r, const aout::SymRec& s);
 void sec_setmvalue(Module& r, const aout::SymRec& s);

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "absform/tgt.h"
 #include "aout/hd.h"
+#include "target/tgt.h"
 #include "tests/support/aout_builder.h"
 
 inline const std::string kEof = "Fatal error: unexpected end of file on input\n";

@@ -8,7 +8,7 @@
 
 #include <sstream>
 
-#include "absform/run.h"
+#include "ieee/module.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/fatal_text.h"
 #include "tests/support/hexstr.h"
@@ -18,11 +18,11 @@ namespace {
 const std::string kNoFatal = "(no fatal error)";
 
 // A run over a load file whose output goes to memory.
-struct Module {
+struct ModuleRun {
   std::ostringstream msg;
-  Run r{msg};
+  ::Module r{msg};
   std::string bytes;
-  explicit Module(const AoutFile& f) {
+  explicit ModuleRun(const AoutFile& f) {
     tgt_init(r.tgt, -1, "2.7");
     hd_open(r.hd, r.tgt, f.write_temp("in.out"));
     r.module_name = "abc";
@@ -71,7 +71,7 @@ TEST(ModuleHeader, OffsetsAndEmptyParts) {
       {{X, X, X, X, X, X, X, X}, {X, X, 0, 0, 0, 0, X, X}},
   };
   for (const auto& [parts, announced] : cases) {
-    Module m(one_section());
+    ModuleRun m(one_section());
     std::copy(parts.begin(), parts.end(), m.r.part);
     std::string want = "E0 05 38 30 31 36 36 03 61 62 63 EC 08 04 CD";  // "80166", "abc", order M
     for (int n = 0; n < 8; ++n) want += asw(n, announced[static_cast<size_t>(n)]);
@@ -80,7 +80,7 @@ TEST(ModuleHeader, OffsetsAndEmptyParts) {
 }
 
 TEST(ModuleEnv, NameIndicesAndTheRewriteInPlace) {
-  Module m(one_section());
+  ModuleRun m(one_section());
   m.r.name_count = 125;
   EXPECT_EQ(m.written([&] { part_adext(m.r); }), "F0 7E 00 F1 CE 7E 00 26 01 F1 CE 7E 00 27 02");
   const uint32_t env = out_tell(m.r.out);
@@ -115,7 +115,7 @@ TEST(ModuleSections, TypeLettersAndTheRewrite) {
   }
   AoutFile f = b.build();
   f.sections[0] = {0x01020304, 0x0A0B0C0D, 0, 4, 0x99AABBCC};  // every byte of each number
-  Module m(f);
+  ModuleRun m(f);
   const uint32_t at = out_tell(m.r.out);
   const std::string first = m.written([&] { part_sections(m.r, true); });
   EXPECT_TRUE(
@@ -192,7 +192,7 @@ TEST(ModuleExternals, PublicSymbolsAndTheirAttributes) {
                    " E8 81 82 05 6E 6F 73 65 63 F1 C9 81 82 00 13 E2 C9 81 82 81 80"},
   };
   for (const auto& [magic, want] : cases) {
-    Module m(file(magic));
+    ModuleRun m(file(magic));
     m.written([&] { part_sections(m.r, true); });
     m.r.name_count = 126;
     EXPECT_EQ(m.written([&] { part_externals(m.r); }), want) << magic;
@@ -220,7 +220,7 @@ TEST(ModuleExternals, SectionRecordsByTheWholeHighByte) {
     AoutBuilder b;
     b.symbol({.desc = c.desc, .section = 2, .type = c.type});
     b.section("a", 0x100, 2).no_own_record();
-    Module m(b.build());
+    ModuleRun m(b.build());
     m.written([&] { part_sections(m.r, true); });
     EXPECT_EQ(m.written([&] { part_externals(m.r); }), "") << c.type;
     EXPECT_EQ(m.r.sec.types_known, c.known) << c.type;
@@ -242,7 +242,7 @@ TEST(ModuleData, LoadRecordsAroundHoles) {
   b.hole(S, S + 4).hole(S + 131, S + 139).hole(S + 139, S + 147).hole(S + 275, S + 283);
   b.section("vec", 0, 3).stored("FE ED FA").kind(121);
   b.section("none", 0x10, 8).stored("").kind(121);
-  Module m(b.build());
+  ModuleRun m(b.build());
   m.written([&] { part_sections(m.r, true); });
   const uint32_t at = out_tell(m.r.out);
   auto ld = [&](size_t from, size_t n) {
@@ -269,7 +269,7 @@ TEST(ModuleData, StoredSizeThatDoesNotFitTheHoles) {
     b.section("next", 0x200, 1).stored("22").kind(121);  // the image holds a 13th byte
     AoutFile f = b.build();
     f.sections[0].stored = stored;
-    Module m(f);
+    ModuleRun m(f);
     EXPECT_EQ(fatal_text([&] { part_data(m.r); }), "Fatal error: Section code: size mismatch after range records\n")
         << stored;
   }
@@ -296,7 +296,7 @@ TEST(HoleWalk, RefusesHolesThatGoBackOrLeaveTheSection) {
     b.section("code", c.start, c.size);
     for (auto [h, e] : c.holes) b.range({.section = "code", .start = h, .end = e});
     const AoutFile f = b.build();
-    Module m(f);
+    ModuleRun m(f);
     HoleWalk walk{m.r, 2, "code", f.sections[0]};
     uint32_t h = 0, e = 0;
     size_t n = 0;
@@ -312,7 +312,7 @@ TEST(HoleWalk, RefusesHolesThatGoBackOrLeaveTheSection) {
 }
 
 TEST(ModuleTrailer, StartAddressAndItsOffsets) {
-  Module m(one_section());
+  ModuleRun m(one_section());
   m.r.opt.start_address = 0xFFFFFFFF;
   m.written([&] { out_byte(m.r.out, 0); });
   EXPECT_EQ(m.written([&] { part_trailer(m.r); }), "E2 C7 BE 84 FF FF FF FF BF E1");
@@ -330,7 +330,7 @@ TEST(ModuleRewrite, KeepsEveryLength) {
   for (int i = 0; i < 150; ++i) b.symbol("pub", {.flags = 0x40, .value = 0x200 + i, .section = "data"});
   b.section("code", 0x100, 0x300).fill(0x11).kind(0x78);
   b.section("data", 0x200, 0x20).hole(0x208, 0x210).kind(0x20);
-  Module m(b.build());
+  ModuleRun m(b.build());
   part_header(m.r);
   m.r.part[0] = out_tell(m.r.out);
   part_adext(m.r);
@@ -363,15 +363,13 @@ TEST(ModuleRewrite, KeepsEveryLength) {
   EXPECT_EQ(m.msg.str(), "");
 }
 
-// The section index of a load address is the one its ST record gives.
-// Fault: the section table keeps the index in 16 signed bits and
-// part_sections casts it there, so the 32768th section's data is placed by
-// "SB -32768" (E5 84 FF FF 80 00) under an "ST 32768" (E6 82 80 00).
-TEST(ModuleData, DISABLED_SectionIndexBeyond32767) {
+// The section index of a load address is the one its ST record gives, also
+// beyond 16 signed bits: the 32768th section's data goes under "SB 32768".
+TEST(ModuleData, SectionIndexBeyond32767) {
   AoutBuilder b;
   for (int i = 0; i < 32767; ++i) b.section("s", 0, 0).kind(121);
   b.section("last", 0x100, 1).kind(121).stored("AB");
-  Module m(b.build());
+  ModuleRun m(b.build());
   const std::string sections = m.written([&] { part_sections(m.r, true); });
   EXPECT_TRUE(sections.ends_with(
       "E6 82 80 00 C1 D3 D0 04 6C 61 73 74 E7 82 80 00 00 E2 D3 82 80 00 01 E2 CC 82 80 00 82 01 00"));

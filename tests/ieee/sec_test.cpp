@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-#include "absform/run.h"
+#include "ieee/module.h"
 #include "tests/support/fatal_text.h"
 
 namespace {
@@ -21,7 +21,7 @@ aout::SymRec rec(uint32_t section, uint16_t desc) {
 
 struct Table {
   std::ostringstream msg;
-  Run r{msg};
+  ::Module r{msg};
 };
 
 TEST(SecTable, SectionsWithoutAnEntryReadAsZero) {
