@@ -16,11 +16,14 @@ using ull = unsigned long long;
 
 static void usage(std::ostream& os) {
   os << "Usage: aoutdump [--check] <load file>\n"
+        "       aoutdump --help | --version\n"
         "\n"
         "Without options the header, the block positions, the sections with their holes,\n"
         "every symbol record with its class named, and the debug units are shown, each\n"
         "line with its file offset.\n"
-        "       --check : verify the load file's invariants; the first fault is named by its offset\n"
+        "       --check   : verify the load file's invariants; the first fault is named by its offset\n"
+        "       --help    : show this text\n"
+        "       --version : show the version\n"
         "Exit code 0 on success, 1 for a usage error or a damaged or faulty load file.\n";
 }
 
@@ -33,6 +36,10 @@ int aoutdump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h" || a == "-?") {
       usage(out);
+      return 0;
+    }
+    if (a == "--version") {
+      out << dump_version_line("aoutdump");
       return 0;
     }
     std::string why;

@@ -19,6 +19,7 @@ using ull = unsigned long long;
 
 static void usage(std::ostream& os) {
   os << "Usage: ieeedump [--check] [--summary] [--image[=hex|bin] [--fill=<hex byte>] [-o <file>]] <module>\n"
+        "       ieeedump --help | --version\n"
         "\n"
         "Without options every record is shown on one line: its file offset, its mnemonic\n"
         "and its fields, names resolved, records inside blocks indented by their nesting.\n"
@@ -28,6 +29,8 @@ static void usage(std::ostream& os) {
         "       --image=bin   : write it as binary, from the lowest loaded address on\n"
         "       --fill=<byte> : the byte (hex) that fills the gaps of a binary image, default FF\n"
         "       -o <file>     : write the image to this file, not to the standard output\n"
+        "       --help        : show this text\n"
+        "       --version     : show the version\n"
         "Exit code 0 on success, 1 for a usage error or a damaged or faulty module.\n";
 }
 
@@ -286,6 +289,10 @@ int ieeedump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h" || a == "-?") {
       usage(out);
+      return 0;
+    }
+    if (a == "--version") {
+      out << dump_version_line("ieeedump");
       return 0;
     }
   }
