@@ -52,3 +52,27 @@ done
 ]] $<TARGET_FILE:ieeedump> $<TARGET_FILE:aoutdump>)
 set_tests_properties(cli.use.dump_tools_help_and_version PROPERTIES
   TIMEOUT 60 PASS_REGULAR_EXPRESSION "^ieeedump v${TOOL_VERSION} r${TOOL_REVISION}\naoutdump v${TOOL_VERSION} r${TOOL_REVISION}\n$")
+
+# The manual pages render without a warning from either formatter, and every
+# option that a program's usage text lists appears in its page.
+add_test(NAME cli.use.manual_pages COMMAND sh -c [[
+set -u
+man=$0; shift
+fail=0
+for prog in "$@"; do
+  name=$(basename "$prog")
+  page="$man/$name.1"
+  w=$( { mandoc -T lint -W warning "$page"; groff -man -ww -z "$page"; } 2>&1 )
+  [ -z "$w" ] || { echo "$name.1: $w"; fail=1; }
+  text=$(groff -man -Tascii -P-cbou -rLL=250n -rHY=0 "$page")
+  case $name in absform|hexform) usage=$("$prog" -? 2>/dev/null) ;; *) usage=$("$prog" --help) ;; esac
+  opts=$(printf '%s\n' "$usage" | grep -oE '(^|[][ |,])--?[A-Za-z?][A-Za-z0-9-]*' | sed 's/^[^-]//' | sort -u)
+  [ -n "$opts" ] || { echo "$name: no options in the usage text"; fail=1; }
+  for o in $opts; do
+    printf '%s\n' "$text" | grep -qF -- "$o" || { echo "$name.1 lacks $o"; fail=1; }
+  done
+done
+[ $fail = 0 ] && echo ok
+]] ${PROJECT_SOURCE_DIR}/man $<TARGET_FILE:absform_bin> $<TARGET_FILE:hexform_bin>
+   $<TARGET_FILE:ieeedump> $<TARGET_FILE:aoutdump>)
+set_tests_properties(cli.use.manual_pages PROPERTIES TIMEOUT 60 PASS_REGULAR_EXPRESSION "^ok\n$")
