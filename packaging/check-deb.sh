@@ -43,4 +43,7 @@ env -i COPYRIGHT=QUORVEL "$bin/hexform" "$example" "$out/demo.hex"
 "$bin/ieeedump" --check "$out/demo.ieee"
 "$bin/aoutdump" --check "$example"
 tail -n 1 "$out/demo.hex"
+"$bin/aoutdump" --map "$example"
+"$bin/ieeedump" --map=svg -o "$out/demo-map.svg" "$out/demo.ieee"
+head -c 38 "$out/demo-map.svg" | grep -q '^<?xml version="1.0" encoding="UTF-8"?>' || { echo "no SVG"; exit 1; }
 echo "package OK"

@@ -76,3 +76,14 @@ done
 ]] ${PROJECT_SOURCE_DIR}/man $<TARGET_FILE:absform_bin> $<TARGET_FILE:hexform_bin>
    $<TARGET_FILE:ieeedump> $<TARGET_FILE:aoutdump>)
 set_tests_properties(cli.use.manual_pages PROPERTIES TIMEOUT 60 PASS_REGULAR_EXPRESSION "^ok\n$")
+
+# The GoogleTest cases of the map (tests/tools/map_test.cpp) get a timeout as
+# well: gtest_discover_tests lists them in map_test_TESTS when CTest reads the
+# test files, and this file is read after that list.
+set(use_timeouts ${CMAKE_CURRENT_BINARY_DIR}/use_timeouts.cmake)
+file(WRITE ${use_timeouts} [[
+if(map_test_TESTS)
+  set_tests_properties(${map_test_TESTS} PROPERTIES TIMEOUT 60)
+endif()
+]])
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${use_timeouts})
