@@ -230,6 +230,14 @@ void map_svg(const MemoryMap& m, std::ostream& os) {
   }
   os << "</g>\n";
 
+  // The overlaps each section takes part in.
+  std::vector<std::vector<MapSpan>> overlaps(m.sections.size());
+  for (const MapRow& r : rows)
+    if (r.type == MapRow::overlap) {
+      overlaps[r.sec].push_back(r.span);
+      overlaps[r.other].push_back(r.span);
+    }
+
   // One row per section, in address order: name, bar, stretch and use.
   os << "<g id=\"sections\">\n";
   double y = rows_top;
@@ -246,10 +254,9 @@ void map_svg(const MemoryMap& m, std::ostream& os) {
     rect(os, bar_x0, by, bar_x1, bh, format("fill=\"%s\" stroke=\"#333333\" stroke-width=\"0.5\"", fill_of(s.draw)));
     if (s.size > 0)
       for (auto [a, b] : pixels(map_holes(s), sc, kHoleMin)) rect(os, a, by, b, bh, "fill=\"url(#hole)\"");
-    for (const MapRow& o : rows)
-      if (o.type == MapRow::overlap && (o.sec == r.sec || o.other == r.sec))
-        for (auto [a, b] : pixels({o.span}, sc, kOverlapMin))
-          rect(os, a, by - 2, b, bh + 4, "fill=\"url(#overlap)\" stroke=\"#e15759\" stroke-width=\"1.5\"");
+    for (const MapSpan& o : overlaps[r.sec])
+      for (auto [a, b] : pixels({o}, sc, kOverlapMin))
+        rect(os, a, by - 2, b, bh + 4, "fill=\"url(#overlap)\" stroke=\"#e15759\" stroke-width=\"1.5\"");
     std::string right = s.size ? format("%s..%s %3llu%%", addr(s.start).c_str(), addr(s.end() - 1).c_str(),
                                         (ull)(loaded * 100 / s.size))
                                : addr(s.start) + " empty";
