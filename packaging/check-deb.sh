@@ -1,9 +1,10 @@
 #!/bin/sh
 # Checks the Debian package that `make package` left in the build folder:
 # lintian reports no error (its warnings and notes are shown), the package
-# depends on the C library alone, and, unpacked into a scratch root, each
-# program answers --version, the manual pages render, and the example load
-# file converts, checks and maps.
+# depends on the C library alone, and, installed with dpkg into a scratch
+# root, each program answers --version, the manual pages render, and the
+# example load file converts, checks and maps; removed again, it leaves no
+# file behind.
 # Usage: packaging/check-deb.sh <build folder> <example load file>
 set -eu
 build=$1 example=$2
@@ -20,12 +21,17 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "== Depends: $depends"
 echo "$depends" | grep -Eq '^libc6 \(>= [0-9.]+\)$' || { echo "unexpected dependencies"; exit 1; }
 
+# A scratch root with a dpkg database of its own; the C library comes from
+# the host, so that dependency is forced.
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-dpkg -x "$deb" "$root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status"
+dpkg --root="$root" --force-depends --force-not-root -i "$deb" 2>&1 | grep -v 'dependency problems\|depends on libc6\|libc6 is not installed' || true
+dpkg --root="$root" -s absform | grep -q '^Status: install ok installed' || { echo "not installed"; exit 1; }
 bin=$root/usr/bin
-out=$root/out
-mkdir "$out"
+out=$(mktemp -d)
+trap 'rm -rf "$root" "$out"' EXIT
 echo "== installed into $root"
 for p in absform hexform ieeedump aoutdump; do
   [ -x "$bin/$p" ] || { echo "missing $p"; exit 1; }
@@ -46,4 +52,8 @@ tail -n 1 "$out/demo.hex"
 "$bin/aoutdump" --map "$example"
 "$bin/ieeedump" --map=svg -o "$out/demo-map.svg" "$out/demo.ieee"
 head -c 38 "$out/demo-map.svg" | grep -q '^<?xml version="1.0" encoding="UTF-8"?>' || { echo "no SVG"; exit 1; }
+echo "== removed again"
+dpkg --root="$root" --force-not-root -r absform
+left=$(cd "$root" && find . -path ./var -prune -o ! -type d -print)
+[ -z "$left" ] || { echo "left behind: $left"; exit 1; }
 echo "package OK"

@@ -23,13 +23,13 @@ static void usage(std::ostream& os) {
         "Without options the header, the block positions, the sections with their holes,\n"
         "every symbol record with its class named, and the debug units are shown, each\n"
         "line with its file offset.\n"
-        "       --check   : verify the load file's invariants; the first fault is named by its offset\n"
+        "       --check      : verify the load file's invariants; the first fault is named by its offset\n"
         "       --map[=text] : the memory map: sections in address order with their holes,\n"
         "                      the gaps between them and any overlap, a bar per section\n"
         "       --map=svg    : the memory map as an SVG picture\n"
         "       -o <file>    : write the map to this file, not to the standard output\n"
-        "       --help    : show this text\n"
-        "       --version : show the version\n"
+        "       --help       : show this text\n"
+        "       --version    : show the version\n"
         "Exit code 0 on success, 1 for a usage error or a damaged or faulty load file.\n";
 }
 
