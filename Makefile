@@ -9,10 +9,10 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 BUILD_PKGS := g++ cmake ninja-build bison make
 TEST_PKGS  := $(BUILD_PKGS) googletest libgtest-dev libgmock-dev libbenchmark-dev srecord clang libclang-rt-14-dev
 BENCH_PKGS := $(BUILD_PKGS) binutils srecord
-# The manual pages' linters and the SVG parser and renderer of the tests; the
-# Debian package's tools.
+# The manual pages' linters and the SVG parser and renderer of the tests; for
+# the Debian package dpkg-shlibdeps and file (its dependencies), lintian and mandoc.
 TEST_PKGS  += mandoc groff-base libxml2-utils librsvg2-bin
-PKG_PKGS   := $(BUILD_PKGS) dpkg-dev file fakeroot lintian
+PKG_PKGS   := $(BUILD_PKGS) dpkg-dev file lintian mandoc
 
 define install_missing
 	@missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
