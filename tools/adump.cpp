@@ -54,8 +54,10 @@ int aoutdump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
       check = true;
     else if (a.rfind("--map", 0) == 0)
       why = map_option(a, map);
+    else if (a == "-o" && i + 1 < argc)
+      out_path = argv[++i];
     else if (a == "-o")
-      why = ++i < argc ? (out_path = argv[i], "") : "-o needs a file name";
+      why = "-o needs a file name";
     else if (a.size() > 1 && a[0] == '-')
       why = "unknown option " + a;
     else if (path.empty())
