@@ -9,6 +9,10 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 BUILD_PKGS := g++ cmake ninja-build bison make
 TEST_PKGS  := $(BUILD_PKGS) googletest libgtest-dev libgmock-dev libbenchmark-dev srecord clang libclang-rt-14-dev
 BENCH_PKGS := $(BUILD_PKGS) binutils srecord
+# The manual pages' linters and the SVG parser and renderer of the tests; for
+# the Debian package dpkg-shlibdeps and file (its dependencies), lintian and mandoc.
+TEST_PKGS  += mandoc groff-base libxml2-utils librsvg2-bin
+PKG_PKGS   := $(BUILD_PKGS) dpkg-dev file lintian mandoc
 
 define install_missing
 	@missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -18,7 +22,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps deps-test deps-bench build build-test run test check-robust bench clean
+.PHONY: all deps deps-test deps-bench deps-package build build-test run test check-robust bench package check-package clean
 
 all: build
 
@@ -65,6 +69,28 @@ bench: deps-bench
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DABSFORM_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target absform_bin hexform_bin bench_gen bench_time
 	bench/run.sh $(BUILD)
+
+deps-package:
+	$(call install_missing,$(PKG_PKGS))
+
+# The Debian package $(BUILD)/absform_<version>_<arch>.deb (cmake/packaging.cmake
+# says what it holds), from a release build of its own in $(BUILD)/package with
+# Debian's build flags (hardening included) and Debian's strip.
+package: deps-package
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B $(BUILD)/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DABSFORM_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" -DCMAKE_STRIP=$(CURDIR)/packaging/strip
+	cmake --build $(BUILD)/package -j $(JOBS)
+	rm -f $(BUILD)/package/absform_*.deb
+	cd $(BUILD)/package && cpack -G DEB
+	cp $(BUILD)/package/absform_*.deb $(BUILD)/
+	@ls $(BUILD)/absform_*.deb
+
+# lintian on the package, then the package unpacked into a scratch root and
+# its programs run from there on the example.
+check-package: package
+	packaging/check-deb.sh $(BUILD) $(EXAMPLE)
 
 clean:
 	rm -rf $(BUILD)

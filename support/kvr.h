@@ -66,7 +66,7 @@ void kvr_banner(const KvrState& s);                 // writes the line to *s.err
 
 // ---- kvr_startup ----
 // Re-forms the arguments (hexform), expands command files, serves "-V" and
-// "-?" and shows the header. args[0] is the program name. Returns true when the
+// "-?" (also spelt "--version" and "--help") and shows the header. args[0] is the program name. Returns true when the
 // run is over ("-V" or "-?" served): the program then ends with exit code 0.
 bool kvr_startup(KvrState& s, std::vector<std::string>& args, const KvrUsage& usage);
 void kvr_nobanner(KvrState& s);

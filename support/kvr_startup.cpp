@@ -1,5 +1,6 @@
 // Entry of the front end: re-forms hexform's arguments, expands command files,
-// serves "-V" and "-?" and shows the version header.
+// serves "-V" and "-?" (also spelt "--version" and "--help") and shows the
+// version header.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -72,8 +73,10 @@ bool kvr_startup(KvrState& s, std::vector<std::string>& args, const KvrUsage& us
   if (!s.no_expand) kvr_argfile(s, args);
   bool help = args.size() <= 1 && s.usage_noargs, version = false;
   for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "-V") version = true;
-    if (args[i] == "-?") help = true;
+    // "--version" and "--help" are the long spellings that users of other
+    // command-line tools type; they do exactly what "-V" and "-?" do.
+    if (args[i] == "-V" || args[i] == "--version") version = true;
+    if (args[i] == "-?" || args[i] == "--help") help = true;
   }
   const char* owner = std::getenv("COPYRIGHT");
   const bool quiet = s.banner_off || (owner && std::strcmp(owner, "QUORVEL") == 0);

@@ -11,16 +11,25 @@
 #include "tools/ascan.h"
 #include "tools/bytesrc.h"
 #include "tools/dumptools.h"
+#include "tools/map.h"
 
 using ull = unsigned long long;
 
 static void usage(std::ostream& os) {
   os << "Usage: aoutdump [--check] <load file>\n"
+        "       aoutdump --map[=text|svg] [-o <file>] <load file>\n"
+        "       aoutdump --help | --version\n"
         "\n"
         "Without options the header, the block positions, the sections with their holes,\n"
         "every symbol record with its class named, and the debug units are shown, each\n"
         "line with its file offset.\n"
-        "       --check : verify the load file's invariants; the first fault is named by its offset\n"
+        "       --check      : verify the load file's invariants; the first fault is named by its offset\n"
+        "       --map[=text] : the memory map: sections in address order with their holes,\n"
+        "                      the gaps between them and any overlap, a bar per section\n"
+        "       --map=svg    : the memory map as an SVG picture\n"
+        "       -o <file>    : write the map to this file, not to the standard output\n"
+        "       --help       : show this text\n"
+        "       --version    : show the version\n"
         "Exit code 0 on success, 1 for a usage error or a damaged or faulty load file.\n";
 }
 
@@ -28,16 +37,27 @@ static std::string fault_text(const AoutFault& f) { return format("offset 0x%llX
 
 int aoutdump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
   bool check = false;
-  std::string path;
+  MapForm map = MapForm::none;
+  std::string path, out_path;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h" || a == "-?") {
       usage(out);
       return 0;
     }
+    if (a == "--version") {
+      out << dump_version_line("aoutdump");
+      return 0;
+    }
     std::string why;
     if (a == "--check")
       check = true;
+    else if (a.rfind("--map", 0) == 0)
+      why = map_option(a, map);
+    else if (a == "-o" && i + 1 < argc)
+      out_path = argv[++i];
+    else if (a == "-o")
+      why = "-o needs a file name";
     else if (a.size() > 1 && a[0] == '-')
       why = "unknown option " + a;
     else if (path.empty())
@@ -50,16 +70,27 @@ int aoutdump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
       return 1;
     }
   }
-  if (path.empty()) {
-    err << "aoutdump: no load file named\n";
+  std::string why = path.empty() ? "no load file named"
+                    : !out_path.empty() && map == MapForm::none ? "-o names the file of the map: it goes with --map"
+                    : check && map != MapForm::none ? "--check and --map go one at a time"
+                    : "";
+  if (!why.empty()) {
+    err << "aoutdump: " << why << "\n";
     usage(err);
     return 1;
   }
   ByteSrc src;
-  std::string why;
   if (!src.open(path, why)) {
     err << "aoutdump: cannot read " << path << ": " << why << "\n";
     return 1;
+  }
+  if (map != MapForm::none) {
+    MemoryMap m;
+    if (!map_from_aout(src, path, m, why)) {
+      err << "aoutdump: " << path << ": " << why << "\n";
+      return 1;
+    }
+    return map_write(m, map, out_path, out, err, "aoutdump");
   }
   AoutScan s;
   ascan_run(s, src, check ? nullptr : &out);

@@ -12,6 +12,10 @@
 int ieeedump_main(int argc, char** argv, std::ostream& out, std::ostream& err);
 int aoutdump_main(int argc, char** argv, std::ostream& out, std::ostream& err);
 
+// "<program> v<version> r<revision>\n": the version line of --version, in the
+// notation of the formatters' version header.
+std::string dump_version_line(const char* program);
+
 // "" when the module (or load file) passes every structural check, else the
 // first fault as "offset 0x<hex>: <what is wrong>".
 std::string ieee_check(std::string_view module);

@@ -14,11 +14,14 @@
 #include "tools/iimg.h"
 #include "tools/irec.h"
 #include "tools/iwalk.h"
+#include "tools/map.h"
 
 using ull = unsigned long long;
 
 static void usage(std::ostream& os) {
   os << "Usage: ieeedump [--check] [--summary] [--image[=hex|bin] [--fill=<hex byte>] [-o <file>]] <module>\n"
+        "       ieeedump --map[=text|svg] [-o <file>] <module>\n"
+        "       ieeedump --help | --version\n"
         "\n"
         "Without options every record is shown on one line: its file offset, its mnemonic\n"
         "and its fields, names resolved, records inside blocks indented by their nesting.\n"
@@ -27,7 +30,12 @@ static void usage(std::ostream& os) {
         "       --image[=hex] : write the loaded memory image as Intel hex\n"
         "       --image=bin   : write it as binary, from the lowest loaded address on\n"
         "       --fill=<byte> : the byte (hex) that fills the gaps of a binary image, default FF\n"
-        "       -o <file>     : write the image to this file, not to the standard output\n"
+        "       --map[=text]  : the memory map: sections in address order with their holes,\n"
+        "                       the gaps between them and any overlap, a bar per section\n"
+        "       --map=svg     : the memory map as an SVG picture\n"
+        "       -o <file>     : write the image or the map to this file, not to the standard output\n"
+        "       --help        : show this text\n"
+        "       --version     : show the version\n"
         "Exit code 0 on success, 1 for a usage error or a damaged or faulty module.\n";
 }
 
@@ -198,6 +206,7 @@ class DumpPrinter : public IwalkVisitor {
 
 struct Options {
   bool check = false, summary = false, image = false, binary = false;
+  MapForm map = MapForm::none;
   uint8_t fill = 0xFF;
   std::string out_path, path;
 };
@@ -258,6 +267,9 @@ static bool parse_options(int argc, char** argv, Options& o, std::string& why) {
         return false;
       }
       o.fill = static_cast<uint8_t>(v);
+    } else if (a.rfind("--map", 0) == 0) {
+      why = map_option(a, o.map);
+      if (!why.empty()) return false;
     } else if (a == "-o") {
       if (++i >= argc) {
         why = "-o needs a file name";
@@ -276,8 +288,10 @@ static bool parse_options(int argc, char** argv, Options& o, std::string& why) {
   }
   if (o.path.empty())
     why = "no module named";
-  else if (!o.out_path.empty() && !o.image)
-    why = "-o names the file of the image: it goes with --image";
+  else if (o.map != MapForm::none && (o.image || o.check || o.summary))
+    why = "--map goes alone: not with --check, --summary or --image";
+  else if (!o.out_path.empty() && !o.image && o.map == MapForm::none)
+    why = "-o names the file of the image or the map: it goes with --image or --map";
   return why.empty();
 }
 
@@ -286,6 +300,10 @@ int ieeedump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h" || a == "-?") {
       usage(out);
+      return 0;
+    }
+    if (a == "--version") {
+      out << dump_version_line("ieeedump");
       return 0;
     }
   }
@@ -300,6 +318,14 @@ int ieeedump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
   if (!src.open(o.path, why)) {
     err << "ieeedump: cannot read " << o.path << ": " << why << "\n";
     return 1;
+  }
+  if (o.map != MapForm::none) {
+    MemoryMap m;
+    if (!map_from_ieee(src, o.path, m, why)) {
+      err << "ieeedump: " << o.path << ": " << why << "\n";
+      return 1;
+    }
+    return map_write(m, o.map, o.out_path, out, err, "ieeedump");
   }
   bool dump = !o.check && !o.summary && !o.image;
   IeeeWalk w;

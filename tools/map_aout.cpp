@@ -1,0 +1,53 @@
+// The memory map of an a.out load file, from the structural scan: each
+// section's loaded stretches are what lies outside its holes (processor 6),
+// its runs (other processors), or its stored bytes from the start on (kind
+// 121, and files without a range part) -- as the image is laid out.
+#include <algorithm>
+
+#include "support/format.h"
+#include "tools/ascan.h"
+#include "tools/map.h"
+
+using ull = unsigned long long;
+
+bool map_from_aout(const ByteSrc& src, const std::string& name, MemoryMap& m, std::string& why) {
+  AoutScan s;
+  ascan_run(s, src, nullptr);
+  if (s.damage) {
+    why = format("damaged load file: offset 0x%llX: %s", (ull)s.damage->at, s.damage->text.c_str());
+    return false;
+  }
+  m.file = name;
+  m.unit = "bytes";
+  m.sections.clear();
+  for (size_t i = 0; i < s.sections.size(); ++i) {
+    const aout::SectionRec& rec = s.sections[i];
+    const uint8_t kind = i < s.kinds.size() ? s.kinds[i] : 0;
+    MapSection sec;
+    sec.number = static_cast<unsigned>(i + 2);
+    sec.name = i < s.section_names.size() ? s.section_names[i] : std::string();
+    sec.kind = format("%s (kind 0x%02X)", kind == 0x78 ? "code" : "data", kind);
+    sec.start = rec.start;
+    sec.size = rec.size;
+    std::vector<MapSpan> ranges;
+    for (const aout::RangeRec& r : s.ranges)
+      if (r.section == i + 2 && r.end > r.start) ranges.push_back({r.start, r.end});
+    if (s.has_ranges && !s.holes) {
+      sec.loaded = ranges;  // runs
+    } else if (s.has_ranges && kind != aout::kKindNoRanges) {
+      std::sort(ranges.begin(), ranges.end(), [](const MapSpan& a, const MapSpan& b) { return a.start < b.start; });
+      uint64_t at = sec.start;
+      for (const MapSpan& h : ranges) {
+        if (h.start > at) sec.loaded.push_back({at, h.start});
+        at = std::max(at, h.end);
+      }
+      if (at < sec.end()) sec.loaded.push_back({at, sec.end()});
+    } else {
+      sec.loaded.push_back({sec.start, sec.start + std::min(rec.stored, rec.size)});
+    }
+    map_normalise(sec);
+    sec.draw = kind == 0x78 ? MapKind::code : sec.loaded.empty() ? MapKind::zero : MapKind::data;
+    m.sections.push_back(std::move(sec));
+  }
+  return true;
+}
