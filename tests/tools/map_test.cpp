@@ -4,7 +4,6 @@
 // rendered by rsvg-convert to a PNG of the size the picture declares, from a
 // two-byte image to one that spans 4 GiB, and the option errors.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -33,19 +32,25 @@ AoutBuilder mixed() {
 const char* const kMixedText =
     "Memory map of %s: 6 sections, addresses and sizes in bytes\n"
     "start       end         size        loaded      used  # loaded . hole + both              section\n"
-    "0x00000000  0x0000000F  0x10        0x10        100%  [################################]  4 \"boot\" code (kind 0x78)\n"
+    "0x00000000  0x0000000F  0x10        0x10        100%  [################################]  4 \"boot\" code (kind "
+    "0x78)\n"
     "0x00000010  0x000000FF  0xF0        gap\n"
-    "0x00000100  0x0000013F  0x40        0x30         75%  [########........################]  3 \"code\" code (kind 0x78)\n"
+    "0x00000100  0x0000013F  0x40        0x30         75%  [########........################]  3 \"code\" code (kind "
+    "0x78)\n"
     "0x00000110  0x0000011F  0x10          hole\n"
-    "0x00000130  0x0000014F  0x20        0x20        100%  [################################]  5 \"data\" data (kind 0x00)\n"
+    "0x00000130  0x0000014F  0x20        0x20        100%  [################################]  5 \"data\" data (kind "
+    "0x00)\n"
     "0x00000130  0x0000013F  0x10        !! overlap: 5 \"data\" and 3 \"code\"\n"
     "0x00000150  0x00000FFF  0xEB0       gap\n"
-    "0x00001000  0x000010FF  0x100       0x0           0%  [................................]  6 \"bss\" data (kind 0x00)\n"
+    "0x00001000  0x000010FF  0x100       0x0           0%  [................................]  6 \"bss\" data (kind "
+    "0x00)\n"
     "0x00001000  0x000010FF  0x100         hole\n"
     "0x00001100  0x00001FFF  0xF00       gap\n"
-    "0x00002000  -           0x0         0x0            -  [                                ]  7 \"empty\" data (kind 0x00)\n"
+    "0x00002000  -           0x0         0x0            -  [                                ]  7 \"empty\" data (kind "
+    "0x00)\n"
     "0x00002000  0xFFFFFFEF  0xFFFFDFF0  gap\n"
-    "0xFFFFFFF0  0xFFFFFFFF  0x10        0x9          56%  [################..............##]  2 \"top\" data (kind 0x00)\n"
+    "0xFFFFFFF0  0xFFFFFFFF  0x10        0x9          56%  [################..............##]  2 \"top\" data (kind "
+    "0x00)\n"
     "0xFFFFFFF8  0xFFFFFFFE  0x7           hole\n"
     "Span 0x00000000..0xFFFFFFFF, 0x100000000 (4.0 GiB): 0x180 in sections, 0x69 loaded, 0x117 in holes, "
     "0xFFFFFE90 in gaps, 1 overlap\n";
@@ -77,18 +82,23 @@ TEST(MapText, ModuleInMausWithTheSectionLetters) {
   std::string path = write_temp_file("m.ieee", module);
   ToolResult r = ieeedump({"--map", path});
   ASSERT_EQ(r.rc, 0) << r.err;
-  EXPECT_EQ(r.out, with_path(
-      "Memory map of %s: 3 sections, addresses and sizes in MAUs of 8 bits\n"
-      "start       end         size        loaded      used  # loaded . hole + both              section\n"
-      "0x00000200  0x0000021F  0x20        0x18         75%  [########........################]  1 \"code\" code (ASP)\n"
-      "0x00000208  0x0000020F  0x8           hole\n"
-      "0x00000220  0x00000FFF  0xDE0       gap\n"
-      "0x00001000  0x00001003  0x4         0x4         100%  [################################]  2 \"tab\" data (ASR)\n"
-      "0x00001004  0x0000BFFF  0xAFFC      gap\n"
-      "0x0000C000  0x0000C00F  0x10        0x0           0%  [................................]  3 \"bss\" uninitialised (ASD)\n"
-      "0x0000C000  0x0000C00F  0x10          hole\n"
-      "Span 0x00000200..0x0000C00F, 0xBE10 (47.5 Ki MAUs): 0x34 in sections, 0x1C loaded, 0x18 in holes, "
-      "0xBDDC in gaps, no overlap\n", path));
+  EXPECT_EQ(
+      r.out,
+      with_path("Memory map of %s: 3 sections, addresses and sizes in MAUs of 8 bits\n"
+                "start       end         size        loaded      used  # loaded . hole + both              section\n"
+                "0x00000200  0x0000021F  0x20        0x18         75%  [########........################]  1 \"code\" "
+                "code (ASP)\n"
+                "0x00000208  0x0000020F  0x8           hole\n"
+                "0x00000220  0x00000FFF  0xDE0       gap\n"
+                "0x00001000  0x00001003  0x4         0x4         100%  [################################]  2 \"tab\" "
+                "data (ASR)\n"
+                "0x00001004  0x0000BFFF  0xAFFC      gap\n"
+                "0x0000C000  0x0000C00F  0x10        0x0           0%  [................................]  3 \"bss\" "
+                "uninitialised (ASD)\n"
+                "0x0000C000  0x0000C00F  0x10          hole\n"
+                "Span 0x00000200..0x0000C00F, 0xBE10 (47.5 Ki MAUs): 0x34 in sections, 0x1C loaded, 0x18 in holes, "
+                "0xBDDC in gaps, no overlap\n",
+                path));
 }
 
 // Width and height from a PNG's IHDR chunk; {0, 0} when the bytes are no PNG.
@@ -132,7 +142,9 @@ TEST(MapSvg, ParsesAndRendersAtTheDeclaredSize) {
          b.section("b", 0x40, 2).stored("01 02");
          return b.build().write_temp("two.out");
        },
-       1000, 254, {">0x00000040<", ">0x00000041<"}},
+       1000,
+       254,
+       {">0x00000040<", ">0x00000041<"}},
       {"the example", [&] { return std::string(src) + "/examples/demo.out"; }, 1000, 350, {"url(#hole)", ">3 code<"}},
       {"4 GiB with a huge unloaded section, a one-byte hole and an overlap",
        [] {
@@ -143,14 +155,22 @@ TEST(MapSvg, ParsesAndRendersAtTheDeclaredSize) {
          b.section("top", 0xFFFFFFF0, 0x10).hole(0xFFFFFFF2, 0xFFFFFFF3);
          return b.build().write_temp("wide.out");
        },
-       1000, 326, {">0x00000000<", ">0xFFFFFFFF<", "fill=\"url(#overlap)\" stroke", "url(#hole)"}},
+       1000,
+       326,
+       {">0x00000000<", ">0xFFFFFFFF<", "fill=\"url(#overlap)\" stroke", "url(#hole)"}},
       {"60 sections",
        [] {
          AoutBuilder b;
-         for (int i = 0; i < 60; ++i) b.section("s" + std::to_string(i), 0x1000 * i, 0x10);
+         for (int i = 0; i < 60; ++i) {
+           std::string name = "s";  // appended: g++ 12 warns falsely (-Wrestrict) about "s" + to_string
+           name += std::to_string(i);
+           b.section(name, 0x1000 * i, 0x10);
+         }
          return b.build().write_temp("many.out");
        },
-       2812, 1670, {">60 s58<", ">0x0003B00F<"}},
+       2812,
+       1670,
+       {">60 s58<", ">0x0003B00F<"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,10 +229,14 @@ TEST(MapOptions, ErrorsAndDamagedFiles) {
       {aoutdump_main, {"-o", "x.svg", load}, "aoutdump: -o names the file of the map: it goes with --map\n"},
       {aoutdump_main, {"--map", "-o"}, "aoutdump: -o needs a file name\n"},
       {aoutdump_main, {"--check", "--map", load}, "aoutdump: --check and --map go one at a time\n"},
-      {ieeedump_main, {"--map", "--summary", module}, "ieeedump: --map goes alone: not with --check, --summary or --image\n"},
+      {ieeedump_main,
+       {"--map", "--summary", module},
+       "ieeedump: --map goes alone: not with --check, --summary or --image\n"},
       {aoutdump_main, {"--map", cut_load}, "damaged load file: offset 0x"},
       {ieeedump_main, {"--map=svg", cut_module}, "damaged module: offset 0x"},
-      {aoutdump_main, {"--map", "-o", "/nonexistent/dir/m.txt", load}, "aoutdump: cannot create /nonexistent/dir/m.txt\n"},
+      {aoutdump_main,
+       {"--map", "-o", "/nonexistent/dir/m.txt", load},
+       "aoutdump: cannot create /nonexistent/dir/m.txt\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
