@@ -136,16 +136,54 @@ inline Layout layout_of(const Header& h, bool wide, uint32_t header_size) {
 // format that absform's reader, hexform's reader and aoutdump share. Each
 // takes the record's bytes (kHeaderNarrow for the header, then
 // kOffCountExt's two bytes when header_size_of says so).
-Header decode_header(const uint8_t* b);
-void decode_count_ext(Header& h, const uint8_t* b);
+inline Header decode_header(const uint8_t* b) {
+  Header h;
+  h.magic = get_u16le(b + kOffMagic);
+  h.version = b[kOffVersion];
+  h.processor = b[kOffProcessor];
+  h.flags = get_u16le(b + kOffFlags);
+  h.sections_lo = b[kOffSections];
+  h.sections_hi = b[kOffSections + 1];
+  h.skipped = get_u16le(b + kOffSkipped);
+  h.symbols = get_u16le(b + kOffSymbols);
+  h.image_size = get_u32le(b + kOffImage);
+  h.names_size = get_u32le(b + kOffNames);
+  return h;
+}
+inline void decode_count_ext(Header& h, const uint8_t* b) { h.count_ext = get_u16le(b); }
 inline uint32_t header_size_of(const Header& h) { return h.version == kVersionWide ? kHeaderWide : kHeaderNarrow; }
 // Symbol and range records have the wide layout for the 80166 and for
 // versions with bit 1 set.
 inline bool wide_records(const Header& h) { return h.processor == kProc80166 || (h.version & 2) != 0; }
 inline bool magic_ok(const Header& h) { return (h.magic & kMagicMask) == 1; }
-SectionRec decode_section(const uint8_t* b);
-SymRec decode_symbol(const uint8_t* b, bool wide);   // narrow: the section is type bits 0-5
-RangeRec decode_range(const uint8_t* b, bool wide);  // narrow: the section is bits 0-5 of the first field
+
+inline SectionRec decode_section(const uint8_t* b) {
+  return SectionRec{get_u32le(b), get_u32le(b + 4), get_u32le(b + 8), get_u32le(b + 12), get_u32le(b + 16)};
+}
+
+// Narrow: the section is bits 0-5 of the type word. Inline: absform decodes
+// every symbol record several times.
+inline SymRec decode_symbol(const uint8_t* b, bool wide) {
+  SymRec s;
+  s.name = get_u32le(b);
+  s.type = get_u16le(b + 4);
+  s.desc = get_u16le(b + 6);
+  s.value = get_u32le(b + 8);
+  s.section = wide ? get_u16le(b + 12) : static_cast<uint16_t>(s.type & 0x3F);
+  return s;
+}
+
+// Narrow: the section is bits 0-5 of the first field.
+inline RangeRec decode_range(const uint8_t* b, bool wide) {
+  RangeRec r;
+  r.f0 = get_u16le(b);
+  r.f1 = get_u16le(b + 2);
+  r.start = get_u32le(b + 4);
+  r.end = get_u32le(b + 8);
+  r.section = wide ? get_u16le(b + 12) : static_cast<uint16_t>(r.f0 & 0x3F);
+  return r;
+}
+
 inline uint16_t range_count(const uint8_t* range_header) { return get_u16le(range_header + 4); }
 
 // Publicity of a plain symbol (class 0): bit 6, or bit 7 unless the magic
