@@ -9,6 +9,11 @@ SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 BUILD_PKGS := g++ cmake ninja-build bison make
 TEST_PKGS  := $(BUILD_PKGS) googletest libgtest-dev libgmock-dev libbenchmark-dev srecord clang libclang-rt-14-dev
 BENCH_PKGS := $(BUILD_PKGS) binutils srecord
+# The Windows build: MinGW-w64 cross compilers; its tests run under Wine and
+# build GoogleTest from the sources of Debian's googletest package.
+WIN_PKGS      := $(BUILD_PKGS) g++-mingw-w64-x86-64
+WIN_TEST_PKGS := $(WIN_PKGS) $(TEST_PKGS) wine wine64
+WIN_BUILD     ?= build-win
 
 define install_missing
 	@missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -18,7 +23,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps deps-test deps-bench build build-test run test check-robust bench clean
+.PHONY: all deps deps-test deps-bench deps-windows deps-test-windows build build-test run test check-robust bench windows test-windows clean
 
 all: build
 
@@ -66,5 +71,11 @@ bench: deps-bench
 	cmake --build $(BUILD) -j $(JOBS) --target absform_bin hexform_bin bench_gen bench_time
 	bench/run.sh $(BUILD)
 
+deps-windows:
+	$(call install_missing,$(WIN_PKGS))
+
+deps-test-windows:
+	$(call install_missing,$(WIN_TEST_PKGS))
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WIN_BUILD)
