@@ -143,24 +143,28 @@ int64_t position(Handle h) {
 
 int64_t read(Handle h, void* dst, size_t n) {
   DWORD got = 0;
-  return read_result(ReadFile(win(h), dst, chunk(n), &got, nullptr), got);
+  BOOL ok = ReadFile(win(h), dst, chunk(n), &got, nullptr);
+  return read_result(ok, got);
 }
 
 int64_t read_at(Handle h, void* dst, size_t n, uint64_t pos) {
   DWORD got = 0;
   OVERLAPPED ov = at(pos);
-  return read_result(ReadFile(win(h), dst, chunk(n), &got, &ov), got);
+  BOOL ok = ReadFile(win(h), dst, chunk(n), &got, &ov);
+  return read_result(ok, got);
 }
 
 int64_t write(Handle h, const void* src, size_t n) {
   DWORD put = 0;
-  return write_result(WriteFile(win(h), src, chunk(n), &put, nullptr), put);
+  BOOL ok = WriteFile(win(h), src, chunk(n), &put, nullptr);
+  return write_result(ok, put);
 }
 
 int64_t write_at(Handle h, const void* src, size_t n, uint64_t pos) {
   DWORD put = 0;
   OVERLAPPED ov = at(pos);
-  return write_result(WriteFile(win(h), src, chunk(n), &put, &ov), put);
+  BOOL ok = WriteFile(win(h), src, chunk(n), &put, &ov);
+  return write_result(ok, put);
 }
 
 bool same_file(Handle h, const std::string& path) {
