@@ -77,5 +77,29 @@ deps-windows:
 deps-test-windows:
 	$(call install_missing,$(WIN_TEST_PKGS))
 
+WIN_CMAKE := cmake -S . -B $(WIN_BUILD) -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+WIN_ZIP   := absform-hexform-win64
+
+# The four programs as self-contained 64-bit Windows executables in
+# $(WIN_BUILD)/bin/, packed with the README into $(WIN_BUILD)/$(WIN_ZIP).zip.
+windows: deps-windows
+	$(WIN_CMAKE) -DABSFORM_TESTS=OFF
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target absform_bin hexform_bin ieeedump aoutdump
+	rm -rf $(WIN_BUILD)/zip && mkdir -p $(WIN_BUILD)/zip/$(WIN_ZIP)
+	cp $(addprefix $(WIN_BUILD)/bin/,absform.exe hexform.exe ieeedump.exe aoutdump.exe) README.md $(WIN_BUILD)/zip/$(WIN_ZIP)/
+	cd $(WIN_BUILD)/zip && cmake -E tar cf ../$(WIN_ZIP).zip --format=zip $(WIN_ZIP)
+	@echo "Wrote $(WIN_BUILD)/$(WIN_ZIP).zip"
+
+# The whole CTest suite against the Windows build, under Wine (see
+# cmake/wine-ctest.sh); then the Windows programs' outputs against the
+# Linux build's (.ci/windows-outputs.sh; builds the Linux programs too).
+test-windows: deps-test-windows
+	$(WIN_CMAKE) -DABSFORM_TESTS=ON
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+	cmake/wine-ctest.sh $(WIN_BUILD) -j $(JOBS) --timeout 300
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target absform_bin hexform_bin ieeedump aoutdump bench_gen
+	.ci/windows-outputs.sh $(BUILD) $(WIN_BUILD)
+
 clean:
 	rm -rf $(BUILD) $(WIN_BUILD)

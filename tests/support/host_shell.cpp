@@ -32,7 +32,7 @@ int host_system(const std::string& cmd) {
     script << "PATH=/usr/local/bin:/usr/bin:/bin:$PATH\n(" << cmd << "\n)\necho $? > '" << dir << "/status.new'\nmv '"
            << dir << "/status.new' '" << dir << "/status'\n";
   }
-  std::string line = "/bin/sh '" + dir + "/cmd.sh'";
+  std::string line = "/bin/sh \"" + dir + "/cmd.sh\"";  // Windows quoting: Wine splits the line into arguments
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
