@@ -26,71 +26,75 @@ cp "$root/examples/demo.out" demo.out
 inputs=(demo.out image.out debug.out)
 
 fails=0
+differs() {
+  echo "DIFFERENT: $1"
+  fails=$((fails + 1))
+}
+compared=0
 same() {  # same <what> <Linux file> <Windows file>
-  if cmp -s "$2" "$3"; then
-    echo "same: $1"
-  else
-    echo "DIFFERENT: $1 ($2 vs $3)"
-    fails=$((fails + 1))
-  fi
+  compared=$((compared + 1))
+  if cmp -s "$2" "$3"; then echo "same: $1"; else differs "$1 ($2 vs $3)"; fi
 }
-# run <side> <name> <program> <arguments...>: stdout to <side>/<name>.out,
-# stderr to .err, the exit code to .rc; files named on the command line are
-# relative to the work folder, so both sides see the same paths.
-run() {
-  local side=$1 name=$2 prog=$3
-  shift 3
-  local rc=0
-  if [ "$side" = lin ]; then
-    "$lin/$prog" "$@" >"$side/$name.out" 2>"$side/$name.err" || rc=$?
-  else
-    wine "$win/$prog.exe" "$@" >"$side/$name.out" 2>"$side/$name.err" || rc=$?
-  fi
-  echo "$rc" >"$side/$name.rc"
+# Hex text of the Windows side: every line must end in "\r\n"; compared with
+# the Linux side's once "\r\n" is read as "\n".
+same_hex() {  # same_hex <what> <Linux file> <Windows file>
+  if [ -s "$3" ] && { grep -q $'[^\r]$' "$3" || grep -q '^$' "$3"; }; then differs "$1: a line of $3 without \"\\r\\n\""; fi
+  tr -d '\r' <"$3" >"$3.lf"
+  same "$1 (\\r\\n read as \\n)" "$2" "$3.lf"
 }
-both() {  # both <name> <program> <arguments with @ for the side's folder>
-  local name=$1 prog=$2
-  shift 2
+# both [--hex] <program> <arguments...>: runs both sides, stdout to
+# <side>/<name>.out, stderr to .err, the exit code to .rc, and compares them
+# (--hex: stdout is hex text). An argument "@/file" names a file in the
+# side's own folder; other names are relative to the work folder, so both
+# sides see the same paths (and absform the same module names).
+both() {
+  local hex=0
+  if [ "$1" = --hex ]; then hex=1; shift; fi
+  local what="$*" name prog=$1
+  shift
+  name=$(printf '%s' "$what" | tr -c 'A-Za-z0-9.,=-' _)
   for side in lin win; do
-    run "$side" "$name" "$prog" "${@//@/$side}"
+    local rc=0 args=("${@//@/$side}")
+    if [ "$side" = lin ]; then
+      "$lin/$prog" "${args[@]}" >"$side/$name.out" 2>"$side/$name.err" || rc=$?
+    else
+      wine "$win/$prog.exe" "${args[@]}" >"$side/$name.out" 2>"$side/$name.err" || rc=$?
+    fi
+    echo "$rc" >"$side/$name.rc"
   done
-  for part in out err rc; do same "$name ($part)" "lin/$name.$part" "win/$name.$part"; done
+  if [ "$hex" = 1 ]; then same_hex "$what (stdout)" "lin/$name.out" "win/$name.out"; else same "$what (stdout)" "lin/$name.out" "win/$name.out"; fi
+  same "$what (stderr)" "lin/$name.err" "win/$name.err"
+  same "$what (exit code)" "lin/$name.rc" "win/$name.rc"
 }
 
 for f in "${inputs[@]}"; do
   b=${f%.out}
-  both "absform $f" absform "$f" "@/$b.ieee"
+  both absform "$f" "@/$b.ieee"
   same "absform $f (module)" "lin/$b.ieee" "win/$b.ieee"
-  both "absform -c1 -c2 $f" absform -c1 -c2 -s0x200 "$f" "@/$b.strict.ieee"
-  same "absform -c1 -c2 $f (module)" "lin/$b.strict.ieee" "win/$b.strict.ieee"
+  both absform -c1 -c2 -s0x200 "$f" "@/$b.strict.ieee"
+  same "absform -c1 -c2 -s0x200 $f (module)" "lin/$b.strict.ieee" "win/$b.strict.ieee"
   for opts in "" "-i32 -l16" "-i16 -z -c1,1234"; do
-    both "hexform $opts $f" hexform $opts "$f" "@/$b.hex"
-    both "hexform $opts $f (stdout)" hexform $opts "$f"
-    for hex in "$b.hex" "hexform $opts $f (stdout).out"; do
-      if grep -q $'[^\r]$' "win/$hex" || grep -q $'^$' "win/$hex"; then
-        echo "DIFFERENT: win/$hex has a line without \"\\r\\n\""
-        fails=$((fails + 1))
-      fi
-      tr -d '\r' <"win/$hex" >"win/$hex.lf"
-      same "hexform $opts $f ($hex, \\r\\n read as \\n)" "lin/$hex" "win/$hex.lf"
-    done
+    both hexform $opts "$f" "@/$b.hex"
+    same_hex "hexform $opts $f (file)" "lin/$b.hex" "win/$b.hex"
+    both --hex hexform $opts "$f"
   done
-  both "aoutdump $f" aoutdump "$f"
-  both "aoutdump --check $f" aoutdump --check "$f"
-  both "ieeedump lin/$b.ieee" ieeedump "lin/$b.ieee"
-  both "ieeedump --check lin/$b.ieee" ieeedump --check "lin/$b.ieee"
-  both "ieeedump --summary lin/$b.ieee" ieeedump --summary "lin/$b.ieee"
-  both "ieeedump --image lin/$b.ieee" ieeedump --image "lin/$b.ieee"
-  both "ieeedump --image=bin lin/$b.ieee" ieeedump --image=bin -o "@/$b.bin" "lin/$b.ieee"
+  both aoutdump "$f"
+  both aoutdump --check "$f"
+  both ieeedump "lin/$b.ieee"
+  both ieeedump --check "lin/$b.ieee"
+  both ieeedump --summary "lin/$b.ieee"
+  both ieeedump --image "lin/$b.ieee"
+  both ieeedump --image=bin -o "@/$b.bin" "lin/$b.ieee"
   same "ieeedump --image=bin lin/$b.ieee (file)" "lin/$b.bin" "win/$b.bin"
 done
 # Messages and exit codes of failing runs.
-both "absform missing input" absform missing.out "@/x.ieee"
-both "hexform missing input" hexform missing.out
-both "absform not a load file" absform image.bin "@/y.ieee"
+both absform missing.out "@/x.ieee"
+both hexform missing.out
+both absform image.bin "@/y.ieee"
+both aoutdump image.bin
 
-if [ "$fails" -ne 0 ]; then
-  echo "windows-outputs: $fails differences" >&2
+if [ "$fails" -ne 0 ] || [ "$compared" -lt 100 ]; then
+  echo "windows-outputs: $fails differences in $compared comparisons" >&2
   exit 1
 fi
-echo "windows-outputs: the Windows build writes the same bytes as the Linux build"
+echo "windows-outputs: the Windows build writes the same bytes as the Linux build ($compared comparisons)"

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "support/fileio_sys.h"
 
@@ -122,10 +123,12 @@ bool info(Handle h, Info& out) {
   out.size = 0;
   switch (GetFileType(win(h))) {
     case FILE_TYPE_DISK: {
-      BY_HANDLE_FILE_INFORMATION fi;
-      if (!GetFileInformationByHandle(win(h), &fi)) return false;
-      out.kind = fi.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? Kind::directory : Kind::regular;
-      if (out.kind == Kind::regular) out.size = static_cast<uint64_t>(fi.nFileSizeHigh) << 32 | fi.nFileSizeLow;
+      // The standard information answers for inherited standard handles too
+      // (a redirected standard input), where Wine refuses the older call.
+      FILE_STANDARD_INFO fi;
+      if (!GetFileInformationByHandleEx(win(h), FileStandardInfo, &fi, sizeof fi)) return false;
+      out.kind = fi.Directory ? Kind::directory : Kind::regular;
+      if (out.kind == Kind::regular) out.size = static_cast<uint64_t>(fi.EndOfFile.QuadPart);
       return true;
     }
     case FILE_TYPE_PIPE: out.kind = Kind::stream; return true;
@@ -173,10 +176,18 @@ bool same_file(Handle h, const std::string& path) {
   HANDLE other = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (other == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION a, b;
-  bool same = GetFileType(win(h)) == FILE_TYPE_DISK && GetFileInformationByHandle(win(h), &a) &&
-              GetFileInformationByHandle(other, &b) && !(a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-              a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-              a.nFileIndexLow == b.nFileIndexLow;
+  bool same = false;
+  if (GetFileType(win(h)) == FILE_TYPE_DISK && GetFileInformationByHandle(other, &b)) {
+    if (GetFileInformationByHandle(win(h), &a)) {
+      same = !(a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+             a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    } else {  // a handle without the right to read its attributes: the 128-bit identity
+      FILE_ID_INFO x, y;
+      same = GetFileInformationByHandleEx(win(h), FileIdInfo, &x, sizeof x) &&
+             GetFileInformationByHandleEx(other, FileIdInfo, &y, sizeof y) &&
+             x.VolumeSerialNumber == y.VolumeSerialNumber && std::memcmp(&x.FileId, &y.FileId, sizeof x.FileId) == 0;
+    }
+  }
   CloseHandle(other);
   return same;
 }

@@ -13,3 +13,30 @@ add_test(NAME cli.absform.example
 foreach(dir hexform tools)
   include(${CMAKE_CURRENT_SOURCE_DIR}/${dir}/cli.cmake OPTIONAL)
 endforeach()
+
+# Windows spellings of paths, run by the .exe files: drive letter and
+# backslashes (Wine's drive Z: is the Linux root); the module name is the
+# path as given up to its last "."; the input spelt in upper case, with
+# backslashes, is still the same file and is refused as the output.
+if(WIN32 AND TARGET ieeedump)
+  program_command(ieeedump_run ieeedump)
+  program_command(hexform_run hexform_bin)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/cli_win)
+  add_test(NAME cli.windows_paths COMMAND sh -c [[
+set -e
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+cp "$3" "$4/app.v1.out"
+in=$(winpath "$4/app.v1.out")
+"$0" "$in" "$(winpath "$4/app.ieee")"
+"$1" "$4/app.ieee" > "$4/app.dump"
+grep -F "module \"$(printf '%s' "${in%.out}" | sed 's/\\/\\\\/g')\"" "$4/app.dump"  # shown with \\ for \
+"$2" "$in" "$(winpath "$4/app.hex")"
+upper=$(printf '%s' "$in" | tr '[:lower:]' '[:upper:]')
+if "$0" "$in" "$upper"; then exit 1; fi
+if "$2" "$in" "$upper"; then exit 1; fi
+cmp "$3" "$4/app.v1.out"
+echo "windows paths OK"
+]] ${absform_run} ${ieeedump_run} ${hexform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${PROJECT_BINARY_DIR}/cli_win)
+  set_tests_properties(cli.windows_paths PROPERTIES TIMEOUT 120 ENVIRONMENT COPYRIGHT=QUORVEL
+    PASS_REGULAR_EXPRESSION "Fatal error: cannot open output file \"Z:.*APP\\.V1\\.OUT\".*Fatal: can't open \"Z:.*APP\\.V1\\.OUT\" for output\\..*windows paths OK")
+endif()
