@@ -96,7 +96,7 @@ windows: deps-windows
 test-windows: deps-test-windows
 	$(WIN_CMAKE) -DABSFORM_TESTS=ON
 	cmake --build $(WIN_BUILD) -j $(JOBS)
-	cmake/wine-ctest.sh $(WIN_BUILD) -j $(JOBS) --timeout 300
+	cmake/wine-ctest.sh $(WIN_BUILD) -j $$(( $(JOBS) * 2 )) --timeout 300  # Wine programs wait more than they compute
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS) --target absform_bin hexform_bin ieeedump aoutdump bench_gen
 	.ci/windows-outputs.sh $(BUILD) $(WIN_BUILD)
