@@ -14,6 +14,24 @@ foreach(dir hexform tools)
   include(${CMAKE_CURRENT_SOURCE_DIR}/${dir}/cli.cmake OPTIONAL)
 endforeach()
 
+# Command files with CR LF line ends, named and on standard input, read by
+# the real program: the same module as the paths given directly.
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/cli_crlf)
+add_test(NAME cli.absform.crlf_command_files COMMAND sh -c [[
+set -e
+cd "$2"
+cp "$1" demo.out
+"$0" demo.out direct.ieee
+printf '%s\r\n' '-s0' demo.out file.ieee > args.cmd
+"$0" -f args.cmd
+printf '%s\r\n' demo.out stdin.ieee | "$0" -s0 -f -
+cmp direct.ieee file.ieee
+cmp direct.ieee stdin.ieee
+echo "command files OK"
+]] ${absform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${PROJECT_BINARY_DIR}/cli_crlf)
+set_tests_properties(cli.absform.crlf_command_files PROPERTIES TIMEOUT 120 ENVIRONMENT COPYRIGHT=QUORVEL
+  PASS_REGULAR_EXPRESSION "command files OK")
+
 # Windows spellings of paths, run by the .exe files: drive letter and
 # backslashes (Wine's drive Z: is the Linux root); the module name is the
 # path as given up to its last "."; the input spelt in upper case, with
