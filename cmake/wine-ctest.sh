@@ -15,4 +15,10 @@ wineserver -p
 trap 'wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true' EXIT
 wineboot -i >/dev/null 2>&1
 cd "$build"
-ctest --output-on-failure "$@"
+rc=0
+ctest --output-on-failure "$@" || rc=$?
+# The cases skipped on Windows, each with the reason it gives.
+awk '/^\[ RUN      \]/ { name = $4 }
+     / Skipped$/ { getline reason; print "skipped on Windows: " name ": " reason }' \
+  Testing/Temporary/LastTest.log
+exit "$rc"
