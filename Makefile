@@ -14,6 +14,12 @@ BENCH_PKGS := $(BUILD_PKGS) binutils srecord
 TEST_PKGS  += mandoc groff-base libxml2-utils librsvg2-bin
 PKG_PKGS   := $(BUILD_PKGS) dpkg-dev file lintian mandoc
 
+# The Windows build: MinGW-w64 cross compilers; its tests run under Wine and
+# build GoogleTest from the sources of Debian's googletest package.
+WIN_PKGS      := $(BUILD_PKGS) g++-mingw-w64-x86-64
+WIN_TEST_PKGS := $(WIN_PKGS) $(TEST_PKGS) wine wine64
+WIN_BUILD     ?= build-win
+
 define install_missing
 	@missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
@@ -22,7 +28,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps deps-test deps-bench deps-package build build-test run test check-robust bench package check-package clean
+.PHONY: all deps deps-test deps-bench deps-package deps-windows deps-test-windows build build-test run test check-robust bench package check-package windows test-windows clean
 
 all: build
 
@@ -92,5 +98,35 @@ package: deps-package
 check-package: package
 	packaging/check-deb.sh $(BUILD) $(EXAMPLE)
 
+deps-windows:
+	$(call install_missing,$(WIN_PKGS))
+
+deps-test-windows:
+	$(call install_missing,$(WIN_TEST_PKGS))
+
+WIN_CMAKE := cmake -S . -B $(WIN_BUILD) -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+WIN_ZIP   := absform-hexform-win64
+
+# The four programs as self-contained 64-bit Windows executables in
+# $(WIN_BUILD)/bin/, packed with the README into $(WIN_BUILD)/$(WIN_ZIP).zip.
+windows: deps-windows
+	$(WIN_CMAKE) -DABSFORM_TESTS=OFF
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target absform_bin hexform_bin ieeedump aoutdump
+	rm -rf $(WIN_BUILD)/zip && mkdir -p $(WIN_BUILD)/zip/$(WIN_ZIP)
+	cp $(addprefix $(WIN_BUILD)/bin/,absform.exe hexform.exe ieeedump.exe aoutdump.exe) README.md $(WIN_BUILD)/zip/$(WIN_ZIP)/
+	cd $(WIN_BUILD)/zip && cmake -E tar cf ../$(WIN_ZIP).zip --format=zip $(WIN_ZIP)
+	@echo "Wrote $(WIN_BUILD)/$(WIN_ZIP).zip"
+
+# The whole CTest suite against the Windows build, under Wine (see
+# cmake/wine-ctest.sh); then the Windows programs' outputs against the
+# Linux build's (.ci/windows-outputs.sh; builds the Linux programs too).
+test-windows: deps-test-windows
+	$(WIN_CMAKE) -DABSFORM_TESTS=ON
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+	cmake/wine-ctest.sh $(WIN_BUILD) -j $$(( $(JOBS) * 2 )) --timeout 300  # Wine programs wait more than they compute
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target absform_bin hexform_bin ieeedump aoutdump bench_gen
+	.ci/windows-outputs.sh $(BUILD) $(WIN_BUILD)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WIN_BUILD)

@@ -1,6 +1,5 @@
 // hexform's command line: options with their values in the same argument,
 // at most two file names, then the input and the output are opened.
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -123,8 +122,7 @@ static void open_files(HexRun& r) {
     r.in.file.adopt(r.stdio.in_fd);
   }
   r.in.s.attach(&r.in.file);
-  struct stat st;
-  if (r.in.file.seekable() && fstat(r.in.file.fd(), &st) == 0) r.in.size = static_cast<uint64_t>(st.st_size);
+  if (r.in.file.seekable()) r.in.size = r.in.file.size();
   if (o.out_named) {
     // Opening the input as the output would empty it before it is read.
     if (r.in.file.same_file(o.out_name) || !r.w.sink.open(o.out_name))

@@ -32,16 +32,22 @@ static inline char* put_byte(char* p, unsigned v, unsigned& sum) {
   return p + 2;
 }
 
-// Ends a record: the checksum, the line end (a Linux text file: "\n").
+// The host's text line end ("\n", or "\r\n" on Windows).
+static inline char* put_line_end(char* p) {
+  std::memcpy(p, kTextLineEnd.data(), kTextLineEnd.size());
+  return p + kTextLineEnd.size();
+}
+
+// Ends a record: the checksum, the line end.
 static void put_line(HexRun& r, char* line, char* p, unsigned sum) {
   p = put_byte(p, (0x100 - (sum & 0xFF)) & 0xFF, sum);
-  *p++ = '\n';
+  p = put_line_end(p);
   r.w.sink.write(line, static_cast<size_t>(p - line));
   if (r.w.sink.failed()) hex_fatal("error while writing \"%s\".\n", r.opt.out_name.c_str());
 }
 
-// Longest line: ':', count, address, type, the data, checksum, '\n'.
-static constexpr size_t kMaxLine = 1 + 2 * (kMaxRecord + 5) + 1;
+// Longest line: ':', count, address, type, the data, checksum, line end.
+static constexpr size_t kMaxLine = 1 + 2 * (kMaxRecord + 5) + kTextLineEnd.size();
 
 static int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -51,11 +57,12 @@ static int hex_value(char c) {
 }
 
 void hex_record(HexRun& r, std::string_view text) {
-  char line[2 * (kMaxRecord + 5) + 4];
+  constexpr size_t kTail = 3 + kTextLineEnd.size();  // ':', checksum, line end
+  char line[2 * (kMaxRecord + 5) + kTail];
   unsigned sum = 0;
   char* p = line;
   *p++ = ':';
-  for (size_t i = 0; i + 1 < text.size() && p < line + sizeof line - 4; i += 2)
+  for (size_t i = 0; i + 1 < text.size() && p < line + sizeof line - kTail; i += 2)
     p = put_byte(p, static_cast<unsigned>(hex_value(text[i]) << 4 | hex_value(text[i + 1])), sum);
   put_line(r, line, p, sum);
 }
@@ -75,7 +82,7 @@ void hex_data(HexRun& r, uint32_t count, uint32_t address, const uint8_t* bytes)
   p = put_byte(p, 0, sum);
   for (uint32_t i = 0; i < count; ++i) p = put_byte(p, bytes[i], sum);
   p = put_byte(p, (0x100 - (sum & 0xFF)) & 0xFF, sum);
-  *p++ = '\n';
+  p = put_line_end(p);
   r.w.sink.commit(static_cast<size_t>(p - line));
   if (r.w.sink.failed()) hex_fatal("error while writing \"%s\".\n", r.opt.out_name.c_str());
 }

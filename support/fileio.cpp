@@ -1,45 +1,47 @@
-// Buffered file input and output over POSIX descriptors.
+// Buffered file input and output; the system calls are in fileio_sys.h.
 #include "support/fileio.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
+#include "support/fileio_sys.h"
+
 InFile::~InFile() {
-  if (owned_ && fd_ >= 0) ::close(fd_);
+  if (owned_ && h_ != kClosed) sysio::close(h_);
 }
 
 bool InFile::open(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  sysio::Handle h = sysio::open_read(path);
+  if (h == sysio::kNoHandle) return false;
+  sysio::Info st;
+  if (!sysio::info(h, st) || st.kind == sysio::Kind::directory) {
+    sysio::close(h);
     return false;
   }
-  fd_ = fd;
+  h_ = h;
   owned_ = true;
-  seekable_ = lseek(fd, 0, SEEK_CUR) >= 0 && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode);
+  regular_ = st.kind == sysio::Kind::regular;
+  size_ = regular_ ? st.size : 0;
+  seekable_ = sysio::position(h) >= 0 && st.kind != sysio::Kind::stream && st.kind != sysio::Kind::device;
   return true;
 }
 
 void InFile::adopt(int fd) {
-  fd_ = fd;
+  h_ = sysio::from_descriptor(fd);
   owned_ = false;
-  struct stat st;
-  off_t at = lseek(fd, 0, SEEK_CUR);
-  seekable_ = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && at >= 0;
+  sysio::Info st;
+  int64_t at = h_ != kClosed ? sysio::position(h_) : -1;
+  regular_ = h_ != kClosed && sysio::info(h_, st) && st.kind == sysio::Kind::regular;
+  size_ = regular_ ? st.size : 0;
+  seekable_ = regular_ && at >= 0;
   base_ = seekable_ ? static_cast<uint64_t>(at) : 0;  // a redirected file is read from where it stands
 }
 
-bool InFile::same_file(const std::string& path) const {
-  struct stat a, b;
-  if (fd_ < 0 || fstat(fd_, &a) != 0 || ::stat(path.c_str(), &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && S_ISREG(a.st_mode);
+bool InFile::same_file(const std::string& path) const { return h_ != kClosed && sysio::same_file(h_, path); }
+
+int64_t InFile::read_some(uint64_t pos, uint8_t* dst, size_t n) const {
+  if (h_ == kClosed) return -1;
+  return seekable_ ? sysio::read_at(h_, dst, n, base_ + pos) : sysio::read(h_, dst, n);
 }
 
 bool InStream::fill() {
@@ -47,19 +49,14 @@ bool InStream::fill() {
   buf_pos_ += len_;
   off_ = len_ = 0;
   if (!file_ || !file_->is_open()) return false;
-  for (;;) {
-    ssize_t n = file_->seekable()
-                    ? ::pread(file_->fd(), buf_.data(), buf_.size(), static_cast<off_t>(file_->base() + buf_pos_))
-                    : ::read(file_->fd(), buf_.data(), buf_.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error_ = true;
-      return false;
-    }
-    if (!file_->seekable()) pipe_pos_ += static_cast<uint64_t>(n);
-    len_ = static_cast<size_t>(n);
-    return n > 0;
+  int64_t n = file_->read_some(buf_pos_, buf_.data(), buf_.size());
+  if (n < 0) {
+    error_ = true;
+    return false;
   }
+  if (!file_->seekable()) pipe_pos_ += static_cast<uint64_t>(n);
+  len_ = static_cast<size_t>(n);
+  return n > 0;
 }
 
 int InStream::get_slow() {
@@ -108,27 +105,29 @@ bool InStream::seek(uint64_t pos) {
 }
 
 OutSink::~OutSink() {
-  if (owned_ && fd_ >= 0) {
+  if (owned_ && h_ != kClosed) {
     flush();
-    ::close(fd_);
+    sysio::close(h_);
   }
 }
 
 bool OutSink::open(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  adopt(fd);
+  sysio::Handle h = sysio::open_write(path);
+  if (h == sysio::kNoHandle) return false;
+  start(h);
   owned_ = true;
-  struct stat st;
-  positioned_ = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  sysio::Info st;
+  positioned_ = sysio::info(h, st) && st.kind == sysio::Kind::regular;
   return true;
 }
 
 // A descriptor opened by someone else (standard output) is written at its own
 // file offset, as the shell left it (">>", or after earlier output), and that
 // offset moves on, so later writers to the same file follow our bytes.
-void OutSink::adopt(int fd) {
-  fd_ = fd;
+void OutSink::adopt(int fd) { start(sysio::from_descriptor(fd)); }
+
+void OutSink::start(intptr_t h) {
+  h_ = h;
   owned_ = false;
   positioned_ = false;
   buf_.resize(kBufSize);
@@ -161,12 +160,11 @@ void OutSink::flush() {
   if (mem_) {
     if (mem_->size() < buf_pos_ + end) mem_->resize(buf_pos_ + end);
     std::memcpy(mem_->data() + buf_pos_, buf_.data(), end);
-  } else if (fd_ >= 0) {
+  } else if (h_ != kClosed) {
     size_t done = 0;
     while (done < end) {
-      ssize_t n = positioned_ ? ::pwrite(fd_, buf_.data() + done, end - done, static_cast<off_t>(buf_pos_ + done))
-                              : ::write(fd_, buf_.data() + done, end - done);
-      if (n < 0 && errno == EINTR) continue;
+      int64_t n = positioned_ ? sysio::write_at(h_, buf_.data() + done, end - done, buf_pos_ + done)
+                              : sysio::write(h_, buf_.data() + done, end - done);
       if (n <= 0) {
         error_ = true;
         break;
@@ -192,10 +190,10 @@ void OutSink::seek(uint64_t pos) {
 
 bool OutSink::close() {
   flush();
-  if (owned_ && fd_ >= 0) {
-    if (::close(fd_) != 0) error_ = true;
+  if (owned_ && h_ != kClosed) {
+    if (!sysio::close(h_)) error_ = true;
   }
-  fd_ = -1;
+  h_ = kClosed;
   owned_ = false;
   mem_ = nullptr;
   return !error_;

@@ -1,6 +1,8 @@
 // Buffered file input and output: positioned cursors over one open file for
 // reading, and one output sink with tell, seek and in-place patching. Both
-// move data in large blocks; no per-byte system calls.
+// move data in large blocks; no per-byte system calls. Every file is binary:
+// bytes go in and out as they are, on every host. The calls into the
+// operating system sit behind fileio_sys.h (POSIX and Windows sides).
 #pragma once
 
 #include <algorithm>
@@ -8,7 +10,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The line end of a text file on this host, for the writers of text output
+// (Intel hex): "\r\n" on Windows, "\n" elsewhere. Nothing translates it.
+#ifdef _WIN32
+inline constexpr std::string_view kTextLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kTextLineEnd = "\n";
+#endif
 
 // A byte buffer for the streams below. Reads and writes fill it before any
 // byte is used, so it is never zeroed: zeroing the 64 KiB of every input
@@ -35,24 +46,36 @@ class IoBuffer {
 
 // An open input file. Regular files are read with positioned reads, so any
 // number of InStream cursors can share it; a pipe can only be read forward.
+// A path may use the host's spellings (drive letters and backslashes on
+// Windows).
 class InFile {
  public:
   InFile() = default;
   InFile(const InFile&) = delete;
   InFile& operator=(const InFile&) = delete;
   ~InFile();
-  bool open(const std::string& path);  // false when it cannot be opened
-  void adopt(int fd);                  // an already open descriptor, not closed by us
-  bool is_open() const { return fd_ >= 0; }
+  bool open(const std::string& path);  // false when it cannot be opened (or is a directory)
+  void adopt(int fd);                  // an already open C runtime descriptor (0: standard input), not closed by us
+  bool is_open() const { return h_ != kClosed; }
   bool seekable() const { return seekable_; }
-  int fd() const { return fd_; }
+  bool regular() const { return regular_; }       // a regular file (not a pipe or device)
+  uint64_t size() const { return size_; }         // of a regular file, as it was when opened
   uint64_t base() const { return base_; }         // file offset of position 0
-  bool same_file(const std::string& path) const;  // does path name this very file?
+  // Does path name this very file? Compares the file's identity (device and
+  // inode; on Windows volume serial number and file index), so two
+  // spellings of one file are the same file.
+  bool same_file(const std::string& path) const;
+  // Up to n bytes from position pos (relative to base()) of a seekable file,
+  // or the next bytes of a pipe: the count, 0 at the end, -1 on an error.
+  int64_t read_some(uint64_t pos, uint8_t* dst, size_t n) const;
 
  private:
-  int fd_ = -1;
+  static constexpr intptr_t kClosed = -1;
+  intptr_t h_ = kClosed;  // the system's handle (see fileio_sys.h)
   bool owned_ = false;
   bool seekable_ = false;
+  bool regular_ = false;
+  uint64_t size_ = 0;
   uint64_t base_ = 0;
 };
 
@@ -109,8 +132,8 @@ class OutSink {
   ~OutSink();
   bool open(const std::string& path);  // create or truncate; false on failure
   void open_memory(std::string* dst);  // tests: the bytes go to *dst
-  void adopt(int fd);  // an already open descriptor (standard output): written in order, no seeking back
-  bool is_open() const { return fd_ >= 0 || mem_ != nullptr; }
+  void adopt(int fd);  // an already open C runtime descriptor (1: standard output): written in order, no seeking back
+  bool is_open() const { return h_ != kClosed || mem_ != nullptr; }
   void put(uint8_t b) {
     if (len_ == buf_.size()) flush();
     buf_[len_++] = b;
@@ -133,7 +156,9 @@ class OutSink {
   bool failed() const { return error_; }
 
  private:
-  int fd_ = -1;
+  void start(intptr_t h);  // writes go to h from here on
+  static constexpr intptr_t kClosed = -1;
+  intptr_t h_ = kClosed;  // the system's handle (see fileio_sys.h)
   bool owned_ = false;
   bool positioned_ = true;  // pwrite works (not a pipe or terminal)
   std::string* mem_ = nullptr;

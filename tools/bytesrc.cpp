@@ -1,8 +1,6 @@
-// Positioned reads from a file or from memory, and the buffered cursor.
+// Positioned reads from a file or from memory, and the buffered cursor. The
+// file is read through support's I/O layer, which holds the system calls.
 #include "tools/bytesrc.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,12 +11,11 @@ bool ByteSrc::open(const std::string& path, std::string& why) {
     why = errno != 0 ? std::strerror(errno) : "cannot open";
     return false;
   }
-  struct stat st;
-  if (fstat(file_.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (!file_.regular()) {
     why = "not a regular file";
     return false;
   }
-  size_ = static_cast<uint64_t>(st.st_size);
+  size_ = file_.size();
   return true;
 }
 
@@ -37,8 +34,7 @@ size_t ByteSrc::read_at(uint64_t pos, uint8_t* dst, size_t n) const {
   if (!file_.is_open()) return 0;
   size_t done = 0;
   while (done < n) {
-    ssize_t k = ::pread(file_.fd(), dst + done, n - done, static_cast<off_t>(pos + done));
-    if (k < 0 && errno == EINTR) continue;
+    int64_t k = file_.read_some(pos + done, dst + done, n - done);
     if (k <= 0) break;  // a read error counts as the end of the file
     done += static_cast<size_t>(k);
   }

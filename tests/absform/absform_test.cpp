@@ -353,14 +353,20 @@ TEST(AbsformInput, BrokenSectionsAreFatalAndNameTheSection) {
   }
 }
 
-TEST(AbsformOutput, SameFileAndWriteErrors) {
+TEST(AbsformOutput, SameFileIsRefused) {
   std::string in = one_code_section().build().write_temp("same.out");
   std::string before = read_file(in);
   Result r = run_absform({in, in});
   EXPECT_EQ(r.rc, 1);
   EXPECT_EQ(r.out, "Fatal error: cannot open output file \"" + in + "\"\n");
   EXPECT_EQ(read_file(in), before);
+}
 
+TEST(AbsformOutput, WriteErrorsAreFatal) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device whose every write fails (/dev/full)";
+#endif
+  std::string in = one_code_section().build().write_temp("full.out");
   Result full = run_absform({in, "/dev/full"});
   EXPECT_EQ(full.rc, 1);
   EXPECT_NE(full.out.find("Fatal error: "), std::string::npos);

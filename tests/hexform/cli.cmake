@@ -1,19 +1,20 @@
 # hexform, run as a user would: usage, version, messages, the example load
 # file through files, redirections and pipes, and a full disk.
+program_command(hexform_run hexform_bin)
 set(hexform_demo ${PROJECT_SOURCE_DIR}/examples/demo.out)
 set(hexform_out ${PROJECT_BINARY_DIR}/cli_hexform)
 file(MAKE_DIRECTORY ${hexform_out})
 
-add_test(NAME cli.hexform.usage COMMAND $<TARGET_FILE:hexform_bin> -?)
+add_test(NAME cli.hexform.usage COMMAND ${hexform_run} -?)
 set_tests_properties(cli.hexform.usage PROPERTIES
   PASS_REGULAR_EXPRESSION "Usage: hexform \\[-l<count>\\] \\[-z\\] \\[-s<sectlist>\\]")
-add_test(NAME cli.hexform.version COMMAND $<TARGET_FILE:hexform_bin> -V)
+add_test(NAME cli.hexform.version COMMAND ${hexform_run} -V)
 set_tests_properties(cli.hexform.version PROPERTIES PASS_REGULAR_EXPRESSION "80166 Intel hex formatter v")
 add_test(NAME cli.hexform.missing_input
-  COMMAND sh -c "\"$0\" /nonexistent/in.out; echo \"exit $?\"" $<TARGET_FILE:hexform_bin>)
+  COMMAND sh -c "\"$0\" /nonexistent/in.out; echo \"exit $?\"" ${hexform_run})
 set_tests_properties(cli.hexform.missing_input PROPERTIES
   PASS_REGULAR_EXPRESSION "Fatal: can't open \"/nonexistent/in.out\" for input\\.\nexit 1")
-add_test(NAME cli.hexform.illegal_option COMMAND $<TARGET_FILE:hexform_bin> -x)
+add_test(NAME cli.hexform.illegal_option COMMAND ${hexform_run} -x)
 set_tests_properties(cli.hexform.illegal_option PROPERTIES
   PASS_REGULAR_EXPRESSION "illegal option: -x\nUsage: hexform")
 
@@ -27,7 +28,7 @@ set -e
 cmp "$2/a.hex" "$2/b.hex"
 cmp "$2/a.hex" "$2/c.hex"
 srec_cat "$2/a.hex" -intel -o /dev/null
-]] $<TARGET_FILE:hexform_bin> ${hexform_demo} ${hexform_out})
+]] ${hexform_run} ${hexform_demo} ${hexform_out})
 
 # A pipe on standard input: sections without holes convert, skipping the
 # others; holes need the range records, which a pipe cannot serve.
@@ -36,14 +37,14 @@ set -e
 cat "$1" | "$0" -s0,2 > "$2/piped.hex"
 "$0" -s0,2 "$1" "$2/named.hex"
 cmp "$2/piped.hex" "$2/named.hex"
-]] $<TARGET_FILE:hexform_bin> ${hexform_demo} ${hexform_out})
+]] ${hexform_run} ${hexform_demo} ${hexform_out})
 add_test(NAME cli.hexform.piped_input_with_holes
-  COMMAND sh -c "cat \"$1\" | \"$0\" > /dev/null; echo \"exit $?\"" $<TARGET_FILE:hexform_bin> ${hexform_demo})
+  COMMAND sh -c "cat \"$1\" | \"$0\" > /dev/null; echo \"exit $?\"" ${hexform_run} ${hexform_demo})
 set_tests_properties(cli.hexform.piped_input_with_holes PROPERTIES
   PASS_REGULAR_EXPRESSION "Fatal: can't read the range records of \"stdin\": the input can't be repositioned\\.\nexit 1")
 
 add_test(NAME cli.hexform.full_disk
-  COMMAND sh -c "\"$0\" \"$1\" > /dev/full; echo \"exit $?\"" $<TARGET_FILE:hexform_bin> ${hexform_demo})
+  COMMAND sh -c "\"$0\" \"$1\" > /dev/full; echo \"exit $?\"" ${hexform_run} ${hexform_demo})
 set_tests_properties(cli.hexform.full_disk PROPERTIES
   PASS_REGULAR_EXPRESSION "Fatal: error while writing \"stdout\"\\.\nexit 1")
 

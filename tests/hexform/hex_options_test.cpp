@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 
 #include "tests/hexform/hex_test_util.h"
@@ -233,8 +235,16 @@ TEST(HexFiles, OutputThatCannotBeOpened) {
 TEST(HexFiles, TheInputIsNeverItsOwnOutput) {
   const std::string bytes = AoutBuilder().section("a", 0x100, 2).build().bytes();
   const std::string in = write_temp_file("in.out", bytes);
+  // Another name of the same file: a symbolic link; on Windows the same path
+  // with backslashes and in upper case, which name the same file there.
+#ifdef _WIN32
+  std::string link = in;
+  std::replace(link.begin(), link.end(), '/', '\\');
+  for (char& c : link) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+#else
   const std::string link = in + ".link";
   ASSERT_EQ(symlink(in.c_str(), link.c_str()), 0);
+#endif
   for (const std::string& out : {in, link}) {
     HexResult r = run_hexform({in, "-o", out});
     EXPECT_EQ(r.code, 1);
@@ -248,12 +258,12 @@ TEST(HexFiles, OutputNamedByOptionOrByPosition) {
   const std::string dir = make_temp_dir();
   const std::string expected = ":020100000102FA\n:00000001FF\n";
   EXPECT_EQ(run_hexform({"-o", dir + "/a.hex", in}).code, 0);
-  EXPECT_EQ(read_file(dir + "/a.hex"), expected);
+  EXPECT_EQ(read_hex(dir + "/a.hex"), expected);
   EXPECT_EQ(run_hexform({"-o" + dir + "/b.hex", in}).code, 0);
-  EXPECT_EQ(read_file(dir + "/b.hex"), expected);
+  EXPECT_EQ(read_hex(dir + "/b.hex"), expected);
   // A later -o replaces a name given before.
   EXPECT_EQ(run_hexform({in, dir + "/c.hex", "-o", dir + "/d.hex"}).code, 0);
-  EXPECT_EQ(read_file(dir + "/d.hex"), expected);
+  EXPECT_EQ(read_hex(dir + "/d.hex"), expected);
   EXPECT_NE(access((dir + "/c.hex").c_str(), F_OK), 0);
 }
 
@@ -265,7 +275,10 @@ TEST(HexFiles, OneNameWritesToStandardOutput) {
   HexResult r = run_hexform({in}, HexStdio{0, fd});
   close(fd);
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(read_file(out), "before\n:020100000102FA\n:00000001FF\n");
+  // The records' bytes exactly: lines end in the host's text line end, on
+  // standard output too ("\r\n" on Windows).
+  const std::string eol(kTextLineEnd);
+  EXPECT_EQ(read_file(out), "before\n:020100000102FA" + eol + ":00000001FF" + eol);
 }
 
 TEST(HexFiles, QuotedNamesSplitByTheShellAreJoined) {
@@ -273,7 +286,7 @@ TEST(HexFiles, QuotedNamesSplitByTheShellAreJoined) {
   put_file(dir + "/my load file.out", AoutBuilder().section("a", 0x100, 2).stored("01 02").build().bytes());
   HexResult r = run_hexform({"'" + dir + "/my", "load", "file.out'", dir + "/out.hex"});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(read_file(dir + "/out.hex"), ":020100000102FA\n:00000001FF\n");
+  EXPECT_EQ(read_hex(dir + "/out.hex"), ":020100000102FA\n:00000001FF\n");
 }
 
 TEST(HexFiles, OptionsFromACommandFile) {
@@ -282,7 +295,7 @@ TEST(HexFiles, OptionsFromACommandFile) {
   put_file(dir + "/opts", "-a10\n" + dir + "/in.out " + dir + "/out.hex\n");
   HexResult r = run_hexform({"-f", dir + "/opts"});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(read_file(dir + "/out.hex"), ":020110000102EA\n:00000001FF\n");
+  EXPECT_EQ(read_hex(dir + "/out.hex"), ":020110000102EA\n:00000001FF\n");
 }
 
 }  // namespace

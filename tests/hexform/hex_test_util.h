@@ -20,6 +20,7 @@
 #include "hexform/hex.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/hexstr.h"
+#include "tests/support/host_shell.h"
 #include "tests/support/temp_file.h"
 
 inline void put_file(const std::string& path, std::string_view bytes) {
@@ -93,7 +94,7 @@ inline SrecRead srec_image(const std::string& hex_path) {
   const std::string dir = make_temp_dir();
   const std::string cmd =
       "srec_cat '" + hex_path + "' -intel -o '" + dir + "/image.vmem' -vmem 8 2>'" + dir + "/errors'";
-  const int status = std::system(cmd.c_str());
+  const int status = host_system(cmd);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   // Keep srec_cat's complaints except the two that a correct file may earn:
   // records out of ascending order (sections are converted in file order)
@@ -191,6 +192,27 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return v;
 }
 
+// hexform's records as text with "\n" line ends. hexform ends its lines with
+// the host's text line end (kTextLineEnd): on Windows every line must end in
+// "\r\n", and no other carriage return may appear.
+inline std::string lf_text(const std::string& bytes) {
+  if (kTextLineEnd == "\n") return bytes;
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes.compare(i, kTextLineEnd.size(), kTextLineEnd) == 0) {
+      text += '\n';
+      i += kTextLineEnd.size() - 1;
+    } else {
+      EXPECT_TRUE(bytes[i] != '\n' && bytes[i] != '\r') << "a line end other than the host's at byte " << i;
+      text += bytes[i];
+    }
+  }
+  return text;
+}
+
+// A hex file that hexform wrote, as text with "\n" line ends.
+inline std::string read_hex(const std::string& path) { return lf_text(read_file(path)); }
+
 struct HexResult {
   int code = -1;
   std::string out, err;  // hexform's streams: usage of "-?"; header and messages
@@ -225,7 +247,7 @@ inline HexResult convert_bytes(const std::string& bytes, std::vector<std::string
   HexResult r = run_hexform(opts);
   r.in_path = in;
   r.hex_path = out;
-  if (access(out.c_str(), F_OK) == 0) r.hex = read_file(out);
+  if (access(out.c_str(), F_OK) == 0) r.hex = read_hex(out);
   return r;
 }
 
@@ -238,7 +260,9 @@ inline HexResult convert(const AoutFile& f, std::vector<std::string> opts = {}) 
 inline HexResult convert_piped(const std::string& bytes, std::vector<std::string> opts = {}) {
   const std::string dir = make_temp_dir();
   const std::string out = dir + "/out.hex";
+#ifdef SIGPIPE
   signal(SIGPIPE, SIG_IGN);  // the writer may outlive hexform's reading
+#endif
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
   const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -256,6 +280,6 @@ inline HexResult convert_piped(const std::string& bytes, std::vector<std::string
   writer.join();
   close(out_fd);
   r.hex_path = out;
-  r.hex = read_file(out);
+  r.hex = read_hex(out);
   return r;
 }

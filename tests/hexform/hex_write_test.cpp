@@ -557,6 +557,9 @@ TEST(HexStreams, PipedInputWithHolesEndsClearly) {
 }
 
 TEST(HexStreams, WriteErrorsEndTheRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device whose every write fails (/dev/full)";
+#endif
   std::string path = AoutBuilder().section("a", 0x1000, 0x30).build().write_temp("in.out");
   HexResult r = run_hexform({path, "/dev/full"});
   EXPECT_EQ(r.code, 1);

@@ -71,6 +71,9 @@ TEST(OutSeek, PatchesInPlaceWithoutChangingTheLength) {
 }
 
 TEST(OutClose, WriteErrorIsFatal) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device whose every write fails (/dev/full)";
+#endif
   OutState o;
   ASSERT_TRUE(o.sink.open("/dev/full"));
   out_byte(o, 1);

@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_file.h"
 
@@ -36,6 +41,10 @@ void write_patched(OutSink& s, size_t before, size_t after) {
   EXPECT_EQ(s.tell(), at + 4);
   s.seek(end);
   s.write("tail", 4);
+}
+
+void write_file_at(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 std::string expected(size_t before, size_t after) {
@@ -138,6 +147,101 @@ TEST(InStream, TakeHandsOutOnlyWhatTheBufferHoldsWhole) {
   EXPECT_EQ(s.read(rest, 4), 4u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(rest), 4),
             pattern(InStream::kBufSize - 2, InStream::kBufSize + 2));
+}
+
+// Bytes that a text stream would change (CR LF, a lone CR, Ctrl-Z) come
+// through as they are, from a named file and from an adopted descriptor
+// (standard input), even one the C runtime opened in text mode.
+TEST(InFile, ReadsEveryByteAsItIs) {
+  const std::string bytes("a\r\nb\x1a" "c\n\r\x1a", 8);
+  const std::string path = write_temp_file("text.bin", bytes);
+#ifdef O_TEXT
+  constexpr int kTextMode = O_TEXT;
+#else
+  constexpr int kTextMode = 0;
+#endif
+  for (bool adopted : {false, true}) {
+    InFile f;
+    int fd = -1;
+    if (adopted) {
+      fd = ::open(path.c_str(), O_RDONLY | kTextMode);
+      ASSERT_GE(fd, 0);
+      f.adopt(fd);
+    } else {
+      ASSERT_TRUE(f.open(path));
+    }
+    InStream s;
+    s.attach(&f);
+    std::string got;
+    for (int c; (c = s.get()) >= 0;) got += static_cast<char>(c);
+    EXPECT_EQ(got, bytes) << (adopted ? "adopted" : "named");
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+// Positions and sizes beyond 32 bits (and beyond 31): a sparse file with
+// bytes past 6 GiB, written through the sink and read back through the
+// cursor; nothing in between is written.
+TEST(LargeFiles, PositionsBeyond32BitsWriteAndRead) {
+  const uint64_t far = (uint64_t{3} << 31) + 5;  // 6 GiB + 5
+  const std::string path = make_temp_dir() + "/large.bin";
+  OutSink out;
+  ASSERT_TRUE(out.open(path));
+  out.write("head", 4);
+  out.seek(far);
+  out.write("tail", 4);
+  EXPECT_EQ(out.tell(), far + 4);
+  out.seek(far + 1);  // a patch inside the buffered window, beyond 32 bits
+  out.write("A", 1);
+  out.seek(far + 4);
+  ASSERT_TRUE(out.close());
+
+  InFile in;
+  ASSERT_TRUE(in.open(path));
+  EXPECT_EQ(in.size(), far + 4);
+  InStream s;
+  s.attach(&in);
+  ASSERT_TRUE(s.seek(far));
+  EXPECT_EQ(s.tell(), far);
+  uint8_t b[8];
+  EXPECT_EQ(s.read(b, sizeof b), 4u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b), 4), "tAil");
+  EXPECT_TRUE(s.eof());
+  s.clear_eof();
+  ASSERT_TRUE(s.seek(0));
+  EXPECT_EQ(s.read(b, 4), 4u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b), 4), "head");
+  ASSERT_TRUE(s.seek((uint64_t{1} << 32) - 2));  // zeros across the 4 GiB line
+  EXPECT_EQ(s.read(b, 4), 4u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b), 4), std::string(4, '\0'));
+  std::remove(path.c_str());
+}
+
+// The same file is recognised by its identity, whatever the spelling of its
+// path: "." components and a relative path everywhere; on Windows also
+// backslashes and another case. Another file, a folder or a missing path is
+// not the same file.
+TEST(InFile, SameFileWhateverTheSpelling) {
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/Same.bin";
+  write_file_at(path, "same");
+  write_file_at(dir + "/other.bin", "same");
+  InFile f;
+  ASSERT_TRUE(f.open(path));
+  std::string upper = path, back = path;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::replace(back.begin(), back.end(), '/', '\\');
+  char old_cwd[4096];
+  ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::vector<std::string> same = {path, dir + "/./Same.bin", "Same.bin", "./Same.bin"};
+  std::vector<std::string> other = {dir + "/other.bin", dir, dir + "/missing.bin", "other.bin"};
+#ifdef _WIN32
+  same.insert(same.end(), {upper, back, "SAME.BIN", ".\\same.bin"});
+#endif
+  for (const std::string& p : same) EXPECT_TRUE(f.same_file(p)) << p;
+  for (const std::string& p : other) EXPECT_FALSE(f.same_file(p)) << p;
+  ASSERT_EQ(chdir(old_cwd), 0);
 }
 
 }  // namespace

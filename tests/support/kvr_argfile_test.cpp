@@ -82,10 +82,17 @@ TEST_F(ArgFile, MissingFileIsAnError) {
 TEST_F(ArgFile, UnreadableFileIsAnErrorNotAnEmptyFile) {
   fs::create_directory(dir_ / "sub");
   std::string path = (dir_ / "sub").string();
+  // A folder opens as a file on POSIX hosts and fails when read; Windows
+  // refuses to open it as a file at all.
+#ifdef _WIN32
+  const std::string fault = "error for file";
+#else
+  const std::string fault = "error while reading file";
+#endif
   EXPECT_EQ(front_end_fatal_text([&] {
               expand({"absform", "-f", path});
             }),
-            "kvr_argfile: error while reading file \"" + path + "\"\n");
+            "kvr_argfile: " + fault + " \"" + path + "\"\n");
 }
 
 TEST_F(ArgFile, EmptyCommandFileLeavesNoTrace) {

@@ -3,6 +3,12 @@
 # by a real SVG renderer. Every case has a timeout, so a hang fails fast.
 set(use_out ${PROJECT_BINARY_DIR}/cli_use)
 file(MAKE_DIRECTORY ${use_out})
+# The programs as the scripts start them (under Wine in a Windows build); a
+# script names a program by its file name without "_bin".
+program_command(absform_run absform_bin)
+program_command(hexform_run hexform_bin)
+program_command(ieeedump_run ieeedump)
+program_command(aoutdump_run aoutdump)
 
 # absform and hexform: --help and --version are -? and -V under another name:
 # the same bytes on the same streams and the same exit code, with and without
@@ -26,7 +32,8 @@ for prog in "$0" "$1"; do
     COPYRIGHT=$env run "$prog" "$2/l" --help
     COPYRIGHT=$env run "$prog" "$2/f" -f "$2/help.opts"
     same "$2/s" "$2/l"; same "$2/s" "$2/f"
-    grep -q "Usage: $(basename "$prog")" "$2/l.out" || { echo "no usage on stdout"; exit 1; }
+    name=$(basename "$prog"); name=${name%_bin}
+    grep -q "Usage: $name" "$2/l.out" || { echo "no usage on stdout"; exit 1; }
     [ "$(cat "$2/l.rc")" = 0 ] || exit 1
     COPYRIGHT=$env run "$prog" "$2/s" -V
     COPYRIGHT=$env run "$prog" "$2/l" --version
@@ -36,7 +43,7 @@ for prog in "$0" "$1"; do
   done
 done
 echo ok
-]] $<TARGET_FILE:absform_bin> $<TARGET_FILE:hexform_bin> ${use_out})
+]] ${absform_run} ${hexform_run} ${use_out})
 set_tests_properties(cli.use.long_options_are_the_short_ones PROPERTIES
   TIMEOUT 60 PASS_REGULAR_EXPRESSION "^ok\n$")
 
@@ -45,11 +52,12 @@ add_test(NAME cli.use.dump_tools_help_and_version COMMAND sh -c [[
 set -e
 for prog in "$0" "$1"; do
   name=$(basename "$prog")
+  name=${name%_bin}
   "$prog" --help | grep -q "^Usage: $name "
   [ -z "$("$prog" --help 2>&1 >/dev/null)" ]
   "$prog" --version
 done
-]] $<TARGET_FILE:ieeedump> $<TARGET_FILE:aoutdump>)
+]] ${ieeedump_run} ${aoutdump_run})
 set_tests_properties(cli.use.dump_tools_help_and_version PROPERTIES
   TIMEOUT 60 PASS_REGULAR_EXPRESSION "^ieeedump v${TOOL_VERSION} r${TOOL_REVISION}\naoutdump v${TOOL_VERSION} r${TOOL_REVISION}\n$")
 
@@ -61,6 +69,7 @@ man=$0; shift
 fail=0
 for prog in "$@"; do
   name=$(basename "$prog")
+  name=${name%_bin}
   page="$man/$name.1"
   w=$( { mandoc -T lint -W warning "$page"; groff -man -ww -z "$page"; } 2>&1 )
   [ -z "$w" ] || { echo "$name.1: $w"; fail=1; }
@@ -73,17 +82,6 @@ for prog in "$@"; do
   done
 done
 [ $fail = 0 ] && echo ok
-]] ${PROJECT_SOURCE_DIR}/man $<TARGET_FILE:absform_bin> $<TARGET_FILE:hexform_bin>
-   $<TARGET_FILE:ieeedump> $<TARGET_FILE:aoutdump>)
+]] ${PROJECT_SOURCE_DIR}/man ${absform_run} ${hexform_run}
+   ${ieeedump_run} ${aoutdump_run})
 set_tests_properties(cli.use.manual_pages PROPERTIES TIMEOUT 60 PASS_REGULAR_EXPRESSION "^ok\n$")
-
-# The GoogleTest cases of the map (tests/tools/map_test.cpp) get a timeout as
-# well: gtest_discover_tests lists them in map_test_TESTS when CTest reads the
-# test files, and this file is read after that list.
-set(use_timeouts ${CMAKE_CURRENT_BINARY_DIR}/use_timeouts.cmake)
-file(WRITE ${use_timeouts} [[
-if(map_test_TESTS)
-  set_tests_properties(${map_test_TESTS} PROPERTIES TIMEOUT 60)
-endif()
-]])
-set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${use_timeouts})

@@ -13,6 +13,7 @@
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
 #include "tests/support/hexstr.h"
+#include "tests/support/host_shell.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
@@ -248,7 +249,7 @@ std::string srec_to_binary(const std::string& hex_path, uint64_t low, std::strin
   std::string dir = make_temp_dir();
   std::string cmd = "srec_cat '" + hex_path + "' -intel -offset -" + std::to_string(low) + " -o '" + dir +
                     "/image.bin' -binary 2>'" + dir + "/errors'";
-  int status = std::system(cmd.c_str());
+  int status = host_system(cmd);
   errors = read_file(dir + "/errors");
   if (status != 0) errors += "srec_cat failed\n";
   return status == 0 ? read_file(dir + "/image.bin") : "";
@@ -280,6 +281,10 @@ TEST(IeeeImage, HexAndBinaryHoldTheLoadFilesContents) {
 
 // The same bytes as hexform writes for the load file, as srec_cmp compares them.
 TEST(IeeeImage, SameBytesAsHexformWrites) {
+#ifdef _WIN32
+  GTEST_SKIP() << "runs the hexform program and srec_cmp from a POSIX shell; the Windows build's CI step "
+                  "compares its hexform records with the Linux build's";
+#endif
   // BIN_DIR from CTest, else the bin folder beside this test's folder.
   const char* bin_dir = std::getenv("BIN_DIR");
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();

@@ -4,13 +4,13 @@
 // rendered by rsvg-convert to a PNG of the size the picture declares, from a
 // two-byte image to one that spans 4 GiB, and the option errors.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
 
+#include "tests/support/host_shell.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
@@ -112,8 +112,9 @@ std::pair<uint32_t, uint32_t> png_size(const std::string& b) {
   return {be32(16), be32(20)};
 }
 
+// A command of the machine's shell (the Linux one beneath Wine, too).
 int shell(const std::string& command) {
-  int rc = std::system((command + " > /dev/null 2>&1").c_str());
+  int rc = host_system(command + " > /dev/null 2>&1");
   return rc == -1 ? -1 : WEXITSTATUS(rc);
 }
 

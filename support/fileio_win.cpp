@@ -1,0 +1,197 @@
+// The Windows side of fileio_sys.h: Win32 file handles, 64-bit offsets
+// through OVERLAPPED positions, file identity by volume serial number and
+// file index. Paths are passed to the system as given (the ANSI code page,
+// as the programs receive their arguments), so drive letters, backslashes,
+// forward slashes and relative paths all work.
+#ifdef _WIN32
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "support/fileio_sys.h"
+
+namespace {
+
+// The C runtime's own files are binary too: the standard streams (messages,
+// the dump tools' output, a command file read from standard input) and every
+// file opened through it without a mode letter (command files). Their bytes
+// are those of a POSIX host: no "\n" becomes "\r\n", no "\r\n" is read as
+// "\n", and a Ctrl-Z byte does not end the input. Text line ends are written
+// explicitly where wanted (kTextLineEnd). Any program that opens a file
+// through fileio links this unit, so this runs before its main.
+struct BinaryRuntimeFiles {
+  BinaryRuntimeFiles() {
+    _fmode = _O_BINARY;
+    for (int fd = 0; fd <= 2; ++fd) _setmode(fd, _O_BINARY);
+  }
+} const binary_runtime_files;
+
+HANDLE win(sysio::Handle h) { return reinterpret_cast<HANDLE>(h); }
+
+// errno from the last Win32 error, for the callers' messages.
+void set_errno() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+      errno = ENOENT;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      errno = EACCES;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      errno = ENOSPC;
+      break;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      errno = EMFILE;
+      break;
+    default:
+      errno = EIO;
+  }
+}
+
+sysio::Handle opened(HANDLE h) {
+  if (h == INVALID_HANDLE_VALUE) {
+    set_errno();
+    return sysio::kNoHandle;
+  }
+  return reinterpret_cast<sysio::Handle>(h);
+}
+
+OVERLAPPED at(uint64_t pos) {
+  OVERLAPPED ov{};
+  ov.Offset = static_cast<DWORD>(pos);
+  ov.OffsetHigh = static_cast<DWORD>(pos >> 32);
+  return ov;
+}
+
+// One call moves at most this much; the callers loop.
+DWORD chunk(size_t n) { return static_cast<DWORD>(std::min<size_t>(n, 1u << 30)); }
+
+// A read that fails because the writer of a pipe has gone, or at the end of
+// a file, is the end of the input.
+int64_t read_result(BOOL ok, DWORD got) {
+  if (ok) return got;
+  DWORD e = GetLastError();
+  if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF) return 0;
+  set_errno();
+  return -1;
+}
+
+int64_t write_result(BOOL ok, DWORD put) {
+  if (ok) return put;
+  set_errno();
+  return -1;
+}
+
+}  // namespace
+
+namespace sysio {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+Handle open_read(const std::string& path) {
+  return opened(CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+}
+
+Handle open_write(const std::string& path) {
+  return opened(CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+}
+
+Handle from_descriptor(int fd) {
+  intptr_t h = _get_osfhandle(fd);
+  return h == -1 || h == -2 || h == 0 ? kNoHandle : h;  // -2: a descriptor without a stream (no console)
+}
+
+bool close(Handle h) { return CloseHandle(win(h)) != 0; }
+
+bool info(Handle h, Info& out) {
+  out.size = 0;
+  switch (GetFileType(win(h))) {
+    case FILE_TYPE_DISK: {
+      // The standard information answers for inherited standard handles too
+      // (a redirected standard input), where Wine refuses the older call.
+      FILE_STANDARD_INFO fi;
+      if (!GetFileInformationByHandleEx(win(h), FileStandardInfo, &fi, sizeof fi)) return false;
+      out.kind = fi.Directory ? Kind::directory : Kind::regular;
+      if (out.kind == Kind::regular) out.size = static_cast<uint64_t>(fi.EndOfFile.QuadPart);
+      return true;
+    }
+    case FILE_TYPE_PIPE: out.kind = Kind::stream; return true;
+    case FILE_TYPE_CHAR: out.kind = Kind::device; return true;
+    default: out.kind = Kind::other; return GetLastError() == NO_ERROR;
+  }
+}
+
+int64_t position(Handle h) {
+  if (GetFileType(win(h)) != FILE_TYPE_DISK) return -1;  // elsewhere the file pointer means nothing
+  LARGE_INTEGER zero{}, pos{};
+  if (!SetFilePointerEx(win(h), zero, &pos, FILE_CURRENT)) return -1;
+  return pos.QuadPart;
+}
+
+int64_t read(Handle h, void* dst, size_t n) {
+  DWORD got = 0;
+  BOOL ok = ReadFile(win(h), dst, chunk(n), &got, nullptr);
+  return read_result(ok, got);
+}
+
+int64_t read_at(Handle h, void* dst, size_t n, uint64_t pos) {
+  DWORD got = 0;
+  OVERLAPPED ov = at(pos);
+  BOOL ok = ReadFile(win(h), dst, chunk(n), &got, &ov);
+  return read_result(ok, got);
+}
+
+int64_t write(Handle h, const void* src, size_t n) {
+  DWORD put = 0;
+  BOOL ok = WriteFile(win(h), src, chunk(n), &put, nullptr);
+  return write_result(ok, put);
+}
+
+int64_t write_at(Handle h, const void* src, size_t n, uint64_t pos) {
+  DWORD put = 0;
+  OVERLAPPED ov = at(pos);
+  BOOL ok = WriteFile(win(h), src, chunk(n), &put, &ov);
+  return write_result(ok, put);
+}
+
+bool same_file(Handle h, const std::string& path) {
+  // Opened for no access at all: only its identity is read, and a file that
+  // another program holds open still answers.
+  HANDLE other = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (other == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION a, b;
+  bool same = false;
+  if (GetFileType(win(h)) == FILE_TYPE_DISK && GetFileInformationByHandle(other, &b)) {
+    if (GetFileInformationByHandle(win(h), &a)) {
+      same = !(a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+             a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    } else {  // a handle without the right to read its attributes: the 128-bit identity
+      FILE_ID_INFO x, y;
+      same = GetFileInformationByHandleEx(win(h), FileIdInfo, &x, sizeof x) &&
+             GetFileInformationByHandleEx(other, FileIdInfo, &y, sizeof y) &&
+             x.VolumeSerialNumber == y.VolumeSerialNumber && std::memcmp(&x.FileId, &y.FileId, sizeof x.FileId) == 0;
+    }
+  }
+  CloseHandle(other);
+  return same;
+}
+
+}  // namespace sysio
+
+#endif
