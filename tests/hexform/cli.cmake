@@ -56,4 +56,4 @@ set -e
 "$0" "$1" "$2/named.hex"
 { dd bs=7 count=1 of=/dev/null 2>/dev/null; "$0"; } < "$2/prefixed.out" > "$2/advanced.hex"
 cmp "$2/named.hex" "$2/advanced.hex"
-]] $<TARGET_FILE:hexform_bin> ${hexform_demo} ${hexform_out})
+]] ${hexform_run} ${hexform_demo} ${hexform_out})
