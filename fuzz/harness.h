@@ -79,7 +79,7 @@ class ScratchFile {
 struct Input {
   std::vector<std::string> options;  // filtered option words
   std::string_view file;             // the load file's bytes
-  bool version_or_help = false;      // "-V" or "-?": the run ends before any file is read
+  bool version_or_help = false;      // "-V", "-?" or their long spellings: the run ends before any file is read
 };
 
 inline Input split_input(const uint8_t* data, size_t size) {
@@ -100,7 +100,7 @@ inline Input split_input(const uint8_t* data, size_t size) {
     // quoted words, which could swallow the harness's own paths) stay out.
     if (w.size() < 2 || w[0] != '-' || w[1] == 'f' || w[1] == 'o') continue;
     if (w.find_first_of("\"'\\") != std::string_view::npos) continue;
-    if (w == "-V" || w == "-?") in.version_or_help = true;
+    if (w == "-V" || w == "-?" || w == "--version" || w == "--help") in.version_or_help = true;
     in.options.emplace_back(w);
   }
   return in;
@@ -113,36 +113,25 @@ inline std::vector<char*> argv_of(std::vector<std::string>& args) {
   return argv;
 }
 
-inline uint32_t u16_at(std::string_view f, uint64_t at) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(f[at]) | static_cast<uint8_t>(f[at + 1]) << 8);
+inline const uint8_t* bytes_at(std::string_view f, uint64_t at) {
+  return reinterpret_cast<const uint8_t*>(f.data()) + at;
 }
 
 // A conversion that succeeded must have read a file that reaches the end of
-// its range part, for a reader that takes the file with the given layout. The
-// range count sits at offset 4 of the range header.
+// its range part, for a reader that takes the file with the given layout.
 inline void check_range_part_whole(std::string_view f, const aout::Layout& l) {
-  if (f.size() < l.ranges_at + 6 ||
-      f.size() < l.ranges_at + aout::kRangeHeader + uint64_t{u16_at(f, l.ranges_at + 4)} * l.range_size())
+  if (f.size() < l.ranges_at + aout::kRangeHeader ||
+      f.size() <
+          l.ranges_at + aout::kRangeHeader + uint64_t{aout::range_count(bytes_at(f, l.ranges_at))} * l.range_size())
     fail("success on a file cut before the end of its range part (" + std::to_string(f.size()) + " bytes)");
 }
 
-// The header fields of a file of at least kHeaderNarrow bytes.
+// The header fields of a file of at least kHeaderNarrow bytes; the count
+// extension is there only in version 4 headers.
 inline aout::Header header_of(std::string_view f) {
-  aout::Header h;
-  auto u8 = [&](size_t at) { return static_cast<uint8_t>(f[at]); };
-  h.magic = static_cast<uint16_t>(u16_at(f, 0));
-  h.version = u8(2);
-  h.processor = u8(3);
-  h.flags = static_cast<uint16_t>(u16_at(f, 4));
-  h.sections_lo = u8(6);
-  h.sections_hi = u8(7);
-  h.skipped = static_cast<uint16_t>(u16_at(f, 8));
-  h.symbols = static_cast<uint16_t>(u16_at(f, 10));
-  h.image_size = static_cast<uint32_t>(u16_at(f, 12) | u16_at(f, 14) << 16);
-  h.names_size = static_cast<uint32_t>(u16_at(f, 16) | u16_at(f, 18) << 16);
-  // The count extension is there only in version 4 headers.
-  if (h.version == aout::kVersionWide && f.size() >= aout::kHeaderWide)
-    h.count_ext = static_cast<uint16_t>(u16_at(f, 20));
+  aout::Header h = aout::decode_header(bytes_at(f, 0));
+  if (aout::header_size_of(h) == aout::kHeaderWide && f.size() >= aout::kHeaderWide)
+    aout::decode_count_ext(h, bytes_at(f, aout::kOffCountExt));
   return h;
 }
 

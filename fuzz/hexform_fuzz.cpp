@@ -86,11 +86,11 @@ static void check_hex_output(std::string_view text) {
 // part, which a file with range records needs whole, and which must be whole
 // in any file that has begun it.
 static void check_whole(std::string_view f) {
-  const uint32_t header_size =
-      f.size() > 2 && static_cast<uint8_t>(f[2]) == aout::kVersionWide ? aout::kHeaderWide : aout::kHeaderNarrow;
-  if (f.size() < header_size) fuzz::fail("success on a file shorter than its header");
+  if (f.size() < aout::kHeaderNarrow) fuzz::fail("success on a file shorter than its header");
   const aout::Header h = fuzz::header_of(f);
-  const bool wide = h.processor == aout::kProc80166 || (h.version & 2) != 0;
+  const uint32_t header_size = aout::header_size_of(h);
+  if (f.size() < header_size) fuzz::fail("success on a file shorter than its header");
+  const bool wide = aout::wide_records(h);
   const bool ranges = (h.magic & aout::kMagicFlag10) != 0 || h.processor == aout::kProc80166;
   const aout::Layout l = aout::layout_of(h, wide, header_size);
   if (!ranges && f.size() == l.ranges_at) return;
