@@ -147,18 +147,29 @@ static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err)
   return 0;
 }
 
+// The standard streams after the run: messages, the usage text or the
+// version header that could not be written make the run a failure (exit 1),
+// said on standard error where standard output failed.
+static int streams_checked(int code, std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (!out) err << "Fatal error: cannot write standard output\n";
+  err.flush();
+  return out && err ? code : 1;
+}
+
 int absform_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
   std::vector<std::string> args(argv, argv + argc);
   if (args.empty()) args.push_back(kProgram);
   try {
     try {
       Run run{out};  // destroyed first, so a partial output file is closed and stays on disk
-      return absform_run(run, std::move(args), err);
+      int code = absform_run(run, std::move(args), err);
+      return streams_checked(code, out, err);
     } catch (const std::bad_alloc&) {  // an allocation outside the tables that report their own
       msg_nomemory();
     }
   } catch (const FatalError& e) {
-    (e.to() == FatalError::To::out ? out : err) << e.text() << std::flush;
-    return e.exit_code();
+    (e.to() == FatalError::To::out ? out : err) << e.text();
+    return streams_checked(e.exit_code(), out, err);
   }
 }

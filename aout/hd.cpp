@@ -12,9 +12,16 @@ using namespace aout;
 
 namespace {
 
+// Bytes that a stream could not deliver: a failed read, named with the
+// system's reason, or the end of the file.
+[[noreturn]] void input_missing(const InStream& s) {
+  if (s.io_error()) msg_fatal("read error on input: %s", std::strerror(s.error_code()));
+  msg_fatal("unexpected end of file on input");
+}
+
 // The next n bytes of a record; a record that the file cuts short is fatal.
 void get_record(InStream& s, uint8_t* b, size_t n) {
-  if (s.read(b, n) != n) msg_fatal("unexpected end of file on input");
+  if (s.read(b, n) != n) input_missing(s);
 }
 
 void seek_to(InStream& s, uint64_t pos) {
@@ -90,7 +97,7 @@ bool hd_symbol(HdState& h, int64_t index, SymRec& s) {
 
 void hd_image(HdState& h, uint8_t* dst, uint32_t count) {
   if (h.image_pos != h.image_cursor) seek_to(h.image, h.image_cursor);
-  if (h.image.read(dst, count) != count) msg_fatal("unexpected end of file on input");
+  if (h.image.read(dst, count) != count) input_missing(h.image);
   h.image_cursor += count;
   h.image_pos = h.image_cursor;
 }
@@ -107,7 +114,7 @@ const char* hd_name(HdState& h, uint32_t offset) {
     while ((c = h.image.get()) > 0) ++pos;
     if (c == 0) ++pos;
   }
-  if (h.image.eof()) msg_fatal("unexpected end of file on input");
+  if (h.image.eof()) input_missing(h.image);
   h.image_pos = pos;
   return h.name;
 }

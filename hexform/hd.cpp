@@ -1,15 +1,24 @@
 // hexform's reader of the a.out load file: the header, the section records
 // and the range table. The image itself is read in order by the writer from
 // the main input position, which this module leaves at the image's start.
+#include <cstring>
 #include <new>
 
 #include "hexform/hex.h"
 
 using aout::RangeRec;
 
+void hd_readcheck(const HexRun& r, const InStream& in) {
+  if (in.io_error())
+    hex_fatal("error while reading \"%s\": %s.\n", r.opt.in_name.c_str(), std::strerror(in.error_code()));
+}
+
 uint8_t hd_getbyte(HexRun& r, InStream& in) {
   const int c = in.get();
-  if (c < 0) hex_fatal("unexpected end of inputfile \"%s\"\n", r.opt.in_name.c_str());
+  if (c < 0) {
+    hd_readcheck(r, in);
+    hex_fatal("unexpected end of inputfile \"%s\"\n", r.opt.in_name.c_str());
+  }
   return static_cast<uint8_t>(c);
 }
 
@@ -120,6 +129,7 @@ bool hd_skip(HexRun& r, uint64_t n) {
 // Moves s forward to pos, which must lie within the input.
 static void forward_to(HexRun& r, InStream& s, uint64_t pos) {
   s.seek(pos);
+  hd_readcheck(r, s);
   if (s.tell() != pos || (r.in.file.seekable() && pos > r.in.size))
     hex_fatal("unexpected end of inputfile \"%s\"\n", r.opt.in_name.c_str());
 }

@@ -82,18 +82,35 @@ static void hex_run(HexRun& r, int argc, char** argv) {
   if (!r.w.sink.close()) hex_fatal("error while writing \"%s\".\n", r.opt.out_name.c_str());
 }
 
+// The standard streams after the run: a message or usage text that could
+// not be written makes the run a failure (exit 1), said on standard error
+// where standard output failed.
+static int streams_checked(int code, std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (!out) err << "Fatal: error while writing \"stdout\".\n";
+  err.flush();
+  return out && err ? code : 1;
+}
+
 int hexform_main(int argc, char** argv, std::ostream& out, std::ostream& err, HexStdio stdio) {
   HexRun run(out, err, stdio);
   try {
     hex_run(run, argc, argv);
-    return 0;
+    return streams_checked(0, out, err);
   } catch (const FatalError& e) {
     run.w.sink.flush();  // what was converted before the error stays in the output
-    (e.to() == FatalError::To::out ? out : err) << e.text() << std::flush;
-    return e.exit_code();
+    // A failed read of the image is the cause of whatever the writer then
+    // found missing.
+    try {
+      hd_readcheck(run, run.in.s);
+      (e.to() == FatalError::To::out ? out : err) << e.text();
+    } catch (const FatalError& read) {
+      err << read.text();
+    }
+    return streams_checked(e.exit_code(), out, err);
   } catch (const std::bad_alloc&) {
     run.w.sink.flush();
-    err << "Fatal: memory allocation failed.\n" << std::flush;
-    return 1;
+    err << "Fatal: memory allocation failed.\n";
+    return streams_checked(1, out, err);
   }
 }

@@ -102,6 +102,7 @@ void hex_sortlist(std::vector<int>& list);
 // ---- reader of the load file ----
 void hd_getofmt(HexRun& r, InStream& in, const char* widths, uint32_t* fields);
 uint8_t hd_getbyte(HexRun& r, InStream& in);
+void hd_readcheck(const HexRun& r, const InStream& in);  // a failed read of in is fatal, with the system's reason
 void hd_header(HexRun& r);
 void hd_sections(HexRun& r, uint32_t count);
 // The next range record of section j (0-based), or nullptr when the file has

@@ -2,6 +2,7 @@
 #include "support/fileio.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "support/fileio_sys.h"
@@ -15,7 +16,9 @@ bool InFile::open(const std::string& path) {
   if (h == sysio::kNoHandle) return false;
   sysio::Info st;
   if (!sysio::info(h, st) || st.kind == sysio::Kind::directory) {
+    const int why = st.kind == sysio::Kind::directory ? EISDIR : errno;
     sysio::close(h);
+    errno = why;
     return false;
   }
   h_ = h;
@@ -51,6 +54,7 @@ bool InStream::fill() {
   if (!file_ || !file_->is_open()) return false;
   int64_t n = file_->read_some(buf_pos_, buf_.data(), buf_.size());
   if (n < 0) {
+    if (!error_) error_code_ = errno;
     error_ = true;
     return false;
   }

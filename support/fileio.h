@@ -54,7 +54,7 @@ class InFile {
   InFile(const InFile&) = delete;
   InFile& operator=(const InFile&) = delete;
   ~InFile();
-  bool open(const std::string& path);  // false when it cannot be opened (or is a directory)
+  bool open(const std::string& path);  // false when it cannot be opened (errno: why; EISDIR: a directory)
   void adopt(int fd);                  // an already open C runtime descriptor (0: standard input), not closed by us
   bool is_open() const { return h_ != kClosed; }
   bool seekable() const { return seekable_; }
@@ -106,6 +106,7 @@ class InStream {
   bool eof() const { return eof_; }
   void clear_eof() { eof_ = false; }
   bool io_error() const { return error_; }
+  int error_code() const { return error_code_; }  // errno of the first failed read (io_error())
 
  private:
   int get_slow();
@@ -116,6 +117,7 @@ class InStream {
   size_t off_ = 0, len_ = 0;
   uint64_t pipe_pos_ = 0;  // on a pipe: bytes consumed from the descriptor
   bool eof_ = false, error_ = false;
+  int error_code_ = 0;
 };
 
 // The output: a large buffer over a file (positioned writes) or over a byte

@@ -3,6 +3,7 @@
 // and the memory image its sections describe.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "support/format.h"
 #include "tools/ascan.h"
 #include "tools/bytesrc.h"
+#include "tools/dio.h"
 #include "tools/dumptools.h"
 #include "tools/map.h"
 
@@ -28,6 +30,8 @@ static void usage(std::ostream& os) {
         "                      the gaps between them and any overlap, a bar per section\n"
         "       --map=svg    : the memory map as an SVG picture\n"
         "       -o <file>    : write the map to this file, not to the standard output\n"
+        "       -            : as the load file's name: read the load file from the standard input\n"
+        "       --           : end of the options; the load file's name may then begin with -\n"
         "       --help       : show this text\n"
         "       --version    : show the version\n"
         "Exit code 0 on success, 1 for a usage error or a damaged or faulty load file.\n";
@@ -35,22 +39,32 @@ static void usage(std::ostream& os) {
 
 static std::string fault_text(const AoutFault& f) { return format("offset 0x%llX: %s", (ull)f.at, f.text.c_str()); }
 
-int aoutdump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
-  bool check = false;
+static int failed(std::ostream& out, std::ostream& err, const std::string& text) {
+  return dio_failed(out, err, "aoutdump", text);
+}
+
+static int aoutdump_run(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  bool check = false, names = false;  // names: after "--" every word is a file name
   MapForm map = MapForm::none;
   std::string path, out_path;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--help" || a == "-h" || a == "-?") {
+    if (!names && (a == "--help" || a == "-h" || a == "-?")) {
       usage(out);
       return 0;
     }
-    if (a == "--version") {
+    if (!names && a == "--version") {
       out << dump_version_line("aoutdump");
       return 0;
     }
     std::string why;
-    if (a == "--check")
+    if (a == "--" && !names)
+      names = true;
+    else if ((names || a.size() < 2 || a[0] != '-') && path.empty())  // "-" is standard input
+      path = a;
+    else if (names || a.size() < 2 || a[0] != '-')
+      why = "more than one load file named";
+    else if (a == "--check")
       check = true;
     else if (a.rfind("--map", 0) == 0)
       why = map_option(a, map);
@@ -58,54 +72,55 @@ int aoutdump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
       out_path = argv[++i];
     else if (a == "-o")
       why = "-o needs a file name";
-    else if (a.size() > 1 && a[0] == '-')
-      why = "unknown option " + a;
-    else if (path.empty())
-      path = a;
     else
-      why = "more than one load file named";
+      why = "unknown option " + a;
     if (!why.empty()) {
       err << "aoutdump: " << why << "\n";
       usage(err);
       return 1;
     }
   }
-  std::string why = path.empty() ? "no load file named"
+  std::string why = path.empty()                                ? "no load file named"
                     : !out_path.empty() && map == MapForm::none ? "-o names the file of the map: it goes with --map"
-                    : check && map != MapForm::none ? "--check and --map go one at a time"
-                    : "";
+                    : check && map != MapForm::none             ? "--check and --map go one at a time"
+                                                                : "";
   if (!why.empty()) {
     err << "aoutdump: " << why << "\n";
     usage(err);
     return 1;
   }
+  const std::string name = dio_name(path);
   ByteSrc src;
-  if (!src.open(path, why)) {
-    err << "aoutdump: cannot read " << path << ": " << why << "\n";
-    return 1;
-  }
+  if (!src.open(path, why)) return failed(out, err, "cannot read " + name + ": " + why);
+  // Nothing is shown of a file that is no load file at all. A failed read is
+  // the cause of whatever the reading then found missing.
+  std::optional<AoutFault> magic = ascan_magic(src);
+  if (src.read_error() != 0) return failed(out, err, dio_read_error(src, name));
+  if (magic) return failed(out, err, name + ": " + fault_text(*magic));
   if (map != MapForm::none) {
     MemoryMap m;
-    if (!map_from_aout(src, path, m, why)) {
-      err << "aoutdump: " << path << ": " << why << "\n";
-      return 1;
-    }
-    return map_write(m, map, out_path, out, err, "aoutdump");
+    bool ok = map_from_aout(src, name, m, why);
+    if (src.read_error() != 0) return failed(out, err, dio_read_error(src, name));
+    if (!ok) return failed(out, err, name + ": " + why);
+    DumpOut dest(out);
+    if (!out_path.empty() && !dest.open(out_path, src, why)) return failed(out, err, why);
+    map == MapForm::svg ? map_svg(m, dest.stream()) : map_text(m, dest.stream());
+    why = dest.close();
+    return why.empty() ? 0 : failed(out, err, why);
   }
   AoutScan s;
   ascan_run(s, src, check ? nullptr : &out);
-  if (check && s.fault) {
-    err << "aoutdump: " << path << ": " << fault_text(*s.fault) << "\n";
-    return 1;
-  }
-  if (s.damage) {
-    err << "aoutdump: " << path << ": damaged load file: " << fault_text(*s.damage) << "\n";
-    return 1;
-  }
+  if (src.read_error() != 0) return failed(out, err, dio_read_error(src, name));
+  if (check && s.fault) return failed(out, err, name + ": " + fault_text(*s.fault));
+  if (s.damage) return failed(out, err, name + ": damaged load file: " + fault_text(*s.damage));
   if (check)
-    out << format("%s: structure OK: %zu sections, %llu symbols, %zu range records, %zu debug units\n", path.c_str(),
+    out << format("%s: structure OK: %zu sections, %llu symbols, %zu range records, %zu debug units\n", name.c_str(),
                   s.sections.size(), (ull)s.symbols_read, s.ranges.size(), s.units.size());
   return 0;
+}
+
+int aoutdump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  return dio_exit(aoutdump_run(argc, argv, out, err), out, err, "aoutdump");
 }
 
 std::string aout_check(std::string_view load_file) {

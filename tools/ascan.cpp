@@ -78,6 +78,18 @@ static aout::SymRec symbol_at(const ByteSrc& src, const AoutScan& s, uint64_t i)
   return aout::decode_symbol(b, s.wide);
 }
 
+static std::optional<AoutFault> magic_fault(uint16_t magic) {
+  const uint16_t m = magic & aout::kMagicMask;
+  if (m == 1 || m == 2) return std::nullopt;
+  return AoutFault{0, format("magic word 0x%04X is not an a.out load file's", magic)};
+}
+
+std::optional<AoutFault> ascan_magic(const ByteSrc& src) {
+  uint8_t b[2];
+  if (src.read_at(0, b, sizeof b) != sizeof b) return std::nullopt;
+  return magic_fault(aout::get_u16le(b));
+}
+
 static bool read_header(AoutScan& s, const ByteSrc& src, std::ostream* dump) {
   uint8_t b[aout::kHeaderWide] = {};
   size_t n = src.read_at(0, b, sizeof b);
@@ -93,8 +105,7 @@ static bool read_header(AoutScan& s, const ByteSrc& src, std::ostream* dump) {
   s.has_ranges = (h.magic & aout::kMagicFlag10) != 0 || h.processor == aout::kProc80166;
   s.holes = h.processor == aout::kProc80166;
   s.lay = aout::layout_of(h, s.wide, s.header_size);
-  uint16_t magic = h.magic & aout::kMagicMask;
-  if (magic != 1 && magic != 2) fault(s, 0, format("magic word 0x%04X is not an a.out load file's", h.magic));
+  if (auto f = magic_fault(h.magic)) fault(s, f->at, f->text);
   if (dump) {
     *dump << format("%08X  header   magic 0x%04X, version %u, processor %u (%s), flags 0x%04X (order %c), %s layout\n",
                     0, h.magic, h.version, h.processor, processor_name(h.processor), h.flags, (h.flags & 3) ? 'M' : 'L',

@@ -44,5 +44,10 @@ struct AoutScan {
   std::optional<AoutFault> damage;  // the first block the file does not hold: reading stopped there
 };
 
+// The fault of a file that is no load file at all, by its magic word, found
+// before anything else is read (the scan names it in the same words); none
+// for a file too short to hold the word.
+std::optional<AoutFault> ascan_magic(const ByteSrc& src);
+
 // Scans the file; with dump set, prints every part on the way.
 void ascan_run(AoutScan& s, const ByteSrc& src, std::ostream* dump);

@@ -1,10 +1,12 @@
-// Input of the dump tools: a file or bytes in memory, read at any position
-// through a buffered cursor. Reading never fails loudly: a read past the end
-// delivers fewer bytes, and the callers report what is missing.
+// Input of the dump tools: a file, standard input or bytes in memory, read
+// at any position through a buffered cursor. A read past the end delivers
+// fewer bytes, and the callers report what is missing; a failed read does
+// too, and is remembered, so that the programs name it as a read error.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,16 +15,30 @@
 
 class ByteSrc {
  public:
-  // A regular file; false (with a reason in why) when it cannot be read.
+  ByteSrc() = default;
+  ByteSrc(const ByteSrc&) = delete;
+  ByteSrc& operator=(const ByteSrc&) = delete;
+  ~ByteSrc();
+  // A regular file, or standard input for "-"; false (with the system's
+  // reason in why) when it cannot be read. Standard input that cannot be
+  // read at any position (a pipe) is copied to a temporary file first.
   bool open(const std::string& path, std::string& why);
   void attach(std::string_view bytes);  // the caller keeps the bytes alive
   uint64_t size() const { return size_; }
-  size_t read_at(uint64_t pos, uint8_t* dst, size_t n) const;  // fewer than n only at the end
+  size_t read_at(uint64_t pos, uint8_t* dst, size_t n) const;  // fewer than n only at the end or on an error
+  // errno of the first read that failed, 0 while none has.
+  int read_error() const { return error_; }
+  // Does path name the file being read? Its identity, not its spelling, counts.
+  bool same_file(const std::string& path) const { return in_ != nullptr && in_->same_file(path); }
 
  private:
-  InFile file_;
+  bool spool(std::string& why);
+  InFile file_, spool_;
+  const InFile* in_ = nullptr;  // the one of them that is read
+  std::FILE* tmp_ = nullptr;    // behind spool_
   const uint8_t* mem_ = nullptr;
   uint64_t size_ = 0;
+  mutable int error_ = 0;
 };
 
 // A sequential reading position with its own buffer; several cursors may

@@ -2,13 +2,13 @@
 // names resolved and blocks indented; the structural check; the summary; the
 // loaded image as Intel hex or binary.
 #include <cstdlib>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/format.h"
 #include "tools/bytesrc.h"
+#include "tools/dio.h"
 #include "tools/dtext.h"
 #include "tools/dumptools.h"
 #include "tools/iimg.h"
@@ -34,6 +34,8 @@ static void usage(std::ostream& os) {
         "                       the gaps between them and any overlap, a bar per section\n"
         "       --map=svg     : the memory map as an SVG picture\n"
         "       -o <file>     : write the image or the map to this file, not to the standard output\n"
+        "       -             : as the module's name: read the module from the standard input\n"
+        "       --            : end of the options; the module's name may then begin with -\n"
         "       --help        : show this text\n"
         "       --version     : show the version\n"
         "Exit code 0 on success, 1 for a usage error or a damaged or faulty module.\n";
@@ -248,9 +250,18 @@ static void summary(const IeeeWalk& w, uint64_t file_size, std::ostream& os) {
 }
 
 static bool parse_options(int argc, char** argv, Options& o, std::string& why) {
+  bool names = false;  // after "--" every word is a file name
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--check") {
+    if (a == "--" && !names) {
+      names = true;
+    } else if (names || a.size() < 2 || a[0] != '-') {  // "-" is standard input
+      if (!o.path.empty()) {
+        why = "more than one module named";
+        return false;
+      }
+      o.path = a;
+    } else if (a == "--check") {
       o.check = true;
     } else if (a == "--summary") {
       o.summary = true;
@@ -276,13 +287,8 @@ static bool parse_options(int argc, char** argv, Options& o, std::string& why) {
         return false;
       }
       o.out_path = argv[i];
-    } else if (a.size() > 1 && a[0] == '-') {
-      why = "unknown option " + a;
-      return false;
-    } else if (o.path.empty()) {
-      o.path = a;
     } else {
-      why = "more than one module named";
+      why = "unknown option " + a;
       return false;
     }
   }
@@ -295,8 +301,12 @@ static bool parse_options(int argc, char** argv, Options& o, std::string& why) {
   return why.empty();
 }
 
-int ieeedump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
-  for (int i = 1; i < argc; ++i) {
+static int failed(std::ostream& out, std::ostream& err, const std::string& text) {
+  return dio_failed(out, err, "ieeedump", text);
+}
+
+static int ieeedump_run(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h" || a == "-?") {
       usage(out);
@@ -314,18 +324,21 @@ int ieeedump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     usage(err);
     return 1;
   }
+  const std::string name = dio_name(o.path);
   ByteSrc src;
-  if (!src.open(o.path, why)) {
-    err << "ieeedump: cannot read " << o.path << ": " << why << "\n";
-    return 1;
-  }
+  if (!src.open(o.path, why)) return failed(out, err, "cannot read " + name + ": " + why);
+  // A failed read is the cause of whatever the reading then found missing.
+  auto read_error = [&] { return dio_read_error(src, name); };
+  DumpOut dest(out);
   if (o.map != MapForm::none) {
     MemoryMap m;
-    if (!map_from_ieee(src, o.path, m, why)) {
-      err << "ieeedump: " << o.path << ": " << why << "\n";
-      return 1;
-    }
-    return map_write(m, o.map, o.out_path, out, err, "ieeedump");
+    bool ok = map_from_ieee(src, name, m, why);
+    if (src.read_error() != 0) return failed(out, err, read_error());
+    if (!ok) return failed(out, err, name + ": " + why);
+    if (!o.out_path.empty() && !dest.open(o.out_path, src, why)) return failed(out, err, why);
+    o.map == MapForm::svg ? map_svg(m, dest.stream()) : map_text(m, dest.stream());
+    why = dest.close();
+    return why.empty() ? 0 : failed(out, err, why);
   }
   bool dump = !o.check && !o.summary && !o.image;
   IeeeWalk w;
@@ -333,41 +346,28 @@ int ieeedump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
   std::string decode_error;
   uint64_t decode_at = 0;
   bool complete = iwalk_run(w, src, dump ? &printer : nullptr, decode_error, decode_at);
-  if (o.check && w.fault) {
-    err << "ieeedump: " << o.path << ": " << fault_text(*w.fault) << "\n";
-    return 1;
-  }
-  if (!complete) {
-    err << "ieeedump: " << o.path << ": damaged module: offset 0x" << format("%llX", (ull)decode_at) << ": "
-        << decode_error << "\n";
-    return 1;
-  }
+  if (src.read_error() != 0) return failed(out, err, read_error());
+  if (o.check && w.fault) return failed(out, err, name + ": " + fault_text(*w.fault));
+  if (!complete)
+    return failed(out, err, name + ": damaged module: " + format("offset 0x%llX: ", (ull)decode_at) + decode_error);
   if (o.check)
-    out << format("%s: structure OK: %llu records, %zu sections, %zu public symbols, %zu debug units\n", o.path.c_str(),
+    out << format("%s: structure OK: %llu records, %zu sections, %zu public symbols, %zu debug units\n", name.c_str(),
                   (ull)w.records, w.sections.size(), w.publics.size(), w.units.size());
   if (o.summary) summary(w, src.size(), out);
   if (o.image) {
-    std::ofstream file;
-    std::ostream* os = &out;
-    if (!o.out_path.empty()) {
-      file.open(o.out_path, std::ios::binary | std::ios::trunc);
-      if (!file) {
-        err << "ieeedump: cannot create " << o.out_path << "\n";
-        return 1;
-      }
-      os = &file;
-    }
-    bool ok = o.binary ? iimg_write_bin(src, w.runs, o.fill, *os, why) : iimg_write_hex(src, w.runs, *os, why);
-    if (ok && file.is_open()) {
-      file.close();
-      if (file.fail()) why = "write error", ok = false;
-    }
-    if (!ok) {
-      err << "ieeedump: " << (o.out_path.empty() ? std::string("image") : o.out_path) << ": " << why << "\n";
-      return 1;
-    }
+    if (!o.out_path.empty() && !dest.open(o.out_path, src, why)) return failed(out, err, why);
+    bool ok = o.binary ? iimg_write_bin(src, w.runs, o.fill, dest.stream(), why)
+                       : iimg_write_hex(src, w.runs, dest.stream(), why);
+    std::string closed = dest.close();
+    if (src.read_error() != 0) return failed(out, err, read_error());
+    if (!closed.empty()) return failed(out, err, closed);
+    if (!ok) return failed(out, err, (o.out_path.empty() ? std::string("image") : o.out_path) + ": " + why);
   }
   return 0;
+}
+
+int ieeedump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  return dio_exit(ieeedump_run(argc, argv, out, err), out, err, "ieeedump");
 }
 
 std::string ieee_check(std::string_view module) {

@@ -1,5 +1,9 @@
 #include <iostream>
 
+#include "tools/dio.h"
 #include "tools/dumptools.h"
 
-int main(int argc, char** argv) { return ieeedump_main(argc, argv, std::cout, std::cerr); }
+int main(int argc, char** argv) {
+  DumpStdout out;  // checked before the program ends, like every output
+  return ieeedump_main(argc, argv, out.stream(), std::cerr);
+}

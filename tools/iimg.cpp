@@ -187,11 +187,7 @@ bool iimg_write_hex(const ByteSrc& src, const std::vector<ImageRun>& runs, std::
     if (have > 0) hw.data(line_at, line, have);
   }
   hw.record(1, 0, nullptr, 0);
-  o.flush();
-  if (!os) {
-    why = "write error";
-    return false;
-  }
+  o.flush();  // the caller checks the stream and names a failed write
   return true;
 }
 
@@ -214,10 +210,6 @@ bool iimg_write_bin(const ByteSrc& src, const std::vector<ImageRun>& runs, uint8
     iimg_read(src, runs[p.run], p, [&](const uint8_t* d, size_t n) { o.add(reinterpret_cast<const char*>(d), n); });
     at = p.address + p.length;
   }
-  o.flush();
-  if (!os) {
-    why = "write error";
-    return false;
-  }
+  o.flush();  // the caller checks the stream and names a failed write
   return true;
 }

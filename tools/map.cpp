@@ -3,7 +3,6 @@
 #include "tools/map.h"
 
 #include <algorithm>
-#include <fstream>
 #include <numeric>
 #include <ostream>
 
@@ -167,29 +166,4 @@ std::string map_option(const std::string& arg, MapForm& form) {
   else
     return "unknown option " + arg + " (--map, --map=text or --map=svg)";
   return "";
-}
-
-int map_write(const MemoryMap& m, MapForm form, const std::string& out_path, std::ostream& out, std::ostream& err,
-              const char* program) {
-  std::ofstream file;
-  std::ostream* os = &out;
-  if (!out_path.empty()) {
-    file.open(out_path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      err << program << ": cannot create " << out_path << "\n";
-      return 1;
-    }
-    os = &file;
-  }
-  if (form == MapForm::svg)
-    map_svg(m, *os);
-  else
-    map_text(m, *os);
-  os->flush();
-  if (file.is_open()) file.close();
-  if (!*os || (!out_path.empty() && file.fail())) {
-    err << program << ": " << (out_path.empty() ? std::string("standard output") : out_path) << ": write error\n";
-    return 1;
-  }
-  return 0;
 }

@@ -74,6 +74,3 @@ bool map_from_ieee(const ByteSrc& src, const std::string& name, MemoryMap& m, st
 // "--map=svg" the picture; "" or why the option is wrong.
 enum class MapForm { none, text, svg };
 std::string map_option(const std::string& arg, MapForm& form);
-// Writes the map to out_path (standard output when empty); the exit code.
-int map_write(const MemoryMap& m, MapForm form, const std::string& out_path, std::ostream& out, std::ostream& err,
-              const char* program);

@@ -85,3 +85,145 @@ done
 ]] ${PROJECT_SOURCE_DIR}/man ${absform_run} ${hexform_run}
    ${ieeedump_run} ${aoutdump_run})
 set_tests_properties(cli.use.manual_pages PROPERTIES TIMEOUT 60 PASS_REGULAR_EXPRESSION "^ok\n$")
+
+# Every output of the four programs is checked before they end: a device
+# whose every write fails (/dev/full; under Wine Z:\dev\full) as standard
+# output, as standard error or as the named output file gives a message and
+# exit code 1, whatever the mode, --help and --version included.
+if(WIN32)
+  set(full_device [[Z:\dev\full]])
+else()
+  set(full_device /dev/full)
+endif()
+add_test(NAME cli.use.full_device_is_never_success COMMAND sh -c [[
+set -u
+ieeedump=$0 aoutdump=$1 absform=$2 hexform=$3 demo=$4 dir=$5 full=$6
+cd "$dir" || exit 1
+"$absform" "$demo" m.ieee || exit 1
+fail=0
+expect() {  # message expected on standard error, then the command; its standard output is /dev/full
+  msg=$1; shift
+  "$@" > /dev/full 2> err.txt; rc=$?
+  grep -qF -- "$msg" err.txt && [ $rc = 1 ] || { echo "FAIL ($rc): $*: $(cat err.txt)"; fail=1; }
+}
+for mode in "" --check --summary --image --image=bin --map --map=svg; do
+  expect "ieeedump: cannot write standard output: " "$ieeedump" $mode m.ieee
+done
+for mode in "" --check --map --map=svg; do
+  expect "aoutdump: cannot write standard output: " "$aoutdump" $mode "$demo"
+done
+for p in "$ieeedump" "$aoutdump"; do
+  for o in --help --version; do expect ": cannot write standard output: " "$p" $o; done
+done
+expect "ieeedump: cannot write $full: " "$ieeedump" --image -o "$full" m.ieee
+expect "ieeedump: cannot write $full: " "$ieeedump" --image=bin -o "$full" m.ieee
+expect "ieeedump: cannot write $full: " "$ieeedump" --map=svg -o "$full" m.ieee
+expect "aoutdump: cannot write $full: " "$aoutdump" --map -o "$full" "$demo"
+expect "Fatal error: cannot write standard output" "$absform" -?
+"$absform" "$demo" "$full" > out.txt; rc=$?
+[ "$(cat out.txt)" = "Fatal error: cannot write output file" ] && [ $rc = 1 ] || { echo "FAIL ($rc): absform"; fail=1; }
+expect "Fatal: error while writing \"stdout\"." "$hexform" -?
+expect "Fatal: error while writing \"stdout\"." "$hexform" "$demo"
+expect "Fatal: error while writing \"$full\"." "$hexform" "$demo" "$full"
+# The version header goes to standard error: nothing can say that it failed
+# but the exit code.
+for p in "$absform" "$hexform"; do
+  "$p" -V 2> /dev/full; rc=$?
+  [ $rc = 1 ] || { echo "FAIL ($rc): $p -V 2> /dev/full"; fail=1; }
+done
+[ $fail = 0 ] && echo ok
+]] ${ieeedump_run} ${aoutdump_run} ${absform_run} ${hexform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out
+   ${use_out} ${full_device})
+set_tests_properties(cli.use.full_device_is_never_success PROPERTIES
+  TIMEOUT 120 ENVIRONMENT COPYRIGHT=QUORVEL PASS_REGULAR_EXPRESSION "^ok\n$")
+
+# The dump tools never write over their input, however the output is spelt:
+# the same path, ./ and dir/../ spellings, a hard link, a symbolic link, the
+# input read from standard input (and on Windows the name in upper case).
+# They read standard input as "-", and "--" ends their options.
+file(MAKE_DIRECTORY ${use_out}/same)
+add_test(NAME cli.use.dump_tools_refuse_their_input COMMAND sh -c [[
+set -u
+ieeedump=$0 aoutdump=$1 absform=$2 demo=$3 dir=$4 windows=$5
+cd "$dir" || exit 1
+rm -rf -- * 2>/dev/null
+cp "$demo" aw.out
+"$absform" aw.out m.ieee || exit 1
+cp m.ieee m.keep
+mkdir sub
+ln m.ieee hard.ieee; ln -s m.ieee soft.ieee; ln aw.out hard.out; ln -s aw.out soft.out
+fail=0
+refused() {  # the output's spelling, then the command
+  out=$1; shift
+  "$@" > out.txt 2> err.txt; rc=$?
+  grep -qF -- "cannot create $out: it is the input file" err.txt && [ $rc = 1 ] && [ ! -s out.txt ] ||
+    { echo "FAIL ($rc): $*: $(cat err.txt)"; fail=1; }
+}
+spellings_m="m.ieee ./m.ieee sub/../m.ieee $PWD/m.ieee hard.ieee soft.ieee"
+spellings_a="aw.out ./aw.out sub/../aw.out $PWD/aw.out hard.out soft.out"
+[ "$windows" = 1 ] && spellings_m="$spellings_m M.IEEE" spellings_a="$spellings_a AW.OUT"
+for o in $spellings_m; do
+  refused "$o" "$ieeedump" --image -o "$o" m.ieee
+  refused "$o" "$ieeedump" --image=bin -o "$o" m.ieee
+  refused "$o" "$ieeedump" --map=svg -o "$o" m.ieee
+done
+for o in $spellings_a; do
+  refused "$o" "$aoutdump" --map=svg -o "$o" aw.out
+  refused "$o" "$aoutdump" --map -o "$o" aw.out
+done
+refused m.ieee "$ieeedump" --image -o m.ieee - < m.ieee
+refused aw.out "$aoutdump" --map -o aw.out - < aw.out
+cmp m.ieee m.keep && cmp aw.out "$demo" || fail=1
+# "-" reads standard input, from a file or a pipe, and "--" ends the options.
+"$ieeedump" m.ieee > named.txt
+"$ieeedump" - < m.ieee > redirected.txt && cat m.ieee | "$ieeedump" - > piped.txt || fail=1
+cmp named.txt redirected.txt && cmp named.txt piped.txt || fail=1
+"$aoutdump" --check aw.out | sed 's/^aw.out/standard input/' > named.txt
+cat aw.out | "$aoutdump" --check - > piped.txt && cmp named.txt piped.txt || fail=1
+cp m.ieee ./-m.ieee; cp aw.out ./--check
+"$ieeedump" --check -- -m.ieee | grep -q "^-m.ieee: structure OK" || fail=1
+"$aoutdump" -- --check | grep -q "^00000000  header" || fail=1
+[ $fail = 0 ] && echo ok
+]] ${ieeedump_run} ${aoutdump_run} ${absform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${use_out}/same
+   $<IF:$<BOOL:${WIN32}>,1,0>)
+set_tests_properties(cli.use.dump_tools_refuse_their_input PROPERTIES
+  TIMEOUT 120 ENVIRONMENT COPYRIGHT=QUORVEL PASS_REGULAR_EXPRESSION "^ok\n$")
+
+# A failed read is named as one, with the system's reason, not taken for the
+# end of the input: standard input opened for writing only (every read fails
+# with EBADF), a directory, and /proc/self/mem, whose first page is unmapped
+# (EIO). POSIX shells and Linux only.
+if(NOT WIN32)
+  file(MAKE_DIRECTORY ${use_out}/readerr)
+  add_test(NAME cli.use.read_errors_are_named COMMAND sh -c [[
+set -u
+ieeedump=$0 aoutdump=$1 absform=$2 hexform=$3 demo=$4 dir=$5
+cd "$dir" || exit 1
+cp "$demo" aw.out
+"$absform" aw.out m.ieee || exit 1
+fail=0
+expect() {  # message, then the command (its input redirections follow in the calls)
+  msg=$1; shift
+  "$@" > /dev/null 2> err.txt; rc=$?
+  [ "$(cat err.txt)" = "$msg" ] && [ $rc = 1 ] || { echo "FAIL ($rc): $*: $(cat err.txt)"; fail=1; }
+}
+for mode in "" --check --summary --image --map; do
+  expect "ieeedump: cannot read standard input: Bad file descriptor" "$ieeedump" $mode - 0>> m.ieee
+done
+for mode in "" --check --map; do
+  expect "aoutdump: cannot read standard input: Bad file descriptor" "$aoutdump" $mode - 0>> aw.out
+  expect "aoutdump: cannot read standard input: Is a directory" "$aoutdump" $mode - < .
+done
+expect "ieeedump: cannot read .: Is a directory" "$ieeedump" .
+expect 'Fatal: error while reading "stdin": Bad file descriptor.' "$hexform" 0>> aw.out
+expect 'Fatal: error while reading "stdin": Is a directory.' "$hexform" < .
+expect 'Fatal: error while reading "/proc/self/mem": Input/output error.' "$hexform" /proc/self/mem
+"$absform" /proc/self/mem x.ieee > out.txt; rc=$?
+[ "$(cat out.txt)" = "Fatal error: read error on input: Input/output error" ] && [ $rc = 1 ] ||
+  { echo "FAIL ($rc): absform: $(cat out.txt)"; fail=1; }
+[ $fail = 0 ] && echo ok
+]] ${ieeedump_run} ${aoutdump_run} ${absform_run} ${hexform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out
+     ${use_out}/readerr)
+  set_tests_properties(cli.use.read_errors_are_named PROPERTIES
+    TIMEOUT 120 ENVIRONMENT COPYRIGHT=QUORVEL PASS_REGULAR_EXPRESSION "^ok\n$")
+endif()

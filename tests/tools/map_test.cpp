@@ -237,7 +237,7 @@ TEST(MapOptions, ErrorsAndDamagedFiles) {
       {ieeedump_main, {"--map=svg", cut_module}, "damaged module: offset 0x"},
       {aoutdump_main,
        {"--map", "-o", "/nonexistent/dir/m.txt", load},
-       "aoutdump: cannot create /nonexistent/dir/m.txt\n"},
+       "aoutdump: cannot create /nonexistent/dir/m.txt: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
