@@ -244,7 +244,8 @@ static void bb_record(IeeeWalk& w, const Irec& r) {
     w.types.clear();
   }
   if (WalkUnit* u = unit(w)) {
-    const bool local = t == bb(IeeeBlock::LocalProc) && r.nums.size() == 3;  // a type index 0: a nested block
+    // A BB6 block with a type index is a procedure, one with type index 0 a nested block.
+    const bool local = t == bb(IeeeBlock::LocalProc) && r.nums.size() == 3;
     if (t == bb(IeeeBlock::Source)) ++u->sources;
     if (t == bb(IeeeBlock::GlobalProc) || (local && r.nums[1] != 0)) ++u->procedures;
     if (local && r.nums[1] == 0) ++u->local_blocks;

@@ -168,11 +168,11 @@ TEST(DbgPassmask, GrammarTokensAreTheClassesThePassesRead) {
     std::istringstream words(line.substr(7));
     for (std::string name; words >> name;) words >> tokens[name];
   }
-  for (int p = 0; p < 5; ++p) EXPECT_EQ(tokens["P" + std::to_string(p)], kTokPass0 + p);
+  for (int p = 0; p < 5; ++p) EXPECT_EQ(tokens[std::string(1, 'P') + char('0' + p)], kTokPass0 + p);
   std::set<int> classes;
   for (const auto& [name, number] : tokens) {
     if (name[0] != 'C') continue;
-    EXPECT_EQ(name, "C" + std::to_string(number));
+    EXPECT_EQ(name.substr(1), std::to_string(number));
     classes.insert(number);
   }
   ASSERT_EQ(classes.count(kTokLocal), 1u);
