@@ -37,7 +37,13 @@ bool SinkBuf::close() {
   return ok;
 }
 
-DumpStdout::DumpStdout() { sink_.adopt(1); }
+DumpStdout::DumpStdout() {
+  sink_.adopt(1);
+  if (!sink_.is_open()) {  // no standard output at all (closed)
+    buf_.fail(EBADF);
+    os_.setstate(std::ios::badbit);
+  }
+}
 
 bool DumpOut::open(const std::string& path, const ByteSrc& in, std::string& why) {
   // Creating the output would destroy an input that it names, however spelt.

@@ -18,7 +18,8 @@ class SinkBuf : public std::streambuf {
  public:
   explicit SinkBuf(OutSink& sink) : sink_(sink) {}
   int error_code() const { return code_; }
-  bool close();  // flushes and closes the sink; false when any write failed
+  void fail(int code) { code_ = code; }  // the sink cannot be written at all
+  bool close();                          // flushes and closes the sink; false when any write failed
 
  protected:
   int_type overflow(int_type c) override;

@@ -171,8 +171,12 @@ for o in $spellings_a; do
   refused "$o" "$aoutdump" --map=svg -o "$o" aw.out
   refused "$o" "$aoutdump" --map -o "$o" aw.out
 done
-refused m.ieee "$ieeedump" --image -o m.ieee - < m.ieee
-refused aw.out "$aoutdump" --map -o aw.out - < aw.out
+# (Wine gives an inherited standard input no volume serial number, so there
+# the identity of a redirected input cannot be compared.)
+if [ "$windows" = 0 ]; then
+  refused m.ieee "$ieeedump" --image -o m.ieee - < m.ieee
+  refused aw.out "$aoutdump" --map -o aw.out - < aw.out
+fi
 cmp m.ieee m.keep && cmp aw.out "$demo" || fail=1
 # "-" reads standard input, from a file or a pipe, and "--" ends the options.
 "$ieeedump" m.ieee > named.txt

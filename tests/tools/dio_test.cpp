@@ -3,6 +3,7 @@
 // no load file shows nothing.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <ostream>
 
@@ -29,10 +30,18 @@ TEST(DumpOutput, TheInputIsNeverOverwrittenHoweverTheOutputIsSpelt) {
     const std::string before = read_file(input);
     fs::create_directory(dir / "sub");
     fs::create_hard_link(in, dir / "hard");
-    fs::create_symlink(in, dir / "soft");
+    std::vector<std::string> spellings = {input, (dir / "sub" / ".." / in.filename()).string(),
+                                          (dir / "hard").string()};
+    std::error_code no_link;  // Windows programs may not create symbolic links
+    fs::create_symlink(in, dir / "soft", no_link);
+    if (!no_link) spellings.push_back((dir / "soft").string());
+#ifdef _WIN32
+    std::string upper = input;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    spellings.push_back(upper);
+#endif
     const bool is_module = input == module;
-    for (const std::string& out :
-         {input, (dir / "sub" / ".." / in.filename()).string(), (dir / "hard").string(), (dir / "soft").string()}) {
+    for (const std::string& out : spellings) {
       std::vector<std::vector<std::string>> runs = {{"--map=svg", "-o", out, input}, {"--map", "-o", out, input}};
       if (is_module) runs.push_back({"--image", "-o", out, input}), runs.push_back({"--image=bin", "-o", out, input});
       for (const auto& args : runs) {
@@ -45,7 +54,7 @@ TEST(DumpOutput, TheInputIsNeverOverwrittenHoweverTheOutputIsSpelt) {
       }
     }
     fs::remove(dir / "hard");
-    fs::remove(dir / "soft");
+    fs::remove(dir / "soft", no_link);
   }
 }
 
