@@ -110,20 +110,21 @@ TEST(DumpOutput, AFailedStandardOutputIsAnErrorInEveryMode) {
 
 TEST(DumpOutput, AFullDeviceAsTheOutputFileIsAnError) {
 #ifdef _WIN32
-  GTEST_SKIP() << "the CLI cases write to Wine's Z:\\dev\\full";
+  const std::string full = "Z:\\dev\\full";  // Wine's drive Z: is the Linux root
+#else
+  const std::string full = "/dev/full";
 #endif
   const std::string load = two_sections().build().write_temp("in.out");
   const std::string module = write_temp_file("m.ieee", absform_module(two_sections().build()));
-  for (const auto& args : std::vector<std::vector<std::string>>{{"--image", "-o", "/dev/full", module},
-                                                                {"--image=bin", "-o", "/dev/full", module},
-                                                                {"--map=svg", "-o", "/dev/full", module}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--image", "-o", full, module}, {"--image=bin", "-o", full, module}, {"--map=svg", "-o", full, module}}) {
     ToolResult r = ieeedump(args);
     EXPECT_EQ(r.rc, 1);
-    EXPECT_EQ(r.err, "ieeedump: cannot write /dev/full: No space left on device\n");
+    EXPECT_EQ(r.err, "ieeedump: cannot write " + full + ": No space left on device\n");
   }
-  ToolResult r = aoutdump({"--map", "-o", "/dev/full", load});
+  ToolResult r = aoutdump({"--map", "-o", full, load});
   EXPECT_EQ(r.rc, 1);
-  EXPECT_EQ(r.err, "aoutdump: cannot write /dev/full: No space left on device\n");
+  EXPECT_EQ(r.err, "aoutdump: cannot write " + full + ": No space left on device\n");
 }
 
 // A text file is refused by its first two bytes in every mode, as --check
