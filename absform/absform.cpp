@@ -127,6 +127,10 @@ static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err)
   r.part[2] = out_tell(r.out);
   part_sections(r, true);
   r.part[3] = out_tell(r.out);
+  // A module too large for its 32-bit offsets fails here, before its
+  // gigabytes are written, unless the debug part takes it past the limit.
+  r.data_size = part_data_size(r);
+  part_checksize(r, r.part[3]);
   part_externals(r);
   r.part[4] = out_tell(r.out);
   if (!dbg_pass(r)) msg_fatal("cannot parse a.out symbol records");
@@ -134,7 +138,7 @@ static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err)
   part_trailer(r);
   hd_checkend(r.hd);
 
-  uint32_t end = out_tell(r.out);
+  uint64_t end = out_pos(r.out);
   out_seek(r.out, 0);
   part_header(r);
   if (out_tell(r.out) != r.part[0]) msg_fatal("header part changed its length on the rewrite");
