@@ -13,26 +13,29 @@ using aout::SymRec;
 void part_header(Module& r) {
   out_record(r.out, "bss", {kMB, r.tgt.name ? r.tgt.name : "", r.module_name});
   out_record(r.out, "biic", {kAD, r.tgt.bits_per_mau, r.tgt.maus_per_address, r.tgt.order});
-  uint32_t asw[8];
-  for (int n = 0; n < 8; ++n) asw[n] = r.part[n];
-  for (int n = 2; n <= 5; ++n)  // an empty part is announced as 0
-    if (r.part[n] == r.part[n + 1]) asw[n] = 0;
-  for (int n = 0; n < 8; ++n) out_record(r.out, "bbbL", {kAS, kLetterW, n, asw[n]});
+  for (int n = 0; n < kIeeePartCount; ++n) {
+    const bool empty = n + 1 < kIeeePartCount && r.part[n] == r.part[n + 1];
+    out_record(r.out, "bbbL", {kAS, kLetterW, n, empty && kIeeeParts[n].empty_is_zero ? 0 : r.part[n]});
+  }
 }
 
+void part_begin(Module& r, IeeePart p) { r.part[ieee_part_number(p)] = out_tell(r.out); }
+
 void part_adext(Module& r) {
+  part_begin(r, IeeePart::AdExtension);
   uint32_t k = ++r.name_count;
   out_record(r.out, "bis", {kNN, k, ""});
-  out_record(r.out, "bbiiii", {kAT, kLetterN, k, 0, 38, 1});
-  out_record(r.out, "bbiiii", {kAT, kLetterN, k, 0, 39, 2});
+  out_record(r.out, "bbiiii", {kAT, kLetterN, k, 0, kAttrFormatType, 1});
+  out_record(r.out, "bbiiii", {kAT, kLetterN, k, 0, kAttrCaseSensitivity, 2});
 }
 
 void part_env(Module& r) {
+  part_begin(r, IeeePart::Environment);
   if (r.env_name == 0) r.env_name = ++r.name_count;
   uint32_t m = r.env_name;
   out_record(r.out, "bis", {kNN, m, ""});
-  out_record(r.out, "bbiiii", {kAT, kLetterN, m, 0, 53, r.tgt.atn53});
-  out_record(r.out, "bbiiiLii", {kAT, kLetterN, m, 0, 54, r.tgt.tool_number, r.tgt.version, r.tgt.revision});
+  out_record(r.out, "bbiiii", {kAT, kLetterN, m, 0, kAttrHost, r.tgt.atn53});
+  out_record(r.out, "bbiiiLii", {kAT, kLetterN, m, 0, kAttrTool, r.tgt.tool_number, r.tgt.version, r.tgt.revision});
 }
 
 static char type_letter(Module& r, uint32_t section, const SectionRec& s, const char* name) {
@@ -46,6 +49,7 @@ static char type_letter(Module& r, uint32_t section, const SectionRec& s, const 
 }
 
 void part_sections(Module& r, bool first) {
+  part_begin(r, IeeePart::Sections);
   hd_rangerewind(r.hd);
   SectionRec s;
   const char* name = nullptr;
@@ -83,13 +87,14 @@ void gen_public(Module& r, const SymRec& s) {
   uint32_t k = ++r.name_count;
   out_record(r.out, "bis", {kNI, k, hd_name(r.hd, s.name)});
   if (s.section >= 2 && sec_type(r.sec, s.section) == 1)
-    out_record(r.out, "bbiiii", {kAT, kLetterI, k, 15, 19, 1});  // instruction address, assembler symbol
+    out_record(r.out, "bbiiii", {kAT, kLetterI, k, 15, kAttrAssembler, 1});  // type: instruction address
   else
-    out_record(r.out, "bbiii", {kAT, kLetterI, k, 0, 19});
+    out_record(r.out, "bbiii", {kAT, kLetterI, k, 0, kAttrAssembler});
   out_record(r.out, "bbil", {kAS, kLetterI, k, tgt_maus(r.tgt, static_cast<int32_t>(s.value))});
 }
 
 void part_externals(Module& r) {
+  part_begin(r, IeeePart::Externals);
   SymRec s;
   for (int64_t i = 0; hd_symbol(r.hd, i, s); ++i) {
     switch (s.high_byte()) {
@@ -132,7 +137,7 @@ static void contents(Module& r, uint64_t count) {
 }
 
 void part_data(Module& r) {
-  r.part[5] = out_tell(r.out);
+  part_begin(r, IeeePart::Data);
   hd_rangerewind(r.hd);
   SectionRec s;
   const char* name = nullptr;
@@ -178,9 +183,9 @@ void part_data(Module& r) {
 }
 
 void part_trailer(Module& r) {
-  r.part[6] = out_tell(r.out);
+  part_begin(r, IeeePart::Trailer);
   out_record(r.out, "bbblb",
              {kAS, kLetterG, kOpenParen, tgt_maus(r.tgt, static_cast<int32_t>(r.opt.start_address)), kCloseParen});
-  r.part[7] = out_tell(r.out);
+  part_begin(r, IeeePart::ModuleEnd);
   out_record(r.out, "b", {kME});
 }

@@ -3,8 +3,13 @@
 #pragma once
 
 #include "aout/aout_format.h"
+#include "ieee/ieee_tables.h"
 
 struct Module;
+
+// Stores where a part begins, for its ASW record: the one place that fills
+// Module::part. Each part writer calls it first; the rewrite stores the same.
+void part_begin(Module& r, IeeePart p);
 
 void part_header(Module& r);                // MB, AD, ASW0..ASW7
 void part_adext(Module& r);                 // NN, ATN 38, ATN 39
