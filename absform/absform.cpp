@@ -123,13 +123,17 @@ static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err)
   part_adext(r);
   part_env(r);
   part_sections(r, true);
+  // A module too large for its 32-bit offsets fails here, before its
+  // gigabytes are written, unless the debug part takes it past the limit.
+  r.data_size = part_data_size(r);
+  part_checksize(r, out_pos(r.out));
   part_externals(r);
   if (!dbg_pass(r)) msg_fatal("cannot parse a.out symbol records");
   part_data(r);
   part_trailer(r);
   hd_checkend(r.hd);
 
-  uint32_t end = out_tell(r.out);
+  uint64_t end = out_pos(r.out);
   out_seek(r.out, 0);
   part_header(r);
   if (out_tell(r.out) != r.part[ieee_part_number(IeeePart::AdExtension)]) msg_fatal("header part changed its length on the rewrite");

@@ -34,6 +34,7 @@ struct Module : Messages {
   SecTable sec;
   std::string module_name;
   uint32_t part[kIeeePartCount] = {};  // where each part begins (IeeePart order), announced by ASW0..ASW7
+  uint64_t data_size = 0;              // bytes of the data part, measured before the debug part
   uint32_t env_name = 0;               // name index of the environment part, fixed by its first write
   uint32_t name_count = 31;            // bumped before each use: the first index is 32
 };

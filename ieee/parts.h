@@ -17,7 +17,12 @@ void part_env(Module& r);                   // NN, ATN 53, ATN 54 (same name ind
 void part_sections(Module& r, bool first);  // ST, SA, ASS, ASL; the first write builds the section table
 void part_externals(Module& r);             // public symbols and section type records
 void gen_public(Module& r, const aout::SymRec& s);
-void part_data(Module& r);     // SB, ASP, LD
+void part_data(Module& r);  // SB, ASP, LD
+// The bytes part_data will write (up to the first broken section, which it
+// reports), and the fatal error for a module whose data part, starting at
+// data_at, would take the module past its 32-bit file offsets.
+uint64_t part_data_size(Module& r);
+void part_checksize(Module& r, uint64_t data_at);
 void part_trailer(Module& r);  // ASG, ME
 
 // Walks the holes of one section in order, refusing holes that go back, end

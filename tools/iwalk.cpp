@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "support/format.h"
+#include "tools/dtext.h"
 
 static constexpr int kAdExtPart = ieee_part_number(IeeePart::AdExtension);
 static constexpr int kEnvPart = ieee_part_number(IeeePart::Environment);
@@ -291,8 +292,9 @@ static void ld_record(IeeeWalk& w, const Irec& r) {
   uint64_t end = uint64_t{s.start} + s.size;
   if (w.load_address < s.start || w.load_address + maus > end)
     iwalk_fault(w, r.at,
-                format("LD record loads 0x%llX..0x%llX, outside section %u \"%s\" (0x%X..0x%llX)", (ull)w.load_address,
-                       (ull)(w.load_address + maus), w.cur_section, s.name.c_str(), s.start, (ull)end));
+                format("LD record loads %s, outside section %u \"%s\" (%s)",
+                       dtext_range(w.load_address, w.load_address + maus).c_str(), w.cur_section, s.name.c_str(),
+                       dtext_range(s.start, end).c_str()));
   uint64_t addr = w.load_address * w.bytes_per_mau;
   if (!w.runs.empty() && w.runs.back().file_end == r.at && w.runs.back().address + w.runs.back().length == addr) {
     w.runs.back().length += bytes;

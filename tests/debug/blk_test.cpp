@@ -7,6 +7,7 @@
 
 #include "ieee/sec.h"
 #include "tests/debug/dbg_fixture.h"
+#include "tests/support/fatal_text.h"
 
 namespace {
 
@@ -24,6 +25,21 @@ TEST(BlkModule, EmptyTypeBlockIsTenBytes) {
   blk_end(d.run);
   EXPECT_EQ(d.out(), "F8 01 84 00 00 00 0A 01 6D F9");
   EXPECT_EQ(d.run.dbg.blk.depth, 0u);
+}
+
+// Block starts and sizes are 32-bit fields: the ten bytes of this block may
+// end at offset 0xFFFFFFFF, not one byte later.
+TEST(BlkModule, BlockPastTheLastOffsetIsFatal) {
+  for (uint64_t start : {0xFFFFFFF5ull, 0xFFFFFFF6ull}) {
+    DbgRun d("sym class=4 name=m");
+    out_seek(d.run.out, start);  // the memory never gets the bytes: nothing flushes them
+    const std::string text = fatal_text([&] {
+      blk_module(d.run, d.named("m"));
+      blk_end(d.run);
+    });
+    EXPECT_EQ(text, start == 0xFFFFFFF5 ? "(no fatal error)"
+                                        : "Fatal error: module exceeds 4 GiB, the limit of its 32-bit file offsets\n");
+  }
 }
 
 TEST(BlkModule, NameIsCutAtTheLastDot) {
