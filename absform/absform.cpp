@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "aout/hd.h"
 #include "debug/dbg.h"
 #include "debug/run.h"
 #include "ieee/parts.h"
@@ -125,6 +126,7 @@ static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err)
   r.part[1] = out_tell(r.out);
   part_env(r);
   r.part[2] = out_tell(r.out);
+  hd_load(r.hd);
   part_sections(r, true);
   r.part[3] = out_tell(r.out);
   part_externals(r);

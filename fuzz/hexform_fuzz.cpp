@@ -87,14 +87,11 @@ static void check_hex_output(std::string_view text) {
 // in any file that has begun it.
 static void check_whole(std::string_view f) {
   if (f.size() < aout::kHeaderNarrow) fuzz::fail("success on a file shorter than its header");
-  const aout::Header h = fuzz::header_of(f);
-  const uint32_t header_size = aout::header_size_of(h);
-  if (f.size() < header_size) fuzz::fail("success on a file shorter than its header");
-  const bool wide = aout::wide_records(h);
-  const bool ranges = (h.magic & aout::kMagicFlag10) != 0 || h.processor == aout::kProc80166;
-  const aout::Layout l = aout::layout_of(h, wide, header_size);
-  if (!ranges && f.size() == l.ranges_at) return;
-  fuzz::check_range_part_whole(f, l);
+  if (f.size() < aout::header_size_of(fuzz::header_of(f)))
+    fuzz::fail("success on a file shorter than its header");
+  const aout::Shape shape = aout::shape_of(fuzz::bytes_at(f, 0));
+  if (!shape.has_ranges && f.size() == shape.lay.ranges_at) return;
+  fuzz::check_range_part_whole(f, shape.lay);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -122,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_hex_output(text);
 #ifdef FUZZ_WITH_DUMPTOOLS
     const aout::Header h = fuzz::header_of(in.file);
-    if (in.options.empty() && h.processor == aout::kProc80166 && !(h.flags & 0x0008) && aout_check(in.file).empty()) {
+    if (in.options.empty() && h.processor == aout::kProc80166 && !(h.flags & aout::kFlagSegmented) && aout_check(in.file).empty()) {
       std::string error;
       std::vector<ImageChunk> load = aout_image(in.file, error);
       if (error.empty() && load != hex_image(text))

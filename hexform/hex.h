@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "aout/aout_format.h"
+#include "aout/load.h"
 #include "support/fileio.h"
 #include "support/format.h"
 #include "support/kvr.h"
@@ -38,21 +38,12 @@ struct HexOpts {
   bool in_named = false, out_named = false;
 };
 
-// The load-file input: the header, the section records and the range table.
+// The load-file input: the model (header, section records, range part) and
+// its main cursor, which reads the image in order after the section records.
 struct HexIn {
-  InFile file;
-  InStream s;         // the main position: header, section records, then the image in order
+  aout::LoadFile f;
   uint64_t size = 0;  // file size when the input is seekable
-  aout::Header h;
-  bool wide = false;  // 16-bit section count, 14-byte range records
-  uint32_t header_size = aout::kHeaderNarrow;
-  aout::Layout layout;
-  std::vector<aout::SectionRec> sections;
-  bool ranges_loaded = false;
-  std::vector<aout::RangeRec> ranges;  // in file order; section numbers decoded in both layouts
-  size_t use = 0;                      // index of the next unused range record; only grows
-  bool has_ranges() const { return (h.magic & aout::kMagicFlag10) != 0 || h.processor == aout::kProc80166; }
-  bool holes() const { return h.processor == aout::kProc80166; }  // range records are holes, not runs
+  size_t use = 0;     // index of the next unused range record in f.ranges; only grows
 };
 
 // Record writer state of one run.
@@ -100,10 +91,9 @@ void hex_options(HexRun& r, const std::vector<std::string>& args);
 void hex_sortlist(std::vector<int>& list);
 
 // ---- reader of the load file ----
-void hd_getofmt(HexRun& r, InStream& in, const char* widths, uint32_t* fields);
 uint8_t hd_getbyte(HexRun& r, InStream& in);
 void hd_header(HexRun& r);
-void hd_sections(HexRun& r, uint32_t count);
+void hd_sections(HexRun& r);
 // The next range record of section j (0-based), or nullptr when the file has
 // no range records.
 const aout::RangeRec* hd_nextrange(HexRun& r, int j);

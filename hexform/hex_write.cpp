@@ -110,18 +110,18 @@ static void data_part(HexRun& r, uint64_t count, uint32_t address) {
   uint8_t buf[kMaxRecord];
   const uint32_t first = static_cast<uint32_t>(std::min<uint64_t>(count, kMaxRecord));
   if (count <= kMaxRecord) {
-    const uint8_t* p = r.in.s.take(first);  // formatted from the input buffer when it holds the record
-    if (!p && r.in.s.read(buf, first) == first) p = buf;
+    const uint8_t* p = r.in.f.main.take(first);  // formatted from the input buffer when it holds the record
+    if (!p && r.in.f.main.read(buf, first) == first) p = buf;
     if (!p) hex_fatal("unexpected end of inputfile while reading contents of section %d.\n", r.w.section);
     hex_data(r, first, address, p);
     return;
   }
-  if (r.in.s.read(buf, first) != first)
+  if (r.in.f.main.read(buf, first) != first)
     hex_fatal("unexpected end of inputfile while reading contents of section %d.\n", r.w.section);
   bool zero = std::all_of(buf, buf + first, [](uint8_t b) { return b == 0; });
   for (uint64_t left = count - first; left > 0;) {
     const uint32_t k = static_cast<uint32_t>(std::min<uint64_t>(left, kMaxRecord));
-    if (r.in.s.read(buf, k) != k)
+    if (r.in.f.main.read(buf, k) != k)
       hex_fatal("unexpected end of inputfile while reading contents of section %d.\n", r.w.section);
     zero = zero && std::all_of(buf, buf + k, [](uint8_t b) { return b == 0; });
     left -= k;
@@ -188,11 +188,11 @@ struct Stretch {
 // is checked against its section, so no byte lands outside it and the loop
 // always ends: each turn uses up one record.
 static std::vector<Stretch> find_runs(HexRun& r, int j, const SectionRec& sec) {
-  if (!r.in.has_ranges()) return {{sec.start, sec.stored}};
-  std::vector<Stretch> runs;
+  if (!r.in.f.has_ranges) return {{sec.start, sec.stored}};
+  std::vector<RangeRec> taken;
   uint64_t pos = sec.start;
   const uint64_t end = uint64_t{sec.start} + sec.size;
-  const bool holes = r.in.holes();
+  const bool holes = r.in.f.holes;
   if (holes && sec.stored > sec.size) inconsistent(j);
   uint64_t remaining = holes ? sec.size - sec.stored : sec.stored;  // hole bytes or run bytes still to find
   const bool requested = remaining > 0;
@@ -200,12 +200,10 @@ static std::vector<Stretch> find_runs(HexRun& r, int j, const SectionRec& sec) {
     const RangeRec* rec = hd_nextrange(r, j);
     if (rec->start < pos || rec->end < rec->start || rec->end > end || rec->end - rec->start > remaining)
       inconsistent(j);
-    if (holes && rec->start > pos) runs.push_back({pos, rec->start - pos});
-    if (!holes && rec->end > rec->start) runs.push_back({rec->start, uint64_t{rec->end} - rec->start});
+    taken.push_back(*rec);
     remaining -= rec->end - rec->start;
     pos = rec->end;
   }
-  if (holes && end > pos) runs.push_back({pos, end - pos});
   // More records of this section than its sizes account for.
   while (requested) {
     const RangeRec* rec = hd_peekrange(r, j);
@@ -213,13 +211,21 @@ static std::vector<Stretch> find_runs(HexRun& r, int j, const SectionRec& sec) {
     if (rec->end != rec->start) inconsistent(j);
     hd_nextrange(r, j);
   }
+  std::vector<Stretch> runs;
+  if (holes) {
+    aout::stretches_between(sec.start, end, taken.data(), taken.size(),
+                            [&](uint64_t at, uint64_t n) { runs.push_back({at, n}); });
+  } else {
+    for (const RangeRec& rec : taken)
+      if (rec.end > rec.start) runs.push_back({rec.start, uint64_t{rec.end} - rec.start});
+  }
   return runs;
 }
 
 // The address of a section: with segmented addresses (flag bit 3) the upper
 // 16 bits are a paragraph number, unless -w or -O keeps addresses as they are.
 static uint64_t section_address(const HexRun& r, uint32_t a) {
-  if ((r.in.h.flags & 0x0008) && !r.opt.noseg) return uint64_t{a >> 16} * 16 + (a & 0xFFFF);
+  if ((r.in.f.h.flags & aout::kFlagSegmented) && !r.opt.noseg) return uint64_t{a >> 16} * 16 + (a & 0xFFFF);
   return a;
 }
 
@@ -235,7 +241,7 @@ void hex_convert(HexRun& r, uint32_t section_count) {
   if (o.word && w.reclen % 2 != 0) ++w.reclen;  // records of whole words
   for (uint32_t jj = 0; jj < section_count; ++jj) {
     const int j = static_cast<int>(jj);
-    const SectionRec& sec = r.in.sections[jj];
+    const SectionRec& sec = r.in.f.sections[jj].rec;
     w.section = j;
     if (o.slist_given) {
       if (w.list_pos >= o.sections.size() || o.sections[w.list_pos] != j) {

@@ -37,9 +37,23 @@ void InFile::adopt(int fd) {
   base_ = seekable_ ? static_cast<uint64_t>(at) : 0;  // a redirected file is read from where it stands
 }
 
+void InFile::open_memory(std::string_view bytes) {
+  // Never null, so an empty buffer is an open, empty file too.
+  static constexpr uint8_t kNone = 0;
+  mem_ = bytes.empty() ? &kNone : reinterpret_cast<const uint8_t*>(bytes.data());
+  size_ = bytes.size();
+  regular_ = seekable_ = true;
+}
+
 bool InFile::same_file(const std::string& path) const { return h_ != kClosed && sysio::same_file(h_, path); }
 
 int64_t InFile::read_some(uint64_t pos, uint8_t* dst, size_t n) const {
+  if (mem_) {
+    if (pos >= size_) return 0;
+    const size_t k = static_cast<size_t>(std::min<uint64_t>(n, size_ - pos));
+    std::memcpy(dst, mem_ + pos, k);
+    return static_cast<int64_t>(k);
+  }
   if (h_ == kClosed) return -1;
   return seekable_ ? sysio::read_at(h_, dst, n, base_ + pos) : sysio::read(h_, dst, n);
 }

@@ -56,7 +56,8 @@ class InFile {
   ~InFile();
   bool open(const std::string& path);  // false when it cannot be opened (or is a directory)
   void adopt(int fd);                  // an already open C runtime descriptor (0: standard input), not closed by us
-  bool is_open() const { return h_ != kClosed; }
+  void open_memory(std::string_view bytes);  // bytes in memory, kept alive by the caller: a seekable file
+  bool is_open() const { return h_ != kClosed || mem_ != nullptr; }
   bool seekable() const { return seekable_; }
   bool regular() const { return regular_; }       // a regular file (not a pipe or device)
   uint64_t size() const { return size_; }         // of a regular file, as it was when opened
@@ -77,6 +78,7 @@ class InFile {
   bool regular_ = false;
   uint64_t size_ = 0;
   uint64_t base_ = 0;
+  const uint8_t* mem_ = nullptr;  // open_memory's bytes (size_ of them)
 };
 
 // A buffered reading position in an InFile. A read at the end of the file

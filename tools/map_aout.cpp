@@ -26,27 +26,23 @@ bool map_from_aout(const ByteSrc& src, const std::string& name, MemoryMap& m, st
     MapSection sec;
     sec.number = static_cast<unsigned>(i + 2);
     sec.name = i < s.section_names.size() ? s.section_names[i] : std::string();
-    sec.kind = format("%s (kind 0x%02X)", kind == 0x78 ? "code" : "data", kind);
+    sec.kind = format("%s (kind 0x%02X)", kind == aout::kKindCode ? "code" : "data", kind);
     sec.start = rec.start;
     sec.size = rec.size;
-    std::vector<MapSpan> ranges;
+    std::vector<aout::RangeRec> ranges;
     for (const aout::RangeRec& r : s.ranges)
-      if (r.section == i + 2 && r.end > r.start) ranges.push_back({r.start, r.end});
+      if (r.section == i + 2 && r.end > r.start) ranges.push_back(r);
     if (s.has_ranges && !s.holes) {
-      sec.loaded = ranges;  // runs
+      for (const aout::RangeRec& r : ranges) sec.loaded.push_back({r.start, r.end});  // runs
     } else if (s.has_ranges && kind != aout::kKindNoRanges) {
-      std::sort(ranges.begin(), ranges.end(), [](const MapSpan& a, const MapSpan& b) { return a.start < b.start; });
-      uint64_t at = sec.start;
-      for (const MapSpan& h : ranges) {
-        if (h.start > at) sec.loaded.push_back({at, h.start});
-        at = std::max(at, h.end);
-      }
-      if (at < sec.end()) sec.loaded.push_back({at, sec.end()});
+      std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+      aout::stretches_between(sec.start, sec.end(), ranges.data(), ranges.size(),
+                              [&](uint64_t at, uint64_t n) { sec.loaded.push_back({at, at + n}); });
     } else {
       sec.loaded.push_back({sec.start, sec.start + std::min(rec.stored, rec.size)});
     }
     map_normalise(sec);
-    sec.draw = kind == 0x78 ? MapKind::code : sec.loaded.empty() ? MapKind::zero : MapKind::data;
+    sec.draw = kind == aout::kKindCode ? MapKind::code : sec.loaded.empty() ? MapKind::zero : MapKind::data;
     m.sections.push_back(std::move(sec));
   }
   return true;

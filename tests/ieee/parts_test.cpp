@@ -21,10 +21,17 @@ const std::string kNoFatal = "(no fatal error)";
 struct ModuleRun {
   std::ostringstream msg;
   ::Module r{msg};
-  std::string bytes;
-  explicit ModuleRun(const AoutFile& f) {
+  std::string in, bytes;
+  explicit ModuleRun(const AoutFile& f) : in(f.bytes()) {
     tgt_init(r.tgt, -1, "2.7");
-    hd_open(r.hd, r.tgt, f.write_temp("in.out"));
+    // The model of the load file, in memory; the reader is not needed.
+    aout::load_open_memory(r.hd, in);
+    EXPECT_TRUE(aout::load_header(r.hd) && aout::load_sections(r.hd));
+    aout::load_section_names(r.hd);
+    EXPECT_TRUE(aout::load_ranges(r.hd));
+    tgt_select(r.tgt, r.hd.h.processor);
+    tgt_setflag10(r.tgt, r.hd.h.magic & aout::kMagicFlag10);
+    tgt_setorder(r.tgt, r.hd.h.flags);
     r.module_name = "abc";
     r.out.sink.open_memory(&bytes);
   }
@@ -297,7 +304,7 @@ TEST(HoleWalk, RefusesHolesThatGoBackOrLeaveTheSection) {
     for (auto [h, e] : c.holes) b.range({.section = "code", .start = h, .end = e});
     const AoutFile f = b.build();
     ModuleRun m(f);
-    HoleWalk walk{m.r, 2, "code", f.sections[0]};
+    HoleWalk walk{m.r.hd, m.r.hd.sections[0]};
     uint32_t h = 0, e = 0;
     size_t n = 0;
     const std::string text = fatal_text([&] {
