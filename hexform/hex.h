@@ -58,10 +58,15 @@ struct HexOut {
   int section = 0;               // section being converted, for messages
 };
 
-// Descriptors that stand for the standard input and output when no file is named.
+// Descriptors that stand for the standard input and output when no file is
+// named. With memory set (tests, fuzzers) the input is in_bytes and the
+// records go to *out_bytes, whatever the command line names.
 struct HexStdio {
   int in_fd = 0;
   int out_fd = 1;
+  bool memory = false;
+  std::string_view in_bytes;
+  std::string* out_bytes = nullptr;
 };
 
 struct HexRun {

@@ -116,6 +116,12 @@ void hex_sortlist(std::vector<int>& list) {
 
 static void open_files(HexRun& r) {
   HexOpts& o = r.opt;
+  if (r.stdio.memory) {
+    aout::load_open_memory(r.in.f, r.stdio.in_bytes);
+    r.in.size = r.in.f.file.size();
+    r.w.sink.open_memory(r.stdio.out_bytes);
+    return;
+  }
   if (o.in_named) {
     if (!aout::load_open(r.in.f, o.in_name)) hex_fatal("can't open \"%s\" for input.\n", o.in_name.c_str());
   } else {
