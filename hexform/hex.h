@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,17 @@
 #include "support/fileio.h"
 #include "support/format.h"
 #include "support/kvr.h"
+#include "writers/intel_hex.h"
+
+struct HexRun;
+
+// hexform's messages for what the record writer cannot do.
+struct HexFaults : IntelHexFaults {
+  const HexRun* r = nullptr;
+  [[noreturn]] void unreachable(uint64_t last_address) override;
+  [[noreturn]] void record_too_long() override;
+  [[noreturn]] void write_failed() override;
+};
 
 // Run settings filled by hex_options.
 struct HexOpts {
@@ -46,16 +58,15 @@ struct HexIn {
   size_t use = 0;     // index of the next unused range record in f.ranges; only grows
 };
 
-// Record writer state of one run.
+// The output of one run: the sink, the record writer over it, and where the
+// selection stands.
 struct HexOut {
   OutSink sink;
-  int kind = 8;                  // moves only from 8 or 16 to 32
-  uint32_t page = 0;             // upper 16 bits of the address the next data record belongs to
-  uint32_t reader_page = 0;      // the page a reader of the output applies now (last extended record)
-  bool segment_written = false;  // the one extended segment record of hex16 output
-  size_t list_pos = 0;           // next entry of the -s list
-  int64_t reclen = 32;           // working record length (whole words under word addressing)
-  int section = 0;               // section being converted, for messages
+  HexFaults faults;
+  std::optional<IntelHexWriter> hex;  // made from the options on first use
+  bool segment_written = false;       // the one extended segment record of hex16 output
+  size_t list_pos = 0;                // next entry of the -s list
+  int section = 0;                    // section being converted, for messages
 };
 
 // Descriptors that stand for the standard input and output when no file is
@@ -111,9 +122,7 @@ void hd_checkend(HexRun& r);
 // Moves the main input position forward by n bytes; false past the end.
 bool hd_skip(HexRun& r, uint64_t n);
 
-// ---- record writer ----
+// ---- selection; the records come from the Intel hex writer ----
 void hex_convert(HexRun& r, uint32_t section_count);
 void hex_end(HexRun& r);
-void hex_data(HexRun& r, uint32_t count, uint32_t address, const uint8_t* bytes);
-void hex_extaddr(HexRun& r, uint32_t page);
-void hex_record(HexRun& r, std::string_view text);  // record text without ':' and checksum
+IntelHexWriter& hex_writer(HexRun& r);  // the run's writer, made from its options
