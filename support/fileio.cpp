@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 
 #include "support/fileio_sys.h"
 
@@ -155,6 +156,11 @@ void OutSink::open_memory(std::string* dst) {
   buf_.resize(kBufSize);
 }
 
+void OutSink::open_stream(std::ostream* os) {
+  start(kClosed);
+  os_ = os;
+}
+
 void OutSink::write(const void* p, size_t n) {
   const uint8_t* s = static_cast<const uint8_t*>(p);
   while (n > 0) {
@@ -174,6 +180,8 @@ void OutSink::flush() {
   if (mem_) {
     if (mem_->size() < buf_pos_ + end) mem_->resize(buf_pos_ + end);
     std::memcpy(mem_->data() + buf_pos_, buf_.data(), end);
+  } else if (os_) {
+    if (!os_->write(reinterpret_cast<const char*>(buf_.data()), static_cast<std::streamsize>(end))) error_ = true;
   } else if (h_ != kClosed) {
     size_t done = 0;
     while (done < end) {
@@ -207,8 +215,10 @@ bool OutSink::close() {
   if (owned_ && h_ != kClosed) {
     if (!sysio::close(h_)) error_ = true;
   }
+  if (os_ && !os_->flush()) error_ = true;
   h_ = kClosed;
   owned_ = false;
   mem_ = nullptr;
+  os_ = nullptr;
   return !error_;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -134,8 +135,9 @@ class OutSink {
   ~OutSink();
   bool open(const std::string& path);  // create or truncate; false on failure
   void open_memory(std::string* dst);  // tests: the bytes go to *dst
+  void open_stream(std::ostream* os);  // the bytes go to os in order, no seeking back; close() flushes it
   void adopt(int fd);  // an already open C runtime descriptor (1: standard output): written in order, no seeking back
-  bool is_open() const { return h_ != kClosed || mem_ != nullptr; }
+  bool is_open() const { return h_ != kClosed || mem_ != nullptr || os_ != nullptr; }
   void put(uint8_t b) {
     if (len_ == buf_.size()) flush();
     buf_[len_++] = b;
@@ -164,6 +166,7 @@ class OutSink {
   bool owned_ = false;
   bool positioned_ = true;  // pwrite works (not a pipe or terminal)
   std::string* mem_ = nullptr;
+  std::ostream* os_ = nullptr;
   IoBuffer buf_;
   uint64_t buf_pos_ = 0;
   size_t len_ = 0;   // write position in the buffer

@@ -12,7 +12,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "support/fileio.h"
@@ -41,6 +43,29 @@ class IntelHexFaults {
   [[noreturn]] virtual void record_too_long() = 0;                   // more than kHexMaxRecord data bytes
   [[noreturn]] virtual void write_failed() = 0;
 };
+
+namespace hex_detail {
+// The two upper-case hex digits of every byte value, so that a byte is one
+// table load and one two-byte store.
+inline constexpr std::array<std::array<char, 2>, 256> kPairs = [] {
+  constexpr char digits[] = "0123456789ABCDEF";
+  std::array<std::array<char, 2>, 256> t{};
+  for (unsigned v = 0; v < 256; ++v) t[v] = {digits[v >> 4], digits[v & 15]};
+  return t;
+}();
+inline char* put_byte(char* p, unsigned v, unsigned& sum) {
+  std::memcpy(p, kPairs[v].data(), 2);
+  sum += v;
+  return p + 2;
+}
+// The host's text line end ("\n", or "\r\n" on Windows).
+inline char* put_line_end(char* p) {
+  std::memcpy(p, kTextLineEnd.data(), kTextLineEnd.size());
+  return p + kTextLineEnd.size();
+}
+// Longest line: ':', count, address, type, the data, checksum, line end.
+inline constexpr size_t kMaxLine = 1 + 2 * (kHexMaxRecord + 5) + kTextLineEnd.size();
+}  // namespace hex_detail
 
 class IntelHexWriter {
  public:
@@ -75,6 +100,28 @@ class IntelHexWriter {
   uint32_t page_ = 0;         // upper address bits of the next data record
   uint32_t reader_page_ = 0;  // what a reader of the output applies now
 };
+
+// Formatted straight into the output buffer: data records are nearly all of
+// the output, so this is inline in the callers' loops.
+inline void IntelHexWriter::data(uint32_t count, uint32_t address, const uint8_t* bytes) {
+  using namespace hex_detail;
+  if (o_.skip_zero_records && count > 0 && std::all_of(bytes, bytes + count, [](uint8_t b) { return b == 0; }))
+    return;
+  if (count > kHexMaxRecord) faults_.record_too_long();
+  char* const start = reinterpret_cast<char*>(sink_.room(kMaxLine));
+  unsigned sum = 0;
+  char* p = start;
+  *p++ = ':';
+  p = put_byte(p, count, sum);
+  p = put_byte(p, address >> 8 & 0xFF, sum);
+  p = put_byte(p, address & 0xFF, sum);
+  p = put_byte(p, kHexData, sum);
+  for (uint32_t i = 0; i < count; ++i) p = put_byte(p, bytes[i], sum);
+  p = put_byte(p, (0x100 - (sum & 0xFF)) & 0xFF, sum);
+  p = put_line_end(p);
+  sink_.commit(static_cast<size_t>(p - start));
+  if (sink_.failed()) faults_.write_failed();
+}
 
 // One record of count bytes read from src. Records longer than any record
 // may be are still read through in pieces: the input must hold them, and
