@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "ieee/module.h"
+#include "tests/ieee/model_input.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/fatal_text.h"
 #include "tests/support/hexstr.h"
@@ -24,14 +25,7 @@ struct ModuleRun {
   std::string in, bytes;
   explicit ModuleRun(const AoutFile& f) : in(f.bytes()) {
     tgt_init(r.tgt, -1, "2.7");
-    // The model of the load file, in memory; the reader is not needed.
-    aout::load_open_memory(r.hd, in);
-    EXPECT_TRUE(aout::load_header(r.hd) && aout::load_sections(r.hd));
-    aout::load_section_names(r.hd);
-    EXPECT_TRUE(aout::load_ranges(r.hd));
-    tgt_select(r.tgt, r.hd.h.processor);
-    tgt_setflag10(r.tgt, r.hd.h.magic & aout::kMagicFlag10);
-    tgt_setorder(r.tgt, r.hd.h.flags);
+    open_model(r, in);  // the load file in memory; the reader is not needed
     r.module_name = "abc";
     r.out.sink.open_memory(&bytes);
   }
