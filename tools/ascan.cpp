@@ -79,8 +79,9 @@ static aout::SymRec symbol_at(const ByteSrc& src, const AoutScan& s, uint64_t i)
 }
 
 static std::optional<AoutFault> magic_fault(uint16_t magic) {
-  const uint16_t m = magic & aout::kMagicMask;
-  if (m == 1 || m == 2) return std::nullopt;
+  aout::Header h;
+  h.magic = magic;
+  if (aout::magic_known(h)) return std::nullopt;
   return AoutFault{0, format("magic word 0x%04X is not an a.out load file's", magic)};
 }
 
@@ -93,18 +94,18 @@ std::optional<AoutFault> ascan_magic(const ByteSrc& src) {
 static bool read_header(AoutScan& s, const ByteSrc& src, std::ostream* dump) {
   uint8_t b[aout::kHeaderWide] = {};
   size_t n = src.read_at(0, b, sizeof b);
-  aout::Header& h = s.h;
-  h = aout::decode_header(b);
-  s.header_size = aout::header_size_of(h);
+  s.header_size = aout::header_size_of(aout::decode_header(b));
   if (n < s.header_size) {
+    s.h = aout::decode_header(b);
     damage(s, n, format("the file (0x%zX bytes) ends inside the %u-byte header", n, s.header_size));
     return false;
   }
-  if (s.header_size == aout::kHeaderWide) aout::decode_count_ext(h, b + aout::kOffCountExt);
-  s.wide = aout::wide_records(h);
-  s.has_ranges = (h.magic & aout::kMagicFlag10) != 0 || h.processor == aout::kProc80166;
-  s.holes = h.processor == aout::kProc80166;
-  s.lay = aout::layout_of(h, s.wide, s.header_size);
+  const aout::Shape shape = aout::shape_of(b);
+  const aout::Header& h = s.h = shape.h;
+  s.wide = shape.wide;
+  s.has_ranges = shape.has_ranges;
+  s.holes = shape.holes;
+  s.lay = shape.lay;
   if (auto f = magic_fault(h.magic)) fault(s, f->at, f->text);
   if (dump) {
     *dump << format("%08X  header   magic 0x%04X, version %u, processor %u (%s), flags 0x%04X (order %c), %s layout\n",
@@ -153,8 +154,10 @@ static void read_ranges(AoutScan& s, const ByteSrc& src) {
   uint32_t size = s.lay.range_size();
   uint64_t held = records_held(s, at, s.range_header[2], size);
   block_held(s, at, s.range_header[2], size, "range record");
+  ByteCursor c(src);  // the records in large blocks: one read per buffer, not per record
+  c.seek(at);
   for (uint64_t j = 0; j < held; ++j) {
-    src.read_at(at + j * size, b, size);
+    c.read(b, size);
     s.ranges.push_back(aout::decode_range(b, s.wide));
   }
 }
