@@ -68,63 +68,18 @@ class ConsoleOut : public std::streambuf {
   std::string pending_;
 };
 
-// UTF-8 text in from a console (a command file read from standard input,
-// typed by hand). Ctrl-Z ends the input, as it does for the C runtime.
-class ConsoleIn : public std::streambuf {
- public:
-  explicit ConsoleIn(HANDLE h) : h_(h) {}
-
- protected:
-  int_type underflow() override {
-    while (!ended_) {
-      wchar_t w[1024];
-      DWORD got = 0;
-      if (!ReadConsoleW(h_, w, 1024, &got, nullptr) || got == 0) break;
-      std::u16string_view units(reinterpret_cast<const char16_t*>(w), got);
-      if (size_t z = units.find(u'\x1A'); z != units.npos) {
-        units = units.substr(0, z);
-        ended_ = true;
-      }
-      std::u16string text = high_ + std::u16string(units);
-      high_.clear();
-      if (!ended_ && !text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) {
-        high_ = text.back();  // its low half comes with the next read
-        text.pop_back();
-      }
-      buf_ = utf8_from_utf16(text);
-      if (!buf_.empty()) {
-        setg(buf_.data(), buf_.data(), buf_.data() + buf_.size());
-        return traits_type::to_int_type(buf_[0]);
-      }
-    }
-    ended_ = true;
-    return traits_type::eof();
-  }
-
- private:
-  HANDLE h_;
-  std::string buf_;
-  std::u16string high_;
-  bool ended_ = false;
-};
-
 }  // namespace
 
-// The console streams in place of std::cout's, std::cerr's and std::cin's
-// buffers, for as long as the program runs.
+// The console streams in place of std::cout's and std::cerr's buffers, for
+// as long as the program runs.
 struct HostConsole {
   HostConsole() {
     attach(std::cout, STD_OUTPUT_HANDLE, out_, old_out_);
     attach(std::cerr, STD_ERROR_HANDLE, err_, old_err_);
-    if (HANDLE h = GetStdHandle(STD_INPUT_HANDLE); is_console(h)) {
-      in_ = std::make_unique<ConsoleIn>(h);
-      old_in_ = std::cin.rdbuf(in_.get());
-    }
   }
   ~HostConsole() {
     detach(std::cout, out_, old_out_);
     detach(std::cerr, err_, old_err_);
-    if (in_) std::cin.rdbuf(old_in_);
   }
 
  private:
@@ -141,8 +96,7 @@ struct HostConsole {
     os.rdbuf(old);
   }
   std::unique_ptr<ConsoleOut> out_, err_;
-  std::unique_ptr<ConsoleIn> in_;
-  std::streambuf *old_out_ = nullptr, *old_err_ = nullptr, *old_in_ = nullptr;
+  std::streambuf *old_out_ = nullptr, *old_err_ = nullptr;
 };
 
 HostProgram::HostProgram(int argc, char** argv) {

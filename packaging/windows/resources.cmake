@@ -4,8 +4,7 @@
 # ANSI code page and long-path awareness (the programs take the wide calls
 # and widen long paths themselves; the manifest lets the system agree where
 # long paths are switched on). Compiled by the MinGW resource compiler.
-# Release executables are stripped; their symbols stay beside them in
-# <program>.exe.debug, linked by a debug link, for crash analysis.
+# Release executables are stripped.
 set(ABSFORM_COPYRIGHT_HOLDER "The absform and hexform developers")
 set(ABSFORM_COPYRIGHT_YEAR 2026)
 
@@ -15,7 +14,7 @@ function(windows_program target program description)
   set(HOLDER ${ABSFORM_COPYRIGHT_HOLDER})
   set(YEAR ${ABSFORM_COPYRIGHT_YEAR})
   foreach(part MAJOR MINOR PATCH TWEAK)
-    set(v ${PROJECT_VERSION_${part}})
+    set(v "${PROJECT_VERSION_${part}}")
     if(v STREQUAL "")
       set(v 0)
     endif()
@@ -29,13 +28,10 @@ function(windows_program target program description)
   configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program.rc.in ${dir}/${program}.rc @ONLY)
   target_sources(${target} PRIVATE ${dir}/${program}.rc)
   set_property(SOURCE ${dir}/${program}.rc TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS ${MANIFEST})
-  if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_OBJCOPY AND CMAKE_STRIP)
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${program}.exe ${program}.exe.debug
-      COMMAND ${CMAKE_STRIP} --strip-all ${program}.exe
-      COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${program}.exe.debug ${program}.exe
-      WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}> VERBATIM)
-  endif()
+  # Release: stripped at link time; the link map beside the program
+  # (bin/<program>.map) gives the address of every function for crash reports.
+  target_link_options(${target} PRIVATE
+    $<$<CONFIG:Release>:-s -Wl,-Map=$<TARGET_FILE_DIR:${target}>/${program}.map>)
 endfunction()
 
 windows_program(absform_bin absform "IEEE-695 formatter of C166/ST10 load files")
