@@ -128,13 +128,13 @@ namespace sysio {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 Handle open_read(const std::string& path) {
-  return opened(CreateFileW(sys_path(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
+  return opened(CreateFileW(sys_path(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 Handle open_write(const std::string& path) {
-  return opened(CreateFileW(sys_path(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
+  return opened(CreateFileW(sys_path(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 Handle from_descriptor(int fd) {
@@ -198,7 +198,8 @@ int64_t write_at(Handle h, const void* src, size_t n, uint64_t pos) {
 bool same_file(Handle h, const std::string& path) {
   // Opened for no access at all: only its identity is read, and a file that
   // another program holds open still answers.
-  HANDLE other = CreateFileW(sys_path(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE other =
+      CreateFileW(sys_path(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (other == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION a, b;
   bool same = false;

@@ -36,13 +36,13 @@ user_path | grep -qiF "$inst_win" || fail "the folder is not on the user's Path"
 echo "== the installed programs from a new command prompt, found through PATH"
 cd "$work"
 example='"%ProgramFiles%\absform and hexform\examples\demo.out"'
-printf '%s\r\n' '@echo off' 'where absform' \
+printf '%s\r\n' '@echo off' 'for %%p in (absform.exe hexform.exe) do echo found %%~$PATH:p' \
   "absform $example demo.ieee" 'echo absform: %ERRORLEVEL%' \
   "hexform $example demo.hex" 'echo hexform: %ERRORLEVEL%' \
   'ieeedump --check demo.ieee' "aoutdump --check $example" > run.bat
 wine cmd /c run.bat > run.txt 2>&1 || true
 tr -d '\r' < run.txt
-grep -qiF 'absform and hexform\absform.exe' run.txt || fail "absform was not found through PATH"
+grep -qiF 'found C:\Program Files\absform and hexform\absform.exe' run.txt || fail "absform was not found through PATH"
 grep -qF 'absform: 0' run.txt || fail "absform failed"
 grep -qF 'hexform: 0' run.txt || fail "hexform failed"
 grep -qF 'demo.ieee: structure OK' run.txt || fail "ieeedump --check of the module failed"

@@ -21,14 +21,14 @@ TEST(HostSplitCommandLine, FollowsTheRuntimesQuotingRules) {
       {u"C:\\dir\\a\\\"b c", {"C:\\dir\\a\\\"b", "c"}},  // no escapes in the program's name
       {u"p \"a b\"c d", {"p", "a bc", "d"}},
       {u"p \"\" x", {"p", "", "x"}},
-      {u"p a\\\\b \\x\\", {"p", "a\\\\b", "\\x\\"}},    // backslashes before no quote stay
-      {u"p \\\\\"a b\"", {"p", "\\a b"}},               // 2n: n backslashes, the quote opens
-      {u"p \\\"a b", {"p", "\"a", "b"}},                // 2n+1: a literal quote
+      {u"p a\\\\b \\x\\", {"p", "a\\\\b", "\\x\\"}},  // backslashes before no quote stay
+      {u"p \\\\\"a b\"", {"p", "\\a b"}},             // 2n: n backslashes, the quote opens
+      {u"p \\\"a b", {"p", "\"a", "b"}},              // 2n+1: a literal quote
       {u"p \\\\\\\"x", {"p", "\\\"x"}},
       {u"p \"C:\\dir\\\\\" y", {"p", "C:\\dir\\", "y"}},
-      {u"p \"a \"\"b\"\" c\"", {"p", "a \"b\" c"}},     // "" inside quotes
+      {u"p \"a \"\"b\"\" c\"", {"p", "a \"b\" c"}},  // "" inside quotes
       {u"p \"open to the end", {"p", "open to the end"}},
-      {u"p 'a b'", {"p", "'a", "b'"}},                  // single quotes are ordinary
+      {u"p 'a b'", {"p", "'a", "b'"}},  // single quotes are ordinary
       {u"abs Δοκιμή.out Проверка\\файл.out 漢字.out \U0001F600",
        {"abs", "Δοκιμή.out", "Проверка\\файл.out", "漢字.out", "\U0001F600"}},
       {u"", {""}},

@@ -36,15 +36,15 @@ TEST(Utf, EachFaultyByteBecomesOneReplacementCharacter) {
     const char* bytes;
     std::u16string text;
   } cases[] = {
-      {"a\x80z", u"a\xFFFDz"},                              // a stray continuation byte
-      {"\xC0\xAF\xC1\xBF", u"\xFFFD\xFFFD\xFFFD\xFFFD"},   // C0 and C1 start only overlong forms
-      {"\xE0\x9F\xBF", u"\xFFFD\xFFFD\xFFFD"},             // overlong three-byte form
-      {"\xF0\x8F\xBF\xBF", u"\xFFFD\xFFFD\xFFFD\xFFFD"},   // overlong four-byte form
-      {"\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD"},             // a surrogate
-      {"\xF4\x90\x80\x80", u"\xFFFD\xFFFD\xFFFD\xFFFD"},   // beyond U+10FFFF
+      {"a\x80z", u"a\xFFFDz"},                            // a stray continuation byte
+      {"\xC0\xAF\xC1\xBF", u"\xFFFD\xFFFD\xFFFD\xFFFD"},  // C0 and C1 start only overlong forms
+      {"\xE0\x9F\xBF", u"\xFFFD\xFFFD\xFFFD"},            // overlong three-byte form
+      {"\xF0\x8F\xBF\xBF", u"\xFFFD\xFFFD\xFFFD\xFFFD"},  // overlong four-byte form
+      {"\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD"},            // a surrogate
+      {"\xF4\x90\x80\x80", u"\xFFFD\xFFFD\xFFFD\xFFFD"},  // beyond U+10FFFF
       {"\xF5\xFF", u"\xFFFD\xFFFD"},
-      {"\xE2\x82z", u"\xFFFD\xFFFDz"},                     // cut short by another character
-      {"x\xF0\x9F\x98", u"x\xFFFD\xFFFD\xFFFD"},           // cut short by the end
+      {"\xE2\x82z", u"\xFFFD\xFFFDz"},            // cut short by another character
+      {"x\xF0\x9F\x98", u"x\xFFFD\xFFFD\xFFFD"},  // cut short by the end
   };
   for (const auto& c : cases) EXPECT_EQ(utf16_from_utf8(c.bytes), c.text) << c.bytes;
   EXPECT_EQ(utf8_from_utf16(u"\xD800z\xDC00"), "\xEF\xBF\xBDz\xEF\xBF\xBD");  // unpaired halves
