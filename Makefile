@@ -14,10 +14,13 @@ BENCH_PKGS := $(BUILD_PKGS) binutils srecord
 TEST_PKGS  += mandoc groff-base libxml2-utils librsvg2-bin
 PKG_PKGS   := $(BUILD_PKGS) dpkg-dev file lintian mandoc
 
-# The Windows build: MinGW-w64 cross compilers; its tests run under Wine and
-# build GoogleTest from the sources of Debian's googletest package.
-WIN_PKGS      := $(BUILD_PKGS) g++-mingw-w64-x86-64
+# The Windows build: MinGW-w64 cross compilers (and their resource
+# compiler), mandoc for the manual pages in HTML, NSIS for the installer; its
+# tests and the installer's check run under Wine; the tests build GoogleTest
+# from the sources of Debian's googletest package.
+WIN_PKGS      := $(BUILD_PKGS) g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 mandoc nsis
 WIN_TEST_PKGS := $(WIN_PKGS) $(TEST_PKGS) wine wine64
+WIN_CHECK_PKGS := $(WIN_PKGS) wine wine64
 WIN_BUILD     ?= build-win
 
 define install_missing
@@ -28,7 +31,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps deps-test deps-bench deps-package deps-windows deps-test-windows build build-test run test check-robust bench package check-package windows test-windows clean
+.PHONY: all deps deps-test deps-bench deps-package deps-windows deps-test-windows build build-test run test check-robust bench package check-package windows check-windows-installer test-windows clean
 
 all: build
 
@@ -105,17 +108,43 @@ deps-test-windows:
 	$(call install_missing,$(WIN_TEST_PKGS))
 
 WIN_CMAKE := cmake -S . -B $(WIN_BUILD) -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+VERSION   := $(shell sed -n 's/^project.* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 WIN_ZIP   := absform-hexform-win64
+WIN_STAGE := $(WIN_BUILD)/zip/$(WIN_ZIP)
+WIN_SETUP := $(WIN_BUILD)/absform-hexform-$(VERSION)-setup.exe
+WIN_PAGES := absform hexform ieeedump aoutdump
+crlf      = sed 's/$$/\r/' $(1) > $(2)
 
-# The four programs as self-contained 64-bit Windows executables in
-# $(WIN_BUILD)/bin/, packed with the README into $(WIN_BUILD)/$(WIN_ZIP).zip.
+# The four programs as self-contained, stripped 64-bit Windows executables
+# with version resources and manifests in $(WIN_BUILD)/bin/; the zip
+# $(WIN_BUILD)/$(WIN_ZIP).zip with them, the Windows README, the licence,
+# the changelog, the manual pages in HTML, the README with its picture and
+# the example; and the installer $(WIN_SETUP) with the same files
+# (packaging/windows/installer.nsi).
 windows: deps-windows
 	$(WIN_CMAKE) -DABSFORM_TESTS=OFF
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target absform_bin hexform_bin ieeedump aoutdump
-	rm -rf $(WIN_BUILD)/zip && mkdir -p $(WIN_BUILD)/zip/$(WIN_ZIP)
-	cp $(addprefix $(WIN_BUILD)/bin/,absform.exe hexform.exe ieeedump.exe aoutdump.exe) README.md $(WIN_BUILD)/zip/$(WIN_ZIP)/
+	rm -rf $(WIN_BUILD)/zip && mkdir -p $(WIN_STAGE)/doc $(WIN_STAGE)/examples
+	cp $(addprefix $(WIN_BUILD)/bin/,absform.exe hexform.exe ieeedump.exe aoutdump.exe) README.md $(WIN_STAGE)/
+	sed 's/@VERSION@/$(VERSION)/g; s/$$/\r/' packaging/windows/README.txt > $(WIN_STAGE)/README.txt
+	$(call crlf,LICENSE,$(WIN_STAGE)/LICENSE.txt)
+	$(call crlf,packaging/changelog,$(WIN_STAGE)/CHANGELOG.txt)
+	cp doc/demo-map.png $(WIN_STAGE)/doc/
+	cp examples/demo.out $(WIN_STAGE)/examples/
+	for p in $(WIN_PAGES); do mandoc -T html -O man=%N.html man/$$p.1 > $(WIN_STAGE)/doc/$$p.html; done
+	rm -f $(WIN_BUILD)/$(WIN_ZIP).zip
 	cd $(WIN_BUILD)/zip && cmake -E tar cf ../$(WIN_ZIP).zip --format=zip $(WIN_ZIP)
-	@echo "Wrote $(WIN_BUILD)/$(WIN_ZIP).zip"
+	makensis -V2 -DVERSION=$(VERSION) -DSTAGE=$(abspath $(WIN_STAGE)) -DOUTFILE=$(abspath $(WIN_SETUP)) \
+	  packaging/windows/installer.nsi
+	@echo "Wrote $(WIN_BUILD)/$(WIN_ZIP).zip and $(WIN_SETUP)"
+
+deps-check-windows-installer:
+	$(call install_missing,$(WIN_CHECK_PKGS))
+
+# The installer under Wine: silent install, the programs run through PATH
+# from a new command prompt, silent uninstall, nothing left.
+check-windows-installer: windows deps-check-windows-installer
+	packaging/windows/check-installer.sh $(WIN_BUILD) $(WIN_SETUP)
 
 # The whole CTest suite against the Windows build, under Wine (see
 # cmake/wine-ctest.sh); then the Windows programs' outputs against the

@@ -87,6 +87,16 @@ for f in "${inputs[@]}"; do
   both ieeedump --image=bin -o "@/$b.bin" "lin/$b.ieee"
   same "ieeedump --image=bin lin/$b.ieee (file)" "lin/$b.bin" "win/$b.bin"
 done
+# Names outside ASCII: the module name holds the path's UTF-8 bytes on both.
+export LC_ALL=C.UTF-8  # Wine reads the Linux side's names as UTF-8
+for name in "Prüfstand ü" Δοκιμή Проверка 測試; do
+  cp demo.out "$name.out"
+  both absform "$name.out" "@/$name.ieee"
+  same "absform $name.out (module)" "lin/$name.ieee" "win/$name.ieee"
+  both hexform "$name.out" "@/$name.hex"
+  same_hex "hexform $name.out (file)" "lin/$name.hex" "win/$name.hex"
+done
+both absform "nicht dä.out" "@/x.ieee"
 # Messages and exit codes of failing runs.
 both absform missing.out "@/x.ieee"
 both hexform missing.out

@@ -2,5 +2,11 @@
 #include <iostream>
 
 #include "hexform/hex.h"
+#include "support/host.h"
 
-int main(int argc, char** argv) { return hexform_main(argc, argv, std::cout, std::cerr); }
+// The arguments as UTF-8 and the standard streams ready for UTF-8 text, on
+// every host (see support/host.h).
+int main(int argc, char** argv) {
+  HostProgram host(argc, argv);
+  return hexform_main(host.argc(), host.argv(), std::cout, std::cerr);
+}

@@ -1,8 +1,9 @@
 // The Windows side of fileio_sys.h: Win32 file handles, 64-bit offsets
 // through OVERLAPPED positions, file identity by volume serial number and
-// file index. Paths are passed to the system as given (the ANSI code page,
-// as the programs receive their arguments), so drive letters, backslashes,
-// forward slashes and relative paths all work.
+// file index. Paths are UTF-8 inside and are widened here for the wide calls,
+// so any file name opens; drive letters, backslashes, forward slashes and
+// relative paths all work, and so do paths beyond the classic limit of 260
+// characters (see sys_path).
 #ifdef _WIN32
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 
 #include "support/fileio_sys.h"
+#include "support/utf.h"
 
 namespace {
 
@@ -33,6 +35,29 @@ struct BinaryRuntimeFiles {
 } const binary_runtime_files;
 
 HANDLE win(sysio::Handle h) { return reinterpret_cast<HANDLE>(h); }
+
+std::wstring wide(std::u16string_view s) { return std::wstring(s.begin(), s.end()); }
+
+// The wide form of a UTF-8 path for CreateFileW. A path whose full form fits
+// the classic limit (MAX_PATH, null included) goes as it is, so that it means
+// what it always meant (device names such as NUL included). A longer one
+// becomes the extended form \\?\C:\... (or \\?\UNC\server\share\...), which
+// has no such limit; it is made absolute first, because the system neither
+// resolves "." and ".." nor turns "/" into "\" in that form. A path already
+// in the extended or the device form (\\?\, \\.\) goes as it is.
+std::wstring sys_path(const std::string& path) {
+  std::wstring w = wide(utf16_from_utf8(path));
+  if (w.starts_with(LR"(\\?\)") || w.starts_with(LR"(\\.\)")) return w;
+  DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);  // the size, null included
+  if (n == 0 || n <= MAX_PATH) return w;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return w;
+  full.resize(n);
+  if (full.starts_with(LR"(\\?\)") || full.starts_with(LR"(\\.\)")) return full;
+  if (full.starts_with(LR"(\\)")) return LR"(\\?\UNC\)" + full.substr(2);
+  return LR"(\\?\)" + full;
+}
 
 // errno from the last Win32 error, for the callers' messages.
 void set_errno() {
@@ -103,13 +128,13 @@ namespace sysio {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 Handle open_read(const std::string& path) {
-  return opened(CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
+  return opened(CreateFileW(sys_path(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 Handle open_write(const std::string& path) {
-  return opened(CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
+  return opened(CreateFileW(sys_path(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 Handle from_descriptor(int fd) {
@@ -173,7 +198,8 @@ int64_t write_at(Handle h, const void* src, size_t n, uint64_t pos) {
 bool same_file(Handle h, const std::string& path) {
   // Opened for no access at all: only its identity is read, and a file that
   // another program holds open still answers.
-  HANDLE other = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE other =
+      CreateFileW(sys_path(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (other == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION a, b;
   bool same = false;

@@ -1,13 +1,15 @@
 // Command files: every "-f file" (or "-ffile") on the command line is replaced
 // by the words of that file, pass after pass, so that command files may name
 // further command files. Also the error routines of both front-end modules.
-#include <fstream>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "support/fatal.h"
+#include "support/fileio_sys.h"
 #include "support/format.h"
 #include "support/kvr.h"
+#include "support/utf.h"
 
 static constexpr int kMaxPasses = 25;
 // Command files read in one expansion. A file that names itself twice would
@@ -86,30 +88,121 @@ std::string kvr_quote(std::string_view text) {
 
 namespace {
 
-// Characters of one command file. A carriage return before a line feed is
-// dropped, as a text-mode read does, so files with either line ending read
-// alike (a backslash at the end of such a line still continues it).
+// The bytes of one command file: a file read through the system layer, or
+// a stream (standard input, or the tests' text).
+class ByteInput {
+ public:
+  explicit ByteInput(std::istream& is) : is_(&is) {}
+  explicit ByteInput(sysio::Handle h) : h_(h) {}
+  int get() {  // the next byte, -1 at the end (or after a read error)
+    if (is_) {
+      int c = is_->get();
+      return c == std::char_traits<char>::eof() ? -1 : c;
+    }
+    if (at_ == len_) {
+      if (failed_) return -1;
+      int64_t n = sysio::read(h_, buf_, sizeof buf_);
+      if (n <= 0) {
+        failed_ = n < 0;
+        len_ = at_ = 0;
+        return -1;
+      }
+      len_ = static_cast<size_t>(n);
+      at_ = 0;
+    }
+    return buf_[at_++];
+  }
+  bool failed() const { return is_ ? is_->bad() : failed_; }
+
+ private:
+  std::istream* is_ = nullptr;
+  sysio::Handle h_ = sysio::kNoHandle;
+  uint8_t buf_[4096];
+  size_t at_ = 0, len_ = 0;
+  bool failed_ = false;
+};
+
+// Characters of one command file, as UTF-8. A byte-order mark at the start
+// tells the encoding and is dropped: UTF-8, or UTF-16 in either byte order
+// (what some Windows editors save), which is converted to UTF-8. Without a
+// mark the bytes are taken as they are. A carriage return before a line
+// feed is dropped, as a text-mode read does, so files with either line
+// ending read alike (a backslash at the end of such a line still continues
+// it).
 class CharSource {
  public:
-  explicit CharSource(std::istream& is) : is_(is) {}
+  explicit CharSource(ByteInput& in) : in_(in) { read_mark(); }
   int get() {
-    if (back_ != kNone) {
-      int c = back_;
-      back_ = kNone;
-      return c;
+    int c = next();
+    if (c == '\r') {
+      int n = next();
+      if (n == '\n') return n;
+      unget(n);
     }
-    int c = is_.get();
-    if (c == '\r' && is_.peek() == '\n') c = is_.get();
-    return c == std::char_traits<char>::eof() ? kEnd : c;
+    return c;
   }
-  void unget(int c) { back_ = c; }
-  bool failed() const { return is_.bad(); }
+  void unget(int c) {
+    if (c != kEnd) back_.push_back(static_cast<char>(c));
+  }
+  bool failed() const { return in_.failed(); }
   static constexpr int kEnd = -1;
 
  private:
-  static constexpr int kNone = -2;
-  std::istream& is_;
-  int back_ = kNone;
+  enum class Utf16 { no, le, be };
+  void read_mark() {
+    int a = in_.get(), b = a >= 0 ? in_.get() : -1;
+    if (a == 0xFF && b == 0xFE) {
+      utf16_ = Utf16::le;
+    } else if (a == 0xFE && b == 0xFF) {
+      utf16_ = Utf16::be;
+    } else {
+      int c = a == 0xEF && b == 0xBB ? in_.get() : -1;
+      if (c == 0xBF) return;
+      for (int x : {c, b, a}) unget(x);  // no mark: the bytes stay
+    }
+  }
+  int next() {
+    if (!back_.empty()) {
+      const int c = static_cast<unsigned char>(back_.back());
+      back_.pop_back();
+      return c;
+    }
+    if (utf16_ == Utf16::no) return in_.get();
+    int u = unit();
+    if (u < 0) return kEnd;
+    char32_t c = static_cast<char32_t>(u);
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      int low = unit();
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + static_cast<char32_t>(low - 0xDC00);
+      } else {
+        c = kReplacementChar;
+        pending_unit_ = low;  // read again as a character of its own
+      }
+    }
+    std::string bytes;
+    utf8_append(bytes, c);
+    for (size_t i = bytes.size(); i-- > 1;) back_.push_back(bytes[i]);
+    return static_cast<unsigned char>(bytes[0]);
+  }
+  // The next UTF-16 code unit; -1 at the end (a lone last byte: U+FFFD).
+  int unit() {
+    if (pending_unit_ != kNoUnit) {
+      int u = pending_unit_;
+      pending_unit_ = kNoUnit;
+      return u;
+    }
+    int a = in_.get();
+    if (a < 0) return -1;
+    int b = in_.get();
+    if (b < 0) return static_cast<int>(kReplacementChar);
+    return utf16_ == Utf16::le ? a | b << 8 : a << 8 | b;
+  }
+  static constexpr int kNoUnit = -2;
+  ByteInput& in_;
+  Utf16 utf16_ = Utf16::no;
+  std::string back_;  // bytes to deliver before the input's, the next one last
+  int pending_unit_ = kNoUnit;
 };
 
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -168,21 +261,26 @@ void read_file(const KvrState& s, const std::string& name, std::vector<std::stri
   std::string word;
   if (name == "-") {
     if (s.program == KvrProgram::absform) *s.out << kPrompt << std::flush;
-    CharSource src(*s.in);
+    ByteInput in(*s.in);
+    CharSource src(in);
     while (read_word(s, src, word)) out.push_back(word);
     if (src.failed()) kvr_fail(s.argfile_prefix, s.argfile_error, kKvrRead, name);
     s.in->clear();  // the standard input stays open for a later "-"
     return;
   }
-  std::ifstream file(name);
-  if (!file.is_open()) kvr_fail(s.argfile_prefix, s.argfile_error, kKvrOpen, name);
-  CharSource src(file);
-  while (read_word(s, src, word)) out.push_back(word);
-  // A read error (a directory, say) must not pass for an empty file.
-  bool failed = src.failed();
-  file.clear();  // end of file set failbit; after this it reports only a failed close
-  file.close();
-  if (failed || file.fail()) kvr_fail(s.argfile_prefix, s.argfile_error, kKvrRead, name);
+  const sysio::Handle h = sysio::open_read(name);
+  if (h == sysio::kNoHandle) kvr_fail(s.argfile_prefix, s.argfile_error, kKvrOpen, name);
+  bool failed = false;
+  try {
+    ByteInput in(h);
+    CharSource src(in);
+    while (read_word(s, src, word)) out.push_back(word);
+    failed = src.failed();  // a read error (a directory, say) must not pass for an empty file
+  } catch (...) {
+    sysio::close(h);
+    throw;
+  }
+  if (!sysio::close(h) || failed) kvr_fail(s.argfile_prefix, s.argfile_error, kKvrRead, name);
 }
 
 // One pass over args; true when it expanded at least one command file.

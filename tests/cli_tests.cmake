@@ -57,4 +57,105 @@ echo "windows paths OK"
 ]] ${absform_run} ${ieeedump_run} ${hexform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${PROJECT_BINARY_DIR}/cli_win)
   set_tests_properties(cli.windows_paths PROPERTIES TIMEOUT 120 ENVIRONMENT COPYRIGHT=QUORVEL
     PASS_REGULAR_EXPRESSION "Fatal error: cannot open output file \"Z:.*APP\\.V1\\.OUT\".*Fatal: can't open \"Z:.*APP\\.V1\\.OUT\" for output\\..*windows paths OK")
+  # Messages reach a console through its wide calls: a non-ASCII name shows
+  # as itself, not in the console's code page. script(1) gives the program a
+  # terminal, for which Wine makes a console.
+  add_test(NAME cli.windows_console_text COMMAND sh -c [[
+script -qec "'$0' 'Δοκιμή/nö.out' x.ieee; '$1' 'Проверка/漢字.out' x.hex" /dev/null > console.txt || true
+grep -aF 'Fatal error: cannot open input file "Δοκιμή/nö.out"' console.txt &&
+grep -aF '"Проверка/漢字.out"' console.txt && echo "console text OK"
+]] ${absform_run} ${hexform_run})
+  set_tests_properties(cli.windows_console_text PROPERTIES TIMEOUT 120 ENVIRONMENT "COPYRIGHT=QUORVEL;LC_ALL=C.UTF-8"
+    PASS_REGULAR_EXPRESSION "console text OK")
+  # Every program carries its version resource and manifest, read back with
+  # the resource compiler, and is stripped (no symbol table).
+  string(REPLACE "windres" "objdump" objdump ${CMAKE_RC_COMPILER})
+  add_test(NAME cli.windows_resources COMMAND sh -c [[
+set -e
+windres=$0 objdump=$1 version=$2
+shift 2
+for exe in "$@"; do
+  name=$(basename "$exe" .exe)
+  "$windres" -i "$exe" -O rc > "$name.rc"
+  v=$(printf '%s' "$version.0.0.0" | cut -d. -f1-4 | tr . ,)
+  grep -q "FILEVERSION $(echo "$v" | sed 's/,/, /g')" "$name.rc"
+  grep -q "PRODUCTVERSION $(echo "$v" | sed 's/,/, /g')" "$name.rc"
+  grep -qF "VALUE \"ProductVersion\", \"$version\"" "$name.rc"
+  grep -qF "VALUE \"OriginalFilename\", \"$name.exe\"" "$name.rc"
+  grep -qF "VALUE \"ProductName\", \"absform and hexform\"" "$name.rc"
+  grep -q 'VALUE "FileDescription", "[^"]' "$name.rc"
+  grep -q 'VALUE "LegalCopyright", ".*MIT' "$name.rc"
+  for m in 'supportedOS Id=""{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}""' '>UTF-8</activeCodePage>' '>true</longPathAware>' \
+           'requestedExecutionLevel level=""asInvoker""'; do
+    grep -qF "$m" "$name.rc"
+  done
+  "$objdump" -t "$exe" | grep -q 'no symbols'
+  echo "$name: resources OK"
+done
+]] ${CMAKE_RC_COMPILER} ${objdump} ${PROJECT_VERSION}
+     $<TARGET_FILE:absform_bin> $<TARGET_FILE:hexform_bin> $<TARGET_FILE:ieeedump> $<TARGET_FILE:aoutdump>)
+  set_tests_properties(cli.windows_resources PROPERTIES
+    PASS_REGULAR_EXPRESSION "absform: resources OK.*hexform: resources OK.*ieeedump: resources OK.*aoutdump: resources OK")
 endif()
+
+# File and folder names in Greek, Cyrillic and Chinese, a path of over 400
+# characters, and UTF-8 command files with and without a byte-order mark: the
+# programs convert, name the module with the path's UTF-8 bytes (the same
+# bytes on every host) and quote the name in their messages as given. On
+# Windows also the long path spelt absolute with a drive letter and in the
+# extended form (\\?\). LC_ALL tells Wine that the Linux side's names are
+# UTF-8.
+program_command(hexform_run hexform_bin)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/cli_unicode)
+add_test(NAME cli.unicode_and_long_names COMMAND sh -c [[
+set -e
+absform=$0 hexform=$1 demo=$2 work=$3 windows=$4
+cd "$work"
+rm -rf ./*
+for name in Δοκιμή Проверка 測試ファイル한국; do
+  mkdir "$name"
+  cp "$demo" "$name/$name.out"
+  "$absform" "$name/$name.out" "$name/$name.ieee"
+  grep -aqF "$name/$name" "$name/$name.ieee"  # the module name, UTF-8 as given
+  "$hexform" "$name/$name.out" "$name/$name.hex"
+  grep -q '^:00000001FF' "$name/$name.hex"
+  if "$absform" "$name/nicht dä.out" x.ieee > msg.txt; then exit 1; fi
+  grep -qxF "Fatal error: cannot open input file \"$name/nicht dä.out\"" msg.txt
+  if "$hexform" "$name/nicht dä.out" x.hex 2> msg.txt; then exit 1; fi
+  grep -qF "\"$name/nicht dä.out\"" msg.txt
+done
+printf '%s %s\n' "Δοκιμή/Δοκιμή.out" plain.ieee > plain.cmd
+printf '\357\273\277%s %s\r\n' "Проверка/Проверка.out" mark.ieee > mark.cmd
+"$absform" -f plain.cmd
+"$absform" -f mark.cmd
+printf '\357\273\277%s\r\n' "Проверка/Проверка.out" > hexin.cmd
+"$hexform" -f hexin.cmd mark.hex
+grep -aqF "Δοκιμή/Δοκιμή" plain.ieee
+grep -aqF "Проверка/Проверка" mark.ieee
+cmp mark.hex Проверка/Проверка.hex
+# A path of over 400 characters: nine folders of 48 with non-ASCII names.
+long=.
+for part in 1 2 3 4 5 6 7 8 9; do
+  long=$long/Ωmέγα-$part-$(printf '%040d' "$part")
+done
+mkdir -p "$long"
+cp "$demo" "$long/app.out"
+[ "$(printf '%s' "$long/app.out" | wc -m)" -gt 400 ]
+"$absform" "$long/app.out" "$long/app.ieee"
+"$hexform" "$long/app.out" "$long/app.hex"
+cmp "$long/app.hex" Δοκιμή/Δοκιμή.hex
+if "$absform" "$long/app.out" "$long/app.out"; then exit 1; fi
+if [ "$windows" = 1 ]; then
+  abs=$(printf 'Z:%s' "$PWD/${long#./}" | tr / '\\')
+  "$absform" "$abs\\app.out" "$abs\\drive.ieee"
+  "$absform" "\\\\?\\$abs\\app.out" "\\\\?\\$abs\\extended.ieee"
+  "$hexform" "\\\\?\\$abs\\app.out" "$abs\\extended.hex"
+  cmp "$long/app.hex" "$long/extended.hex"
+  if "$hexform" "$abs\\app.out" "\\\\?\\$abs\\APP.OUT"; then exit 1; fi
+fi
+cmp "$demo" "$long/app.out"
+echo "unicode and long names OK"
+]] ${absform_run} ${hexform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${PROJECT_BINARY_DIR}/cli_unicode
+   $<IF:$<BOOL:${WIN32}>,1,0>)
+set_tests_properties(cli.unicode_and_long_names PROPERTIES TIMEOUT 300
+  ENVIRONMENT "COPYRIGHT=QUORVEL;LC_ALL=C.UTF-8" PASS_REGULAR_EXPRESSION "unicode and long names OK")

@@ -194,6 +194,44 @@ TEST_F(ArgFile, WordsFollowTheQuotingRules) {
   for (const WordCase& c : cases) EXPECT_EQ(words_of(c.content), c.words) << c.content;
 }
 
+// UTF-16 text with its byte-order mark, in either byte order.
+std::string utf16_file(std::u16string_view text, bool little_endian) {
+  std::string bytes = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+  for (char16_t u : text) {
+    const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+    bytes += little_endian ? std::string{lo, hi} : std::string{hi, lo};
+  }
+  return bytes;
+}
+
+// Editors on Windows save UTF-8 with a byte-order mark, or UTF-16 with one.
+// The mark is dropped and UTF-16 is read as UTF-8; a file without a mark is
+// read byte for byte, whatever it holds.
+TEST_F(ArgFile, ByteOrderMarkTellsTheEncoding) {
+  const std::u16string text = u"-s0 'Δοκιμή Пр\U0001F600.out'\r\n\x6F22\x5B57";  // a pair of surrogates, CJK
+  const Args words{"-s0", "Δοκιμή Пр\U0001F600.out", "漢字"};
+  const WordCase cases[] = {
+      {"\xEF\xBB\xBF-s0 Pr\xC3\xBC" "f.out", {"-s0", "Pr\xC3\xBC" "f.out"}},
+      {"\xEF\xBB\xBF", {}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBFx", {"\xEF\xBB\xBFx"}},  // only the first mark is one
+      {"\xEF\xBBx \xEF", {"\xEF\xBBx", "\xEF"}},         // no mark: bytes as they are
+      {"x\xEF\xBB\xBF", {"x\xEF\xBB\xBF"}},
+      {"\xFF\xFF\xFEz", {"\xFF\xFF\xFEz"}},
+      {"\xFE", {"\xFE"}},
+      {"Pr\xFC" "f", {"Pr\xFC" "f"}},  // a legacy code page stays as it was
+  };
+  for (const WordCase& c : cases) EXPECT_EQ(words_of(c.content), c.words) << c.content;
+  EXPECT_EQ(words_of(utf16_file(text, true)), words);
+  EXPECT_EQ(words_of(utf16_file(text, false)), words);
+  // Faulty UTF-16: a high surrogate without its low half, a lone low half,
+  // an odd last byte; each becomes U+FFFD.
+  EXPECT_EQ(words_of(utf16_file(u"a\xD83Dz \xDE00", true) + "q"), (Args{"a\uFFFDz", "\uFFFD\uFFFD"}));
+  EXPECT_EQ(words_of(utf16_file(u"\xD83D", false)), (Args{"\uFFFD"}));
+  // Standard input the same.
+  in_.str("\xEF\xBB\xBF" "a b");
+  EXPECT_EQ(expand({"absform", "-f", "-"}), (Args{"absform", "a", "b"}));
+}
+
 TEST_F(ArgFile, QuoteOpenAtEndOfFileIsAnError) {
   for (const char* content : {"ok 'never closed\n", "\"x\\", "'x\\"}) {
     EXPECT_EQ(front_end_fatal_text([&] { words_of(content); }), "kvr_argfile: missing terminating quote\n") << content;

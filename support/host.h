@@ -1,0 +1,45 @@
+// What a program takes from its host before it runs: the arguments as UTF-8
+// texts, and standard streams that show UTF-8 text correctly. On POSIX hosts
+// the arguments are those main was given and the streams stay as they are.
+// On Windows the arguments come from the wide command line (the ANSI
+// arguments cannot hold every file name), and std::cout and std::cerr,
+// where they are a console, write through the console's wide calls; a
+// redirected stream gets the UTF-8 bytes, the same bytes as on Linux.
+//   int main(int argc, char** argv) {
+//     HostProgram host(argc, argv);
+//     return absform_main(host.argc(), host.argv(), std::cout, std::cerr);
+//   }
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct HostConsole;  // the console streams while they are installed (Windows)
+
+class HostProgram {
+ public:
+  HostProgram(int argc, char** argv);
+  ~HostProgram();  // flushes and restores the standard streams
+  HostProgram(const HostProgram&) = delete;
+  HostProgram& operator=(const HostProgram&) = delete;
+  int argc() const { return static_cast<int>(args_.size()); }
+  char** argv() { return ptrs_.data(); }  // args_ and a closing null pointer
+
+ private:
+  std::vector<std::string> args_;
+  std::vector<char*> ptrs_;
+  std::unique_ptr<HostConsole> console_;
+};
+
+// Splits a Windows command line into arguments by the rules of the C
+// runtime's start-up code, and converts them to UTF-8. The first argument
+// (the program) ends at the first space or tab, or is quoted; no backslash
+// is special in it. In the others: space and tab separate arguments outside
+// double quotes; 2n backslashes before a double quote give n backslashes and
+// the quote opens or closes a quoted part; 2n+1 backslashes before a quote
+// give n backslashes and a literal quote; "" inside a quoted part gives one
+// literal quote; other backslashes are literal. A quoted part left open runs
+// to the end of the line.
+std::vector<std::string> host_split_command_line(std::u16string_view line);
