@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "support/format.h"
-#include "tools/bytesrc.h"
 #include "tools/dtext.h"
 #include "tools/dumptools.h"
 #include "tools/iimg.h"
-#include "tools/irec.h"
+#include "tools/iquery.h"
 #include "tools/iwalk.h"
 #include "tools/map.h"
 
@@ -36,7 +35,7 @@ static void usage(std::ostream& os) {
         "       -o <file>     : write the image or the map to this file, not to the standard output\n"
         "       --help        : show this text\n"
         "       --version     : show the version\n"
-        "Exit code 0 on success, 1 for a usage error or a damaged or faulty module.\n";
+     << iquery_usage() << "Exit code 0 on success, 1 for a usage error or a damaged or faulty module.\n";
 }
 
 // A number of an ATN or TY record: signed when it reads as a negative 32-bit value.
@@ -307,6 +306,7 @@ int ieeedump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
       return 0;
     }
   }
+  if (iquery_wanted(argc, argv)) return iquery_main(argc, argv, nullptr, out, err, usage);
   Options o;
   std::string why;
   if (!parse_options(argc, argv, o, why)) {

@@ -1,0 +1,291 @@
+// ieeedump's query modes: the options, the warnings about what a module
+// cannot tell, and the two address modes, --lines and --where. The index is
+// built once per module and run; each answer is a lookup in it.
+#include "tools/iquery.h"
+
+#include <algorithm>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "support/format.h"
+#include "tools/dtext.h"
+
+using ull = unsigned long long;
+
+std::string iquery_hex(uint64_t address) { return format("0x%08llX", static_cast<ull>(address)); }
+
+std::string iquery_size(uint64_t bytes) {
+  return bytes == kSizeUnknown ? std::string("?") : format("%llu", static_cast<ull>(bytes));
+}
+
+std::string iquery_var_name(const QueryIndex& q, const QVar& v) {
+  return v.proc >= 0 && v.kind == QVarKind::static_var ? q.procs[v.proc].name + "." + v.name : v.name;
+}
+
+const char* iquery_var_kind(QVarKind k) {
+  switch (k) {
+    case QVarKind::global: return "var";
+    case QVarKind::static_var: return "static-var";
+    case QVarKind::label: return "label";
+    case QVarKind::local_symbol: return "local-symbol";
+  }
+  return "?";
+}
+
+const char* iquery_usage() {
+  return "Questions answered from the debug and symbol parts (addresses hex, in the module's MAUs):\n"
+         "       ieeedump --lines <module>\n"
+         "       ieeedump --where <addr>[,<addr>...] <module>\n"
+         "       ieeedump --where - <module>\n"
+         "       ieeedump --symbols[=address|size|name] <module>\n"
+         "       ieeedump --sizes [--csv] <module> [<newer module>]\n"
+         "       --lines       : the line table by address: address, file:line:column, unit\n"
+         "       --where <list>: for each address (hex, with or without 0x, comma-separated;\n"
+         "                       - reads them from the standard input): section, nearest public\n"
+         "                       symbol+offset, procedures innermost first (inner<outer),\n"
+         "                       file:line, unit; ?? where nothing holds the address\n"
+         "       --symbols     : publics, procedures, static variables and labels with address,\n"
+         "                       size, frame, kind, section, unit; sorted by address, size or name\n"
+         "       --sizes       : bytes by section, unit and symbol, largest first; with two\n"
+         "                       modules the growth and shrinkage from the first to the second\n"
+         "       --csv         : --sizes as comma-separated rows\n";
+}
+
+namespace {
+
+enum class Mode { none, lines, where, symbols, sizes };
+
+struct Query {
+  Mode mode = Mode::none;
+  std::string mode_option, where;
+  char order = 'a';
+  bool csv = false;
+  std::vector<std::string> paths;
+};
+
+bool is_query_option(std::string_view a) {
+  return a == "--lines" || a == "--where" || a.starts_with("--where=") || a == "--symbols" ||
+         a.starts_with("--symbols=") || a == "--sizes" || a == "--csv";
+}
+
+bool set_mode(Query& o, Mode m, const std::string& a, std::string& why) {
+  if (o.mode != Mode::none && o.mode != m) {
+    why = a + " does not go with " + o.mode_option + ": give one of --lines, --where, --symbols and --sizes";
+    return false;
+  }
+  o.mode = m;
+  o.mode_option = a.substr(0, a.find('='));
+  return true;
+}
+
+bool parse(int argc, char** argv, Query& o, std::string& why) {
+  bool names_only = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (names_only || a == "-" || a.empty() || a[0] != '-') {
+      o.paths.push_back(a);
+    } else if (a == "--") {
+      names_only = true;
+    } else if (a == "--lines") {
+      if (!set_mode(o, Mode::lines, a, why)) return false;
+    } else if (a == "--where" || a.starts_with("--where=")) {
+      if (!set_mode(o, Mode::where, a, why)) return false;
+      if (a == "--where" && ++i >= argc) {
+        why = "--where needs addresses: hex, comma-separated, or - for the standard input";
+        return false;
+      }
+      o.where = a == "--where" ? std::string(argv[i]) : a.substr(8);
+    } else if (a == "--symbols" || a.starts_with("--symbols=")) {
+      if (!set_mode(o, Mode::symbols, a, why)) return false;
+      std::string by = a.size() > 9 ? a.substr(10) : "address";
+      if (by != "address" && by != "size" && by != "name") {
+        why = "--symbols sorts by address, size or name, not by " + by;
+        return false;
+      }
+      o.order = by[0];
+    } else if (a == "--sizes") {
+      if (!set_mode(o, Mode::sizes, a, why)) return false;
+    } else if (a == "--csv") {
+      o.csv = true;
+    } else if (a == "-o" || a.starts_with("--check") || a.starts_with("--summary") || a.starts_with("--image") ||
+               a.starts_with("--fill") || a.starts_with("--map")) {
+      why = a + " does not go with --lines, --where, --symbols or --sizes";
+      return false;
+    } else {
+      why = "unknown option " + a;
+      return false;
+    }
+  }
+  size_t most = o.mode == Mode::sizes ? 2 : 1;
+  if (o.mode == Mode::none)
+    why = "--csv goes with --sizes";
+  else if (o.csv && o.mode != Mode::sizes)
+    why = "--csv goes with --sizes, not with " + o.mode_option;
+  else if (o.paths.empty())
+    why = "no module named";
+  else if (o.paths.size() > most)
+    why = o.mode == Mode::sizes ? "--sizes takes one module, or two to compare" : "more than one module named";
+  return why.empty();
+}
+
+// Hex addresses, with or without 0x: a --where argument separates them by
+// commas, each token an address; the standard input by commas or white space.
+bool parse_addresses(std::string_view text, bool list, std::vector<uint64_t>& out, std::string& bad) {
+  std::string_view seps = list ? "," : ", \t\r\n\v\f";
+  for (size_t i = 0; i <= text.size();) {
+    size_t end = std::min(text.find_first_of(seps, i), text.size());
+    std::string_view tok = text.substr(i, end - i);
+    i = end + 1;
+    if (tok.empty() && !list) continue;
+    std::string_view digits = tok.starts_with("0x") || tok.starts_with("0X") ? tok.substr(2) : tok;
+    uint64_t v = 0;
+    bool ok = !digits.empty() && digits.size() <= 16;
+    for (char c : digits) {
+      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      ok = ok && d >= 0;
+      v = v << 4 | static_cast<unsigned>(d & 15);
+    }
+    if (!ok) {
+      bad = std::string(tok);
+      return false;
+    }
+    out.push_back(v);
+  }
+  return true;
+}
+
+void flush_if_full(std::string& buf, std::ostream& out) {
+  if (buf.size() < 64 * 1024) return;
+  out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+  buf.clear();
+}
+
+std::string line_text(const QueryIndex& q, const QLine& l) {
+  std::string s = q.files[l.file];
+  s += format(":%u", l.line);
+  if (l.column != 0) s += format(":%u", l.column);
+  return s;
+}
+
+void lines_mode(const QueryIndex& q, std::ostream& out) {
+  std::string buf;
+  for (const QLine& l : q.lines) {
+    buf += iquery_hex(l.address);
+    buf += "  ";
+    buf += line_text(q, l);
+    buf += "  ";
+    buf += q.units[l.unit];
+    buf += '\n';
+    flush_if_full(buf, out);
+  }
+  out << buf;
+}
+
+void where_mode(const QueryIndex& q, const std::vector<uint64_t>& addresses, std::ostream& out) {
+  std::string buf;
+  for (uint64_t a : addresses) {
+    buf += iquery_hex(a);
+    buf += "  ";
+    buf += iindex_section_names(q, a);
+    buf += "  ";
+    int32_t pub = iindex_public_at(q, a);
+    buf += pub < 0 ? std::string("??") : q.publics[pub].name + format("+0x%llX", (ull)(a - q.publics[pub].address));
+    buf += "  ";
+    int32_t p = iindex_proc_at(q, a);
+    if (p < 0) buf += "??";
+    for (int32_t i = p; i >= 0; i = q.procs[i].parent) {
+      if (i != p) buf += '<';
+      buf += q.procs[i].name;
+    }
+    buf += "  ";
+    int32_t l = iindex_line_at(q, a);
+    buf += l < 0 ? std::string("??") : line_text(q, q.lines[l]);
+    buf += "  ";
+    buf += l >= 0 ? q.units[q.lines[l].unit] : p >= 0 ? q.units[q.procs[p].unit] : std::string("??");
+    buf += '\n';
+    flush_if_full(buf, out);
+  }
+  out << buf;
+}
+
+// Reads and indexes one module; false (with the message written) when it
+// cannot be read. A damaged module is indexed as far as it goes.
+bool load(QueryIndex& q, const std::string& path, Mode mode, std::ostream& err) {
+  ByteSrc src;
+  std::string why;
+  if (!src.open(path, why)) {
+    err << "ieeedump: cannot read " << path << ": " << why << "\n";
+    return false;
+  }
+  q.path = path;
+  iindex_build(q, src);
+  if (!q.complete)
+    err << "ieeedump: " << path << ": damaged module: " << q.fault
+        << " (the answers cover the records before the fault)\n";
+  else if (!q.has_debug && mode != Mode::sizes)
+    err << "ieeedump: warning: " << path << ": no debug information: procedures, lines and variables are unknown\n";
+  else if (!q.has_debug)
+    err << "ieeedump: warning: " << path << ": no debug information: every section's bytes count as no symbol's\n";
+  else if (q.lines.empty() && (mode == Mode::lines || mode == Mode::where))
+    err << "ieeedump: warning: " << path << ": no line numbers\n";
+  return true;
+}
+
+}  // namespace
+
+bool iquery_wanted(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--") return false;
+    if (is_query_option(a)) return true;
+  }
+  return false;
+}
+
+int iquery_main(int argc, char** argv, std::istream* in, std::ostream& out, std::ostream& err,
+                void (*usage)(std::ostream&)) {
+  Query o;
+  std::string why, bad;
+  std::vector<uint64_t> addresses;
+  bool ok = parse(argc, argv, o, why);
+  if (ok && o.mode == Mode::where) {
+    bool list = o.where != "-";
+    std::string text = o.where;
+    if (!list) {
+      std::istream& is = in != nullptr ? *in : std::cin;
+      text.assign(std::istreambuf_iterator<char>(is), std::istreambuf_iterator<char>());
+    }
+    ok = parse_addresses(text, list, addresses, bad);
+    if (!ok) why = "bad address " + dtext_quoted(bad) + " for --where: hex digits, with or without 0x";
+  }
+  if (!ok) {
+    err << "ieeedump: " << why << "\n";
+    usage(err);
+    return 1;
+  }
+  std::vector<std::unique_ptr<QueryIndex>> idx;
+  for (const std::string& p : o.paths) {
+    idx.push_back(std::make_unique<QueryIndex>());
+    if (!load(*idx.back(), p, o.mode, err)) return 1;
+  }
+  const QueryIndex& q = *idx.back();
+  switch (o.mode) {
+    case Mode::lines: lines_mode(q, out); break;
+    case Mode::where: where_mode(q, addresses, out); break;
+    case Mode::symbols: iquery_symbols(q, o.order, out); break;
+    case Mode::sizes:
+      if (idx.size() == 2)
+        iquery_sizes_diff(*idx[0], *idx[1], o.csv, out);
+      else
+        iquery_sizes(q, o.csv, out);
+      break;
+    case Mode::none: break;
+  }
+  out.flush();
+  for (const auto& i : idx)
+    if (!i->complete) return 1;
+  return 0;
+}
