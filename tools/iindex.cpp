@@ -52,7 +52,7 @@ uint64_t letter_bits(char c) {
 struct Open {
   uint32_t type = 0;
   int32_t proc = -1;  // the procedure this block opens
-  int32_t file = -1;  // the source file this block opens
+  int32_t source = -1;  // the source file this block opens
 };
 
 class Builder : public IwalkVisitor {
@@ -68,9 +68,9 @@ class Builder : public IwalkVisitor {
       if (open_[i].proc >= 0) return open_[i].proc;
     return -1;
   }
-  int32_t file() const {
+  int32_t source() const {
     for (size_t i = open_.size(); i-- > 0;)
-      if (open_[i].file >= 0) return open_[i].file;
+      if (open_[i].source >= 0) return open_[i].source;
     return -1;
   }
   static uint32_t unit(const IeeeWalk& w) { return w.units.empty() ? 0 : static_cast<uint32_t>(w.units.size() - 1); }
@@ -81,6 +81,7 @@ class Builder : public IwalkVisitor {
   std::vector<Open> open_;
   std::vector<TyLite> types_;  // of the current unit, index - 256
   std::unordered_map<std::string, uint32_t> file_ids_;
+  std::unordered_map<uint64_t, uint32_t> source_ids_;  // unit << 32 | file
   Want want_ = Want::none;
   uint32_t want_index_ = 0, want_count_ = 0;
   QLine line_;
@@ -130,9 +131,11 @@ void Builder::block(const IeeeWalk& w, const Irec& r) {
     o.proc = static_cast<int32_t>(q_.procs.size());
     q_.procs.push_back(std::move(p));
   } else if (r.index == 5) {
-    auto [it, fresh] = file_ids_.try_emplace(r.text, static_cast<uint32_t>(q_.files.size()));
-    if (fresh) q_.files.push_back(r.text);
-    o.file = static_cast<int32_t>(it->second);
+    auto [f, fresh_file] = file_ids_.try_emplace(r.text, static_cast<uint32_t>(q_.files.size()));
+    if (fresh_file) q_.files.push_back(r.text);
+    auto [s, fresh] = source_ids_.try_emplace(uint64_t{unit(w)} << 32 | f->second, q_.sources.size());
+    if (fresh) q_.sources.push_back(QSource{f->second, unit(w)});
+    o.source = static_cast<int32_t>(s->second);
   } else if (r.index == 1) {
     types_.clear();
   }
@@ -144,13 +147,12 @@ void Builder::attribute(const IeeeWalk& w, const Irec& r) {
   want_ = Want::none;
   if (open_.empty()) return;
   uint32_t outer = open_.front().type;
-  if (r.attr == 7 && outer == 5 && r.nums.size() >= 2 && file() >= 0) {
+  if (r.attr == 7 && outer == 5 && r.nums.size() >= 2 && source() >= 0) {
     want_ = Want::line;
     line_ = QLine{};
     line_.line = r.nums[0];
     line_.column = r.nums[1];
-    line_.file = static_cast<uint32_t>(file());
-    line_.unit = unit(w);
+    line_.source = static_cast<uint32_t>(source());
   } else if (r.attr == 64 && r.nums.size() == 2 && r.nums[0] == 51) {
     want_ = Want::stack;
     want_count_ = 2;
@@ -201,7 +203,6 @@ void Builder::record(const IeeeWalk& w, const Irec& r, size_t) {
       if (want_ == Want::none || r.index != want_index_) break;
       if (want_ == Want::line) {
         line_.address = r.value;
-        line_.order = static_cast<uint32_t>(q_.lines.size());
         q_.lines.push_back(line_);
       } else if (want_ == Want::var) {
         var_.address = r.value;
@@ -247,34 +248,15 @@ void make_segments(QueryIndex& q) {
   }
 }
 
-// Where each line's range ends: at the next higher line address, and no
-// further than the end of its procedure (or, outside every procedure, of
-// its section), so a gap after a procedure belongs to no line.
-void make_line_ends(QueryIndex& q) {
-  std::stable_sort(q.lines.begin(), q.lines.end(),
-                   [](const QLine& a, const QLine& b) { return a.address < b.address; });
-  uint64_t next = UINT64_MAX;
-  for (size_t i = q.lines.size(); i-- > 0;) {
-    QLine& l = q.lines[i];
-    if (i + 1 < q.lines.size() && q.lines[i + 1].address != l.address) next = q.lines[i + 1].address;
-    l.proc = iindex_proc_at(q, l.address);
-    uint64_t limit = UINT64_MAX;
-    if (l.proc >= 0) {
-      limit = q.procs[l.proc].end;
-    } else {
-      std::vector<uint32_t> s = iindex_sections_at(q, l.address);
-      if (!s.empty()) limit = q.sections[s.front()].end;
-    }
-    l.end = std::min(next, limit);
-    if (l.end == UINT64_MAX) l.end = l.address + 1;
-  }
-}
-
 }  // namespace
 
 void iindex_build(QueryIndex& q, const ByteSrc& src) {
   IeeeWalk w;
   Builder builder(q);
+  // A line entry takes at least 12 bytes of the module (its ATN and ASN
+  // records), so this bound never moves the table while it fills; the
+  // pages it does not fill are never touched, so they cost no memory.
+  q.lines.reserve(static_cast<size_t>(src.size() / 12));
   std::string why;
   uint64_t at = 0;
   bool decoded = iwalk_run(w, src, &builder, why, at);
@@ -297,15 +279,25 @@ void iindex_build(QueryIndex& q, const ByteSrc& src) {
                    [&](uint32_t a, uint32_t b) { return q.sections[a].start < q.sections[b].start; });
   for (uint32_t i : q.by_start) q.reach.push_back(std::max(q.reach.empty() ? 0 : q.reach.back(), q.sections[i].end));
   make_segments(q);
-  make_line_ends(q);
+  // Compilers emit lines in address order within a unit and the units in
+  // address order, so the sort is mostly skipped.
+  auto by_address = [](const QLine& a, const QLine& b) { return a.address < b.address; };
+  if (!std::is_sorted(q.lines.begin(), q.lines.end(), by_address))
+    std::stable_sort(q.lines.begin(), q.lines.end(), by_address);
+}
+
+// Visits the sections that hold the address (not in number order).
+template <typename Visit>
+static void each_section_at(const QueryIndex& q, uint64_t address, Visit&& visit) {
+  auto it = std::upper_bound(q.by_start.begin(), q.by_start.end(), address,
+                             [&](uint64_t a, uint32_t s) { return a < q.sections[s].start; });
+  for (size_t i = static_cast<size_t>(it - q.by_start.begin()); i-- > 0 && q.reach[i] > address;)
+    if (q.sections[q.by_start[i]].end > address) visit(q.by_start[i]);
 }
 
 std::vector<uint32_t> iindex_sections_at(const QueryIndex& q, uint64_t address) {
   std::vector<uint32_t> found;
-  auto it = std::upper_bound(q.by_start.begin(), q.by_start.end(), address,
-                             [&](uint64_t a, uint32_t s) { return a < q.sections[s].start; });
-  for (size_t i = static_cast<size_t>(it - q.by_start.begin()); i-- > 0 && q.reach[i] > address;)
-    if (q.sections[q.by_start[i]].end > address) found.push_back(q.by_start[i]);
+  each_section_at(q, address, [&](uint32_t s) { found.push_back(s); });
   std::sort(found.begin(), found.end());
   return found;
 }
@@ -316,24 +308,34 @@ int32_t iindex_proc_at(const QueryIndex& q, uint64_t address) {
   return it == q.segments.begin() ? -1 : std::prev(it)->proc;
 }
 
+// The entries at the highest line address at or below the address hold it
+// when it lies before the next entry's address and inside the same
+// procedure as they do (outside every procedure: the same section), so a
+// gap after a procedure or a nested procedure's code belongs to no line of
+// the enclosing one. Of several entries at one address the last one counts.
 int32_t iindex_line_at(const QueryIndex& q, uint64_t address) {
   auto it = std::upper_bound(q.lines.begin(), q.lines.end(), address,
                              [](uint64_t a, const QLine& l) { return a < l.address; });
   if (it == q.lines.begin()) return -1;
-  int32_t p = iindex_proc_at(q, address);
-  uint64_t group = std::prev(it)->address;
-  for (auto i = it; i != q.lines.begin() && std::prev(i)->address == group; --i) {
-    const QLine& l = *std::prev(i);
-    if (address < l.end && l.proc == p) return static_cast<int32_t>(std::prev(i) - q.lines.begin());
+  uint64_t at = std::prev(it)->address;
+  int32_t p = iindex_proc_at(q, at);
+  if (p != iindex_proc_at(q, address)) return -1;
+  uint64_t end = it == q.lines.end() ? UINT64_MAX : it->address;
+  if (p >= 0) {
+    end = std::min(end, q.procs[p].end);
+  } else {
+    uint32_t first = UINT32_MAX;
+    each_section_at(q, at, [&](uint32_t s) { first = std::min(first, s); });
+    if (first != UINT32_MAX) end = std::min(end, q.sections[first].end);
+    if (end == UINT64_MAX) end = at + 1;
   }
-  return -1;
+  return address < end ? static_cast<int32_t>(std::prev(it) - q.lines.begin()) : -1;
 }
 
 int32_t iindex_public_at(const QueryIndex& q, uint64_t address) {
-  std::vector<uint32_t> secs = iindex_sections_at(q, address);
-  if (secs.empty()) return -1;
   uint64_t lowest = UINT64_MAX;
-  for (uint32_t s : secs) lowest = std::min(lowest, q.sections[s].start);
+  each_section_at(q, address, [&](uint32_t s) { lowest = std::min(lowest, q.sections[s].start); });
+  if (lowest == UINT64_MAX) return -1;
   auto it = std::upper_bound(q.publics.begin(), q.publics.end(), address,
                              [](uint64_t a, const QPublic& p) { return a < p.address; });
   if (it == q.publics.begin() || std::prev(it)->address < lowest) return -1;
@@ -343,10 +345,13 @@ int32_t iindex_public_at(const QueryIndex& q, uint64_t address) {
 }
 
 std::string iindex_section_names(const QueryIndex& q, uint64_t address) {
+  uint32_t one = UINT32_MAX, count = 0;
+  each_section_at(q, address, [&](uint32_t s) { one = s, ++count; });
+  if (count <= 1) return count == 0 ? "??" : q.sections[one].name;
   std::string s;
   for (uint32_t i : iindex_sections_at(q, address)) {
     if (!s.empty()) s += ',';
     s += q.sections[i].name;
   }
-  return s.empty() ? "??" : s;
+  return s;
 }

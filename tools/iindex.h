@@ -19,14 +19,17 @@ struct QSection {
   uint64_t start = 0, end = 0;  // end exclusive
 };
 
+// A line number entry; it holds the addresses from its own up to the next
+// entry's, within its procedure (outside every procedure, its section).
 struct QLine {
-  uint64_t address = 0;
-  uint64_t end = 0;  // just after the last address the line holds
+  uint32_t address = 0;
   uint32_t line = 0, column = 0;
-  uint32_t file = 0;   // into QueryIndex::files
-  uint32_t unit = 0;   // into QueryIndex::units
-  int32_t proc = -1;   // the innermost procedure holding the address
-  uint32_t order = 0;  // place in the module
+  uint32_t source = 0;  // into QueryIndex::sources
+};
+
+struct QSource {  // a source file as one unit names it
+  uint32_t file = 0;  // into QueryIndex::files
+  uint32_t unit = 0;  // into QueryIndex::units
 };
 
 struct QProc {
@@ -66,7 +69,8 @@ struct QueryIndex {
   uint32_t bytes_per_mau = 1;
   std::vector<QSection> sections;  // in module order
   std::vector<std::string> units, files;
-  std::vector<QLine> lines;     // by address, then module order
+  std::vector<QSource> sources;
+  std::vector<QLine> lines;     // by address, then module order (the later of two entries wins)
   std::vector<QProc> procs;     // in module order
   std::vector<QVar> vars;       // in module order
   std::vector<QPublic> publics; // by address, then module order
@@ -89,3 +93,5 @@ int32_t iindex_line_at(const QueryIndex& q, uint64_t address);
 // The public symbol at or below the address inside the sections that hold it.
 int32_t iindex_public_at(const QueryIndex& q, uint64_t address);
 std::string iindex_section_names(const QueryIndex& q, uint64_t address);  // "??" when none
+inline const std::string& iindex_file(const QueryIndex& q, const QLine& l) { return q.files[q.sources[l.source].file]; }
+inline uint32_t iindex_unit(const QueryIndex& q, const QLine& l) { return q.sources[l.source].unit; }

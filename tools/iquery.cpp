@@ -15,7 +15,15 @@
 
 using ull = unsigned long long;
 
-std::string iquery_hex(uint64_t address) { return format("0x%08llX", static_cast<ull>(address)); }
+std::string iquery_hex(uint64_t address) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char b[18];
+  int n = 0;
+  for (int shift = address >> 32 != 0 ? 60 : 28; shift >= 0; shift -= 4) b[n++] = kDigits[(address >> shift) & 15];
+  std::string s = "0x";
+  s.append(b, static_cast<size_t>(n));
+  return s;
+}
 
 std::string iquery_size(uint64_t bytes) {
   return bytes == kSizeUnknown ? std::string("?") : format("%llu", static_cast<ull>(bytes));
@@ -164,7 +172,7 @@ void flush_if_full(std::string& buf, std::ostream& out) {
 }
 
 std::string line_text(const QueryIndex& q, const QLine& l) {
-  std::string s = q.files[l.file];
+  std::string s = iindex_file(q, l);
   s += format(":%u", l.line);
   if (l.column != 0) s += format(":%u", l.column);
   return s;
@@ -177,34 +185,51 @@ void lines_mode(const QueryIndex& q, std::ostream& out) {
     buf += "  ";
     buf += line_text(q, l);
     buf += "  ";
-    buf += q.units[l.unit];
+    buf += q.units[iindex_unit(q, l)];
     buf += '\n';
     flush_if_full(buf, out);
   }
   out << buf;
 }
 
+// The answers are looked up in address order, which keeps the lookups in
+// the tables close together, and printed in the order asked.
 void where_mode(const QueryIndex& q, const std::vector<uint64_t>& addresses, std::ostream& out) {
+  struct Answer {
+    int32_t pub, proc, line;
+  };
+  std::vector<uint32_t> order(addresses.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return addresses[a] < addresses[b]; });
+  std::vector<Answer> answers(addresses.size());
+  for (uint32_t i : order) {
+    uint64_t a = addresses[i];
+    answers[i] = Answer{iindex_public_at(q, a), iindex_proc_at(q, a), iindex_line_at(q, a)};
+  }
   std::string buf;
-  for (uint64_t a : addresses) {
+  for (size_t i = 0; i < addresses.size(); ++i) {
+    uint64_t a = addresses[i];
+    auto [pub, p, l] = answers[i];
     buf += iquery_hex(a);
     buf += "  ";
     buf += iindex_section_names(q, a);
     buf += "  ";
-    int32_t pub = iindex_public_at(q, a);
-    buf += pub < 0 ? std::string("??") : q.publics[pub].name + format("+0x%llX", (ull)(a - q.publics[pub].address));
-    buf += "  ";
-    int32_t p = iindex_proc_at(q, a);
-    if (p < 0) buf += "??";
-    for (int32_t i = p; i >= 0; i = q.procs[i].parent) {
-      if (i != p) buf += '<';
-      buf += q.procs[i].name;
+    if (pub < 0) {
+      buf += "??";
+    } else {
+      buf += q.publics[pub].name;
+      buf += format("+0x%llX", (ull)(a - q.publics[pub].address));
     }
     buf += "  ";
-    int32_t l = iindex_line_at(q, a);
+    if (p < 0) buf += "??";
+    for (int32_t k = p; k >= 0; k = q.procs[k].parent) {
+      if (k != p) buf += '<';
+      buf += q.procs[k].name;
+    }
+    buf += "  ";
     buf += l < 0 ? std::string("??") : line_text(q, q.lines[l]);
     buf += "  ";
-    buf += l >= 0 ? q.units[q.lines[l].unit] : p >= 0 ? q.units[q.procs[p].unit] : std::string("??");
+    buf += l >= 0 ? q.units[iindex_unit(q, q.lines[l])] : p >= 0 ? q.units[q.procs[p].unit] : std::string("??");
     buf += '\n';
     flush_if_full(buf, out);
   }
