@@ -144,6 +144,12 @@ void iquery_sizes(const QueryIndex& q, bool csv, std::ostream& out) {
     out << format("Sizes of %s: %zu sections, %llu bytes\n", q.path.c_str(), q.sections.size(), (ull)t.bytes)
         << format("%10s  %7s  %s\n", "bytes", "share", "section / unit / symbol  kind");
   print_node(t, nullptr, 0, path, csv, out);
+  size_t unknown = 0;
+  for (const QVar& v : q.vars)
+    unknown += (v.kind == QVarKind::global || v.kind == QVarKind::static_var) && v.size == kSizeUnknown;
+  if (!csv && unknown > 0)
+    out << format("%zu %s of a size the module does not give (int, unsigned, enumerations) count as %s\n",
+                  unknown, unknown == 1 ? "variable" : "variables", kNoSymbol);
 }
 
 void iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, bool csv, std::ostream& out) {

@@ -225,7 +225,8 @@ TEST(IeeedumpSizes, ATreeOfSectionUnitAndSymbolThatAddsUp) {
             "         1     0.4%      beta\n"
             "         1   100.0%        blink.calls  static-var\n"
             "        32     4.0%    patch\n"
-            "        32   100.0%      (no symbol)\n");
+            "        32   100.0%      (no symbol)\n"
+            "1 variable of a size the module does not give (int, unsigned, enumerations) count as (no symbol)\n");
   ToolResult csv = query({"--sizes", "--csv"});
   ASSERT_EQ(csv.rc, 0);
   EXPECT_TRUE(csv.out.starts_with("section,unit,symbol,kind,bytes,share\n"
