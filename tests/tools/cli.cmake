@@ -85,3 +85,5 @@ done
 ]] ${PROJECT_SOURCE_DIR}/man ${absform_run} ${hexform_run}
    ${ieeedump_run} ${aoutdump_run})
 set_tests_properties(cli.use.manual_pages PROPERTIES TIMEOUT 60 PASS_REGULAR_EXPRESSION "^ok\n$")
+
+include(${CMAKE_CURRENT_LIST_DIR}/cli_query.cmake)
