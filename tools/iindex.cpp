@@ -49,6 +49,12 @@ uint64_t letter_bits(char c) {
   }
 }
 
+// An array's bits; 0 (unknown) where the product does not fit.
+uint64_t times(uint64_t a, uint64_t b) {
+  uint64_t r = 0;
+  return __builtin_mul_overflow(a, b, &r) || r > (uint64_t{1} << 48) ? 0 : r;
+}
+
 struct Open {
   uint32_t type = 0;
   int32_t proc = -1;  // the procedure this block opens
@@ -108,10 +114,10 @@ uint64_t Builder::type_bits(const IeeeWalk& w, uint32_t index, int depth) const 
     case 'R': return t.count >= 4 ? at(3) * mau : 0;
     case 'Z':
       if (t.count < 2 || signed_at(1) < 0) return 0;
-      return type_bits(w, at(0), depth + 1) * (uint64_t{at(1)} + 1);
+      return times(type_bits(w, at(0), depth + 1), uint64_t{at(1)} + 1);
     case 'A':
       if (t.count < 3 || signed_at(2) < signed_at(1)) return 0;
-      return type_bits(w, at(0), depth + 1) * static_cast<uint64_t>(int64_t{signed_at(2)} - signed_at(1) + 1);
+      return times(type_bits(w, at(0), depth + 1), static_cast<uint64_t>(int64_t{signed_at(2)} - signed_at(1) + 1));
     default: return letter_bits(t.letter);
   }
 }
@@ -190,7 +196,7 @@ void Builder::record(const IeeeWalk& w, const Irec& r, size_t) {
       open_.pop_back();
       break;
     case Rk::TY:
-      if (r.index >= 256 && r.index - 256 < (1u << 24)) {
+      if (r.index >= 256 && r.index - 256 <= types_.size()) {  // indices come in sequence
         if (types_.size() <= r.index - 256) types_.resize(r.index - 256 + 1);
         TyLite& t = types_[r.index - 256];
         t.letter = r.letter;

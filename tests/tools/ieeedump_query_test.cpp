@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -356,7 +357,8 @@ TEST(IeeedumpQuery, PartialModulesAnswerWhatTheyCanWithAWarning) {
 }
 
 // Every prefix of the module, in every mode: what the records before the
-// cut tell, the fault named by its offset, exit code 1, never a crash.
+// cut tell, the fault named by its offset, exit code 1, never a crash; and
+// modules with a few bytes changed.
 TEST(IeeedumpQuery, ACutModuleGivesWhatIsKnownAndTheOffset) {
   const std::string& full = fixture().bytes;
   std::string dir = make_temp_dir();
@@ -373,6 +375,14 @@ TEST(IeeedumpQuery, ACutModuleGivesWhatIsKnownAndTheOffset) {
       EXPECT_EQ(r.rc, 1) << len;
       EXPECT_TRUE(r.err.starts_with("ieeedump: " + cut.path + ": damaged module: offset 0x")) << len << r.err;
     }
+  }
+  // Changed bytes: whatever they make of the module, no crash and no hang.
+  std::mt19937 rng(7);
+  for (int round = 0; round < 150; ++round) {
+    std::string bytes = full;
+    for (int k = 0; k < 3; ++k) bytes[rng() % bytes.size()] = static_cast<char>(rng());
+    std::ofstream(dir + "/changed.ieee", std::ios::binary | std::ios::trunc) << bytes;
+    for (const auto& mode : modes) EXPECT_LE(query(mode, Module{dir + "/changed.ieee", bytes}).rc, 1);
   }
   // Cut in the data part, after the debug information: every line is known.
   size_t data = full.find("\xE5\x01");  // the first SB record
