@@ -8,6 +8,7 @@
 #include "tools/iindex.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -58,7 +59,7 @@ uint64_t times(uint64_t a, uint64_t b) {
 struct Open {
   uint32_t type = 0;
   int32_t proc = -1;  // the procedure this block opens
-  int32_t source = -1;  // the source file this block opens
+  int32_t file = -1;  // the source file this block opens
 };
 
 class Builder : public IwalkVisitor {
@@ -74,10 +75,18 @@ class Builder : public IwalkVisitor {
       if (open_[i].proc >= 0) return open_[i].proc;
     return -1;
   }
-  int32_t source() const {
+  int32_t file() const {
     for (size_t i = open_.size(); i-- > 0;)
-      if (open_[i].source >= 0) return open_[i].source;
+      if (open_[i].file >= 0) return open_[i].file;
     return -1;
+  }
+  uint32_t source(uint32_t unit, uint32_t file, uint32_t column) {
+    auto key = std::make_tuple(unit, file, column);
+    if (key == last_source_) return last_source_id_;  // the lines of one block share it
+    auto [s, fresh] = source_ids_.try_emplace(key, q_.sources.size());
+    if (fresh) q_.sources.push_back(QSource{file, unit, column});
+    last_source_ = key;
+    return last_source_id_ = s->second;
   }
   static uint32_t unit(const IeeeWalk& w) { return w.units.empty() ? 0 : static_cast<uint32_t>(w.units.size() - 1); }
   void block(const IeeeWalk& w, const Irec& r);
@@ -87,7 +96,9 @@ class Builder : public IwalkVisitor {
   std::vector<Open> open_;
   std::vector<TyLite> types_;  // of the current unit, index - 256
   std::unordered_map<std::string, uint32_t> file_ids_;
-  std::unordered_map<uint64_t, uint32_t> source_ids_;  // unit << 32 | file
+  std::map<std::tuple<uint32_t, uint32_t, uint32_t>, uint32_t> source_ids_;  // unit, file, column
+  std::tuple<uint32_t, uint32_t, uint32_t> last_source_{UINT32_MAX, 0, 0};
+  uint32_t last_source_id_ = 0;
   Want want_ = Want::none;
   uint32_t want_index_ = 0, want_count_ = 0;
   QLine line_;
@@ -137,11 +148,9 @@ void Builder::block(const IeeeWalk& w, const Irec& r) {
     o.proc = static_cast<int32_t>(q_.procs.size());
     q_.procs.push_back(std::move(p));
   } else if (r.index == 5) {
-    auto [f, fresh_file] = file_ids_.try_emplace(r.text, static_cast<uint32_t>(q_.files.size()));
-    if (fresh_file) q_.files.push_back(r.text);
-    auto [s, fresh] = source_ids_.try_emplace(uint64_t{unit(w)} << 32 | f->second, q_.sources.size());
-    if (fresh) q_.sources.push_back(QSource{f->second, unit(w)});
-    o.source = static_cast<int32_t>(s->second);
+    auto [f, fresh] = file_ids_.try_emplace(r.text, static_cast<uint32_t>(q_.files.size()));
+    if (fresh) q_.files.push_back(r.text);
+    o.file = static_cast<int32_t>(f->second);
   } else if (r.index == 1) {
     types_.clear();
   }
@@ -153,16 +162,15 @@ void Builder::attribute(const IeeeWalk& w, const Irec& r) {
   want_ = Want::none;
   if (open_.empty()) return;
   uint32_t outer = open_.front().type;
-  if (r.attr == 7 && outer == 5 && r.nums.size() >= 2 && source() >= 0) {
+  if (r.attr == 7 && outer == 5 && r.nums.size() >= 2 && file() >= 0) {
     want_ = Want::line;
     line_ = QLine{};
     line_.line = r.nums[0];
-    line_.column = r.nums[1];
-    line_.source = static_cast<uint32_t>(source());
+    line_.source = source(unit(w), static_cast<uint32_t>(file()), r.nums[1]);
   } else if (r.attr == 64 && r.nums.size() == 2 && r.nums[0] == 51) {
     want_ = Want::stack;
     want_count_ = 2;
-  } else if (((r.attr == 3 || r.attr == 8) && outer == 3) || (r.attr == 19 && outer == 10)) {
+  } else if (q_.with_variables && (((r.attr == 3 || r.attr == 8) && outer == 3) || (r.attr == 19 && outer == 10))) {
     want_ = Want::var;
     var_ = QVar{};
     var_.name = iwalk_name(w, r.index);
@@ -196,7 +204,7 @@ void Builder::record(const IeeeWalk& w, const Irec& r, size_t) {
       open_.pop_back();
       break;
     case Rk::TY:
-      if (r.index >= 256 && r.index - 256 <= types_.size()) {  // indices come in sequence
+      if (q_.with_variables && r.index >= 256 && r.index - 256 <= types_.size()) {  // indices come in sequence
         if (types_.size() <= r.index - 256) types_.resize(r.index - 256 + 1);
         TyLite& t = types_[r.index - 256];
         t.letter = r.letter;

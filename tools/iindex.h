@@ -23,13 +23,16 @@ struct QSection {
 // entry's, within its procedure (outside every procedure, its section).
 struct QLine {
   uint32_t address = 0;
-  uint32_t line = 0, column = 0;
+  uint32_t line = 0;
   uint32_t source = 0;  // into QueryIndex::sources
 };
 
-struct QSource {  // a source file as one unit names it
+// A source file as one unit names it, with the column of its lines (one
+// per column: every entry absform writes has column 1).
+struct QSource {
   uint32_t file = 0;  // into QueryIndex::files
   uint32_t unit = 0;  // into QueryIndex::units
+  uint32_t column = 0;
 };
 
 struct QProc {
@@ -77,6 +80,7 @@ struct QueryIndex {
   std::vector<QSegment> segments;
   std::vector<uint32_t> by_start;    // sections by start address
   std::vector<uint64_t> reach;       // largest section end among by_start[0..i]
+  bool with_variables = true;  // set before the build: false leaves vars empty
   bool has_debug = false;
   bool complete = true;    // the walk reached ME without a fault
   std::string fault;       // "offset 0x..: why", the first fault
@@ -95,3 +99,4 @@ int32_t iindex_public_at(const QueryIndex& q, uint64_t address);
 std::string iindex_section_names(const QueryIndex& q, uint64_t address);  // "??" when none
 inline const std::string& iindex_file(const QueryIndex& q, const QLine& l) { return q.files[q.sources[l.source].file]; }
 inline uint32_t iindex_unit(const QueryIndex& q, const QLine& l) { return q.sources[l.source].unit; }
+inline uint32_t iindex_column(const QueryIndex& q, const QLine& l) { return q.sources[l.source].column; }

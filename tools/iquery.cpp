@@ -4,8 +4,9 @@
 #include "tools/iquery.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -171,10 +172,21 @@ void flush_if_full(std::string& buf, std::ostream& out) {
   buf.clear();
 }
 
+void append_number(std::string& s, uint64_t v, int base = 10) {
+  char b[24];
+  auto r = std::to_chars(b, b + sizeof b, v, base);
+  for (char* c = b; c < r.ptr; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  s.append(b, r.ptr);
+}
+
 std::string line_text(const QueryIndex& q, const QLine& l) {
   std::string s = iindex_file(q, l);
-  s += format(":%u", l.line);
-  if (l.column != 0) s += format(":%u", l.column);
+  s += ':';
+  append_number(s, l.line);
+  if (uint32_t column = iindex_column(q, l); column != 0) {
+    s += ':';
+    append_number(s, column);
+  }
   return s;
 }
 
@@ -218,7 +230,8 @@ void where_mode(const QueryIndex& q, const std::vector<uint64_t>& addresses, std
       buf += "??";
     } else {
       buf += q.publics[pub].name;
-      buf += format("+0x%llX", (ull)(a - q.publics[pub].address));
+      buf += "+0x";
+      append_number(buf, a - q.publics[pub].address, 16);
     }
     buf += "  ";
     if (p < 0) buf += "??";
@@ -246,6 +259,7 @@ bool load(QueryIndex& q, const std::string& path, Mode mode, std::ostream& err) 
     return false;
   }
   q.path = path;
+  q.with_variables = mode == Mode::symbols || mode == Mode::sizes;
   iindex_build(q, src);
   if (!q.complete)
     err << "ieeedump: " << path << ": damaged module: " << q.fault
@@ -277,13 +291,22 @@ int iquery_main(int argc, char** argv, std::istream* in, std::ostream& out, std:
   std::vector<uint64_t> addresses;
   bool ok = parse(argc, argv, o, why);
   if (ok && o.mode == Mode::where) {
-    bool list = o.where != "-";
-    std::string text = o.where;
-    if (!list) {
+    if (o.where != "-") {
+      ok = parse_addresses(o.where, true, addresses, bad);
+    } else {
+      // Block by block; a token cut by the end of a block waits for the next.
       std::istream& is = in != nullptr ? *in : std::cin;
-      text.assign(std::istreambuf_iterator<char>(is), std::istreambuf_iterator<char>());
+      std::string text;
+      std::vector<char> block(64 * 1024);
+      while (ok && (is.read(block.data(), static_cast<std::streamsize>(block.size())) || is.gcount() > 0)) {
+        text.append(block.data(), static_cast<size_t>(is.gcount()));
+        size_t cut = text.find_last_of(", \t\r\n\v\f");
+        if (cut == std::string::npos) continue;
+        ok = parse_addresses(std::string_view(text).substr(0, cut), false, addresses, bad);
+        text.erase(0, cut + 1);
+      }
+      if (ok) ok = parse_addresses(text, false, addresses, bad);
     }
-    ok = parse_addresses(text, list, addresses, bad);
     if (!ok) why = "bad address " + dtext_quoted(bad) + " for --where: hex digits, with or without 0x";
   }
   if (!ok) {

@@ -126,6 +126,15 @@ TEST(IeeedumpWhere, ListsAndStandardInputKeepTheOrderGiven) {
   std::ostringstream out, err;
   ASSERT_EQ(iquery_main(4, argv, &in, out, err, no_usage), 0) << err.str();
   EXPECT_EQ(out.str(), where("1165") + where("0FFF") + where("1040") + where("1054"));
+  // More than one read block: an address cut by the block's end is read whole.
+  std::string many;
+  for (int i = 0; i < 15000; ++i) many += "0x1165\n";
+  std::istringstream long_in(many);
+  std::ostringstream long_out;
+  ASSERT_EQ(iquery_main(4, argv, &long_in, long_out, err, no_usage), 0) << err.str();
+  std::string one = where("1165"), want;
+  for (int i = 0; i < 15000; ++i) want += one;
+  EXPECT_EQ(long_out.str(), want);
   std::istringstream empty("  \n");
   std::ostringstream none;
   EXPECT_EQ(iquery_main(4, argv, &empty, none, err, no_usage), 0);
