@@ -179,15 +179,14 @@ void append_number(std::string& s, uint64_t v, int base = 10) {
   s.append(b, r.ptr);
 }
 
-std::string line_text(const QueryIndex& q, const QLine& l) {
-  std::string s = iindex_file(q, l);
+void append_line(std::string& s, const QueryIndex& q, const QLine& l) {
+  s += iindex_file(q, l);
   s += ':';
   append_number(s, l.line);
   if (uint32_t column = iindex_column(q, l); column != 0) {
     s += ':';
     append_number(s, column);
   }
-  return s;
 }
 
 void lines_mode(const QueryIndex& q, std::ostream& out) {
@@ -195,7 +194,7 @@ void lines_mode(const QueryIndex& q, std::ostream& out) {
   for (const QLine& l : q.lines) {
     buf += iquery_hex(l.address);
     buf += "  ";
-    buf += line_text(q, l);
+    append_line(buf, q, l);
     buf += "  ";
     buf += q.units[iindex_unit(q, l)];
     buf += '\n';
@@ -240,7 +239,10 @@ void where_mode(const QueryIndex& q, const std::vector<uint64_t>& addresses, std
       buf += q.procs[k].name;
     }
     buf += "  ";
-    buf += l < 0 ? std::string("??") : line_text(q, q.lines[l]);
+    if (l < 0)
+      buf += "??";
+    else
+      append_line(buf, q, q.lines[l]);
     buf += "  ";
     buf += l >= 0 ? q.units[iindex_unit(q, q.lines[l])] : p >= 0 ? q.units[q.procs[p].unit] : std::string("??");
     buf += '\n';
@@ -290,30 +292,40 @@ int iquery_main(int argc, char** argv, std::istream* in, std::ostream& out, std:
   std::string why, bad;
   std::vector<uint64_t> addresses;
   bool ok = parse(argc, argv, o, why);
-  if (ok && o.mode == Mode::where) {
-    if (o.where != "-") {
-      ok = parse_addresses(o.where, true, addresses, bad);
-    } else {
-      // Block by block; a token cut by the end of a block waits for the next.
-      std::istream& is = in != nullptr ? *in : std::cin;
-      std::string text;
-      std::vector<char> block(64 * 1024);
-      while (ok && (is.read(block.data(), static_cast<std::streamsize>(block.size())) || is.gcount() > 0)) {
-        text.append(block.data(), static_cast<size_t>(is.gcount()));
-        size_t cut = text.find_last_of(", \t\r\n\v\f");
+  // "--where -" reads the standard input a block at a time and answers the
+  // complete addresses of each block (one cut by the block's end waits for
+  // the next), so memory stays flat however many addresses come.
+  std::istream* is = o.where == "-" ? (in != nullptr ? in : &std::cin) : nullptr;
+  std::vector<char> block(is != nullptr ? 1024 * 1024 : 0);
+  std::string pending;
+  bool at_end = is == nullptr;
+  auto next_addresses = [&]() {
+    addresses.clear();
+    while (ok && addresses.empty() && !at_end) {
+      if (is->read(block.data(), static_cast<std::streamsize>(block.size())) || is->gcount() > 0) {
+        pending.append(block.data(), static_cast<size_t>(is->gcount()));
+        size_t cut = pending.find_last_of(", \t\r\n\v\f");
         if (cut == std::string::npos) continue;
-        ok = parse_addresses(std::string_view(text).substr(0, cut), false, addresses, bad);
-        text.erase(0, cut + 1);
+        ok = parse_addresses(std::string_view(pending).substr(0, cut), false, addresses, bad);
+        pending.erase(0, cut + 1);
+      } else {
+        at_end = true;
+        ok = parse_addresses(pending, false, addresses, bad);
       }
-      if (ok) ok = parse_addresses(text, false, addresses, bad);
     }
     if (!ok) why = "bad address " + dtext_quoted(bad) + " for --where: hex digits, with or without 0x";
+  };
+  if (ok && o.mode == Mode::where) {
+    if (is == nullptr) ok = parse_addresses(o.where, true, addresses, bad);
+    if (is == nullptr && !ok) why = "bad address " + dtext_quoted(bad) + " for --where: hex digits, with or without 0x";
+    if (is != nullptr) next_addresses();
   }
-  if (!ok) {
+  auto usage_error = [&]() {
     err << "ieeedump: " << why << "\n";
     usage(err);
     return 1;
-  }
+  };
+  if (!ok) return usage_error();
   std::vector<std::unique_ptr<QueryIndex>> idx;
   for (const std::string& p : o.paths) {
     idx.push_back(std::make_unique<QueryIndex>());
@@ -322,7 +334,18 @@ int iquery_main(int argc, char** argv, std::istream* in, std::ostream& out, std:
   const QueryIndex& q = *idx.back();
   switch (o.mode) {
     case Mode::lines: lines_mode(q, out); break;
-    case Mode::where: where_mode(q, addresses, out); break;
+    case Mode::where:
+      // A bad address after the first block ends the run there.
+      where_mode(q, addresses, out);
+      while (ok && !at_end) {
+        next_addresses();
+        if (ok) where_mode(q, addresses, out);
+      }
+      if (!ok) {
+        out.flush();
+        return usage_error();
+      }
+      break;
     case Mode::symbols: iquery_symbols(q, o.order, out); break;
     case Mode::sizes:
       if (idx.size() == 2)
