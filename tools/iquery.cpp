@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string_view>
@@ -296,22 +297,29 @@ int iquery_main(int argc, char** argv, std::istream* in, std::ostream& out, std:
   // complete addresses of each block (one cut by the block's end waits for
   // the next), so memory stays flat however many addresses come.
   std::istream* is = o.where == "-" ? (in != nullptr ? in : &std::cin) : nullptr;
-  std::vector<char> block(is != nullptr ? 1024 * 1024 : 0);
-  std::string pending;
+  constexpr size_t kBlock = 256 * 1024;
+  std::unique_ptr<char[]> block(is != nullptr ? new char[kBlock] : nullptr);  // filled before use
+  size_t kept = 0;  // bytes of a cut address at the start of the block
   bool at_end = is == nullptr;
   auto next_addresses = [&]() {
     addresses.clear();
     while (ok && addresses.empty() && !at_end) {
-      if (is->read(block.data(), static_cast<std::streamsize>(block.size())) || is->gcount() > 0) {
-        pending.append(block.data(), static_cast<size_t>(is->gcount()));
-        size_t cut = pending.find_last_of(", \t\r\n\v\f");
-        if (cut == std::string::npos) continue;
-        ok = parse_addresses(std::string_view(pending).substr(0, cut), false, addresses, bad);
-        pending.erase(0, cut + 1);
-      } else {
-        at_end = true;
-        ok = parse_addresses(pending, false, addresses, bad);
+      if (kept == kBlock) {  // one token as long as the block: no address
+        ok = parse_addresses(std::string_view(block.get(), kept), false, addresses, bad);
+        break;
       }
+      is->read(block.get() + kept, static_cast<std::streamsize>(kBlock - kept));
+      size_t n = kept + static_cast<size_t>(is->gcount());
+      std::string_view text(block.get(), n);
+      size_t cut = is->gcount() == 0 ? n : text.find_last_of(", \t\r\n\v\f");
+      at_end = is->gcount() == 0;
+      if (cut == std::string_view::npos) {  // the whole block is one cut address
+        kept = n;
+        continue;
+      }
+      ok = parse_addresses(text.substr(0, cut), false, addresses, bad);
+      kept = n - std::min(n, cut + 1);
+      std::memmove(block.get(), block.get() + (n - kept), kept);
     }
     if (!ok) why = "bad address " + dtext_quoted(bad) + " for --where: hex digits, with or without 0x";
   };

@@ -126,14 +126,14 @@ TEST(IeeedumpWhere, ListsAndStandardInputKeepTheOrderGiven) {
   std::ostringstream out, err;
   ASSERT_EQ(iquery_main(4, argv, &in, out, err, no_usage), 0) << err.str();
   EXPECT_EQ(out.str(), where("1165") + where("0FFF") + where("1040") + where("1054"));
-  // More than one read block (1 MiB): an address cut by the block's end is read whole.
+  // More than one read block (256 KiB): an address cut by the block's end is read whole.
   std::string many;
-  for (int i = 0; i < 160000; ++i) many += "0x1165\n";
+  for (int i = 0; i < 40000; ++i) many += "0x1165\n";
   std::istringstream long_in(many);
   std::ostringstream long_out;
   ASSERT_EQ(iquery_main(4, argv, &long_in, long_out, err, no_usage), 0) << err.str();
   std::string one = where("1165"), want;
-  for (int i = 0; i < 160000; ++i) want += one;
+  for (int i = 0; i < 40000; ++i) want += one;
   EXPECT_EQ(long_out.str(), want);
   // A bad address in a later block ends the run with the answers before its block.
   std::istringstream late_bad(many + "0x12z4\n");
