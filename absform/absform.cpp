@@ -120,28 +120,27 @@ static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err)
   r.module_name = module_name(r.opt.in_path);
 
   part_header(r);
-  r.part[0] = out_tell(r.out);
   part_adext(r);
-  r.part[1] = out_tell(r.out);
   part_env(r);
-  r.part[2] = out_tell(r.out);
   part_sections(r, true);
-  r.part[3] = out_tell(r.out);
+  // A module too large for its 32-bit offsets fails here, before its
+  // gigabytes are written, unless the debug part takes it past the limit.
+  r.data_size = part_data_size(r);
+  part_checksize(r, out_pos(r.out));
   part_externals(r);
-  r.part[4] = out_tell(r.out);
   if (!dbg_pass(r)) msg_fatal("cannot parse a.out symbol records");
   part_data(r);
   part_trailer(r);
   hd_checkend(r.hd);
 
-  uint32_t end = out_tell(r.out);
+  uint64_t end = out_pos(r.out);
   out_seek(r.out, 0);
   part_header(r);
-  if (out_tell(r.out) != r.part[0]) msg_fatal("header part changed its length on the rewrite");
-  out_seek(r.out, r.part[1]);
+  if (out_tell(r.out) != r.part[ieee_part_number(IeeePart::AdExtension)]) msg_fatal("header part changed its length on the rewrite");
+  out_seek(r.out, r.part[ieee_part_number(IeeePart::Environment)]);
   part_env(r);
   part_sections(r, false);
-  if (out_tell(r.out) != r.part[3]) msg_fatal("section part changed its length on the rewrite");
+  if (out_tell(r.out) != r.part[ieee_part_number(IeeePart::Externals)]) msg_fatal("section part changed its length on the rewrite");
   out_seek(r.out, end);
   out_close(r.out);
   return 0;

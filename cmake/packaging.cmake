@@ -1,7 +1,8 @@
 # Documentation and the Debian package. `make package` runs CPack's DEB
 # generator on a release build: absform_<version>_<arch>.deb with the four
-# programs, their manual pages, the README, the copyright file and the
-# changelog, installed under /usr. Its dependencies come from dpkg-shlibdeps:
+# programs, their manual pages, the README, the copyright file, the
+# changelog and the example load file that the manual pages' examples use,
+# installed under /usr. Its dependencies come from dpkg-shlibdeps:
 # the programs link the C++ runtime statically, so only the C library remains.
 set(ABSFORM_DOCDIR share/doc/absform)
 set(ABSFORM_MAINTAINER "absform developers <absform-dev@example.org>" CACHE STRING
@@ -15,6 +16,7 @@ add_custom_command(OUTPUT ${changelog_gz}
 add_custom_target(package_docs ALL DEPENDS ${changelog_gz})
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog_gz}
   DESTINATION ${ABSFORM_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/examples/demo.out DESTINATION ${ABSFORM_DOCDIR}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME absform)

@@ -1,14 +1,10 @@
-// Block records with back-patched sizes, line numbers and stack adjustments,
-// and the section blocks of the unit as assembled.
+// Block records with back-patched sizes, and the section blocks of the unit
+// as assembled.
 //
 //   BB   F8 block-type size(84 xx xx xx xx) name fields...
 //   BE   F9 [number]
-//   NN   F0 name-index name
-//   ATN  F1 CE name-index type-index attribute numbers...
-//   ASN  E2 CE name-index value
 #include "debug/blk.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -22,13 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kAtnLine = 7;       // ATN attribute: line number
-constexpr uint32_t kAtnMiscInfo = 64;  // ATN attribute: miscellaneous information (codes below)
-constexpr uint32_t kMiscModule = 50;
-constexpr uint32_t kMiscStackAdj = 51;
-constexpr int32_t kMaxLine = 32767;
-constexpr uint32_t kStrictNoStackAdj = 2;  // -c2
-
 // The name of the unit's header record up to its last '.'.
 std::string without_extension(Run& r, const aout::SymRec& s) {
   std::string name = hd_name(r.hd, s.name);
@@ -41,8 +30,9 @@ uint32_t maus(const Run& r, uint32_t bytes) {
   return static_cast<uint32_t>(tgt_maus(r.tgt, static_cast<int32_t>(bytes)));
 }
 
-// The one name index that all line and stack records of a source block share.
-uint32_t line_name(Run& r) {
+}  // namespace
+
+uint32_t blk_linename(Run& r) {
   BlkState& b = r.dbg.blk;
   if (b.line_name == 0) {
     b.line_name = ++r.name_count;
@@ -50,8 +40,6 @@ uint32_t line_name(Run& r) {
   }
   return b.line_name;
 }
-
-}  // namespace
 
 void blk_open(Run& r) {
   BlkState& b = r.dbg.blk;
@@ -78,16 +66,16 @@ void blk_close(Run& r) {
 void blk_module(Run& r, const aout::SymRec& unit) {
   std::string name = without_extension(r, unit);
   blk_open(r);
-  out_record(r.out, "bbLs", {kBB, 1, 0, name});
+  out_record(r.out, "bbLs", {kBB, kBlockTypes, 0, name});
 }
 
 void blk_hll_module(Run& r, const aout::SymRec& unit) {
   std::string name = without_extension(r, unit);
   blk_open(r);
-  out_record(r.out, "bbLs", {kBB, 3, 0, name});
+  out_record(r.out, "bbLs", {kBB, kBlockHllModule, 0, name});
   uint32_t k = ++r.name_count;
   out_record(r.out, "bis", {kNN, k, ""});
-  out_record(r.out, "bbiiiii", {kAT, kLetterN, k, 0, kAtnMiscInfo, kMiscModule, 3});
+  out_record(r.out, "bbiiiii", {kAT, kLetterN, k, 0, kAttrMiscModule, kMiscModuleInfo, 3});
   out_record(r.out, "bbii", {kAS, kLetterN, k, r.tgt.tool_number});
   out_record(r.out, "bbii", {kAS, kLetterN, k, 1});
   out_record(r.out, "bbii", {kAS, kLetterN, k, r.tgt.maus_per_address});
@@ -95,7 +83,7 @@ void blk_hll_module(Run& r, const aout::SymRec& unit) {
 
 void blk_function(Run& r, const aout::SymRec& proc, const aout::SymRec& attr, int32_t type_index, int32_t frame_bytes) {
   std::string name = hd_name(r.hd, proc.name);
-  uint32_t type = (attr.desc & 2) ? 4 : 6;
+  uint32_t type = (attr.desc & 2) ? kBlockGlobalProc : kBlockLocalProc;
   blk_open(r);
   out_record(r.out, "bbLsiii", {kBB, type, 0, name, tgt_maus(r.tgt, frame_bytes), type_index, maus(r, proc.value)});
 }
@@ -103,26 +91,26 @@ void blk_function(Run& r, const aout::SymRec& proc, const aout::SymRec& attr, in
 void blk_block(Run& r, const aout::SymRec& block) {
   std::string name = hd_name(r.hd, block.name);
   blk_open(r);
-  out_record(r.out, "bbLsiii", {kBB, 6, 0, name, 0, 0, maus(r, block.value)});
+  out_record(r.out, "bbLsiii", {kBB, kBlockLocalProc, 0, name, 0, 0, maus(r, block.value)});
 }
 
 void blk_source(Run& r, const aout::SymRec& source) {
   std::string name = hd_name(r.hd, source.name);
   blk_open(r);
-  out_record(r.out, "bbLs", {kBB, 5, 0, name});
+  out_record(r.out, "bbLs", {kBB, kBlockSource, 0, name});
   r.dbg.blk.line_name = 0;
 }
 
 void blk_asm_module(Run& r, const aout::SymRec& unit) {
   std::string name = without_extension(r, unit);
   blk_open(r);
-  out_record(r.out, "bbLssi", {kBB, 10, 0, name, "", 0});
+  out_record(r.out, "bbLssi", {kBB, kBlockAsmModule, 0, name, "", 0});
 }
 
-void blk_section(Run& r, uint32_t index, uint32_t start, uint32_t size, uint32_t type) {
+void blk_section(Run& r, const SecRange& range) {
   blk_open(r);
-  out_record(r.out, "bbLsiii", {kBB, 11, 0, "", type, index, maus(r, start)});
-  out_record(r.out, "bi", {kBE, maus(r, size)});
+  out_record(r.out, "bbLsiii", {kBB, kBlockSectionRange, 0, "", range.type, range.index, maus(r, range.start)});
+  out_record(r.out, "bi", {kBE, maus(r, range.size)});
   blk_close(r);
 }
 
@@ -137,31 +125,3 @@ void blk_end_function(Run& r, uint32_t end_address) {
   blk_close(r);
 }
 
-void gen_line(Run& r, int32_t line, uint32_t address) {
-  uint32_t k = line_name(r);
-  out_record(r.out, "bbiiiii", {kAT, kLetterN, k, 0, kAtnLine, std::min(line, kMaxLine), 1});
-  out_record(r.out, "bbii", {kAS, kLetterN, k, maus(r, address)});
-}
-
-void gen_stackadj(Run& r, uint32_t amount, uint32_t address) {
-  if (r.opt.strict & kStrictNoStackAdj) return;
-  uint32_t k = line_name(r);
-  out_record(r.out, "bbiiiii", {kAT, kLetterN, k, 0, kAtnMiscInfo, kMiscStackAdj, 2});
-  out_record(r.out, "bbii", {kAS, kLetterN, k, maus(r, address)});
-  out_record(r.out, "bbii", {kAS, kLetterN, k, amount});
-}
-
-void sec_setaddr(Run& r, const aout::SymRec& s) {
-  SecEntry* e = sec_entry(r.sec, s.section);
-  if (!e) msg_fatal("invalid section number in sec_setaddr()");
-  e->block_addr = s.value;
-}
-
-void sec_rangeblock(Run& r, const aout::SymRec& s) {
-  SecEntry* e = sec_entry(r.sec, s.section);
-  if (!e) msg_fatal("invalid section number in sec_rangeblock()");
-  uint32_t b = e->block_addr, v = s.value;
-  if (v == b) return;
-  blk_section(r, static_cast<uint32_t>(sec_index(r.sec, s.section, b)), b, v - b,
-              static_cast<uint32_t>(sec_type(r.sec, s.section)));
-}

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "aout/aout_format.h"
+#include "ieee/sec.h"
 
 struct Run;
 
@@ -28,14 +29,9 @@ void blk_function(Run& r, const aout::SymRec& proc, const aout::SymRec& attr, in
 void blk_block(Run& r, const aout::SymRec& block);      // BB6: local block
 void blk_source(Run& r, const aout::SymRec& source);    // BB5: source lines of one file
 void blk_asm_module(Run& r, const aout::SymRec& unit);  // BB10: the unit as assembled
-void blk_section(Run& r, uint32_t index, uint32_t start, uint32_t size, uint32_t type);  // BB11 and its BE
+void blk_section(Run& r, const SecRange& range);  // BB11 and its BE
 void blk_end(Run& r);
 void blk_end_function(Run& r, uint32_t end_address);
 
-void gen_line(Run& r, int32_t line, uint32_t address);
-void gen_stackadj(Run& r, uint32_t amount, uint32_t address);
-
-// Class-92 record: its value becomes the block address of its section.
-void sec_setaddr(Run& r, const aout::SymRec& s);
-// Class-93 record: a BB11 block from the section's block address up to the record's value.
-void sec_rangeblock(Run& r, const aout::SymRec& s);
+// The one name index that all line and stack records of a source block share.
+uint32_t blk_linename(Run& r);

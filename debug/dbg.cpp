@@ -10,10 +10,10 @@
 #include "debug/blk.h"
 #include "debug/gen.h"
 #include "debug/parse_state.h"
-#include "debug/regmap.h"
 #include "debug/run.h"
 #include "debug/typ.h"
 #include "ieee/out.h"
+#include "ieee/parts.h"
 #include "target/msg.h"
 
 namespace {
@@ -40,6 +40,7 @@ void dbg_perror(Run& r, const char* text) {
 }
 
 bool dbg_pass(Run& r) {
+  part_begin(r, IeeePart::Debug);
   // Scope tracking is on for every unit, the first one included; the grammar
   // switches it on again after each unit's pass 2, which then changes nothing.
   scp_enable(r);
@@ -175,7 +176,7 @@ void dbg_block_end(Run& r, const aout::SymRec& end) {
 
 void dbg_regbind_oldstyle(Run& r, const aout::SymRec& bind) {
   msg_oldstyle(r);
-  reg_maplocal(r, value_of(bind), bind.desc);
+  reg_maplocal(r, r.tgt, r.dbg.regs, value_of(bind), bind.desc);
 }
 
 void dbg_var_oldstyle(Run& r, const aout::SymRec& var) {
@@ -212,7 +213,7 @@ void dbg_line(Run& r, const aout::SymRec& line) {
   if (tgt_kind2(r.tgt) && p.line_flag) {
     ListEntry* e = lis_nth(p.nesting, p.depth);
     if (!e) msg_fatal("premature end of linked list");
-    gen_line(r, line.desc - 1, static_cast<uint32_t>(e->start_address()));
+    gen_line(r, line.desc - 1, static_cast<uint32_t>(e->start_address));
   }
   gen_line(r, line.desc, line.value);
   p.line_flag = false;
@@ -244,7 +245,7 @@ void dbg_source_end(Run& r) {
 void dbg_proc_lines_begin(Run& r, const aout::SymRec& proc) {
   if (!tgt_kind2(r.tgt)) return;
   ParseState& p = r.dbg.parse;
-  lis_append(p.nesting, value_of(proc), 0);  // its start address
+  lis_append(p.nesting, 0, 0)->start_address = value_of(proc);
   p.line_flag = true;
   ++p.depth;
 }

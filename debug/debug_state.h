@@ -2,19 +2,17 @@
 #pragma once
 
 #include "debug/blk.h"
-#include "debug/gen.h"
 #include "debug/lex.h"
 #include "debug/parse_state.h"
-#include "debug/regmap.h"
 #include "debug/scp.h"
 #include "debug/typ.h"
+#include "target/reg.h"
 
 struct DebugState {
   LexState lex;      // token reader: units, passes (dbg_lex)
   TypState typ;      // type tables (typ_)
   BlkState blk;      // open blocks (blk_)
   RegMapState regs;  // register table and local-to-register map
-  GenState gen;      // variables (gen_)
   ScpState scp;      // scopes, lifetimes, register names, pools (scp_, lft_)
   ParseState parse;  // the grammar's own state (dbg_parse)
 };

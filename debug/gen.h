@@ -12,27 +12,21 @@
 #include <cstdint>
 
 #include "aout/aout_format.h"
+#include "ieee/ieee_codes.h"
 
 struct Run;
-
-// Attribute numbers of the ATN records.
-inline constexpr int kAttrAuto = 1;        // automatic or parameter in the frame: + offset in MAUs
-inline constexpr int kAttrStatic = 3;      // static variable or label: ASN address
-inline constexpr int kAttrExtFunc = 4;     // external function
-inline constexpr int kAttrExtVar = 5;      // external variable
-inline constexpr int kAttrGlobal = 8;      // global variable: ASN address
-inline constexpr int kAttrRegister = 10;   // automatic or parameter in a register: + register [, 1 or 2]
-inline constexpr int kAttrBased = 12;      // based variable: + 0, c, l, g [, b]; ASN m
-inline constexpr int kAttrConstant = 16;   // constant: + 3; ASN value
-inline constexpr int kAttrAssembler = 19;  // assembler symbol: + 1 when typed; ASN address
-inline constexpr int kAttrMisc = 63;       // variable miscellaneous information (lifetimes)
+struct LftRec;
 
 inline constexpr int32_t kTypeCodeAddress = 15;  // built-in "instruction address"
-
-// Nothing survives from one variable to the next; the name index counter is
-// the run's own.
-struct GenState {};
 
 // Writes one object. aux is the prefix record of a based variable (attribute
 // 12: class 94 before 22 or 89, class 90 before 91) and null otherwise.
 void gen_var(Run& r, const aout::SymRec& s, int attribute, const aout::SymRec* aux);
+
+void gen_line(Run& r, int32_t line, uint32_t address);        // ATN 7 and ASN in the source block
+void gen_stackadj(Run& r, uint32_t amount, uint32_t address);  // ATN 64 code 51 and two ASN; none with -c2
+
+// A local with lifetimes, when its scope closes: NN and ATN with its main
+// location (sets rec.name_index); then one lifetime record group per range.
+void gen_local(Run& r, LftRec& rec);
+void gen_lifetime(Run& r, uint32_t name_index, uint32_t address, int32_t attribute, int32_t value);

@@ -29,7 +29,7 @@
 #include "debug/blk.h"
 #include "debug/dbg.h"
 #include "debug/gen.h"
-#include "debug/regmap.h"
+#include "target/reg.h"
 #include "debug/scp.h"
 #include "debug/typ.h"
 
@@ -183,7 +183,7 @@ module2_mark : %empty { dbg_vars_begin(run, $-1); } ;
 items2 : items2 item2
        | %empty
        ;
-item2 : C83 { reg_setnum(run, $1.desc, hd_name(run.hd, $1.name)); }
+item2 : C83 { reg_setnum(run, run.tgt, $1.desc, hd_name(run.hd, $1.name)); }
       | C94 C22 { gen_var(run, $2, kAttrBased, &$1); }
       | var
       ;
@@ -251,8 +251,8 @@ items4 : items4 item4
        | %empty
        ;
 item4 : C128 { gen_var(run, $1, kAttrAssembler, nullptr); }
-      | C92 { sec_setaddr(run, $1); }
-      | C93 { sec_rangeblock(run, $1); }
+      | C92 { sec_setaddr(run.sec, $1); }
+      | C93 { if (auto range = sec_rangeblock(run.sec, $1)) blk_section(run, *range); }
       ;
 
 %%

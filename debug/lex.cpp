@@ -3,9 +3,9 @@
 #include "debug/lex.h"
 
 #include <array>
-#include <initializer_list>
 #include <new>
 
+#include "aout/aout_classes.h"
 #include "aout/hd.h"
 #include "debug/run.h"
 #include "target/msg.h"
@@ -14,31 +14,12 @@ namespace {
 
 constexpr int kTokens = 130;
 
-struct MaskGroup {
-  uint8_t mask;
-  std::initializer_list<int> classes;
-};
-
 // Bit p: the class is delivered in pass p. kMaskIgnored: known, skipped with a
-// warning. Classes not listed are never delivered.
+// warning. Classes without a row are never delivered.
 constexpr std::array<uint8_t, kTokens> make_masks() {
-  const MaskGroup groups[] = {
-      {0x1f, {1, 4}},
-      {0x0f, {37, 80}},
-      {0x03, {5, 7, 13, 14, 18, 25, 26, 30, 38, 40, 44, 45, 47, 49, 55, 59, 66, 67, 68, 69}},
-      {0x05, {6}},
-      {0x01, {82, 95}},
-      {0x0e, {17}},
-      {0x06, {8, 34}},
-      {0x02, {10, 19, 20, 23, 33, 36, 43}},
-      {0x04, {9, 12, 15, 22, 24, 27, 31, 53, 54, 58, 60, 61, 64, 83, 89, 90, 91, 94, 98, 99, 100, 101, 102}},
-      {0x08, {2, 29, 86, 96, 97}},
-      {0x10, {92, 93, kTokLocal}},
-      {kMaskIgnored, {11, 28, 39, 48, 51, 52, 65, 85, 87}},
-  };
   std::array<uint8_t, kTokens> m{};
-  for (const MaskGroup& g : groups)
-    for (int c : g.classes) m[c] = g.mask;
+  for (const aout::ClassRow& c : aout::kClasses) m[c.cls] = c.passes;
+  m[kTokLocal] = aout::kPass4;  // the unit's local symbols, in its BB10 block
   return m;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "aout/aout_classes.h"
 #include "aout/aout_format.h"
 
 struct Run;
@@ -16,7 +17,7 @@ inline constexpr int kTokEnd = -1;             // end of the debug records
 inline constexpr int kTokLocal = 128;          // class-0 record that is not public
 inline constexpr int kTokPublic = 129;         // class-0 public record: never delivered
 inline constexpr int kTokPass0 = 200;          // pass markers 200..204
-inline constexpr uint8_t kMaskIgnored = 0x40;  // class known and skipped, with a warning in pass 0
+inline constexpr uint8_t kMaskIgnored = aout::kPassIgnored;  // class known and skipped, with a warning in pass 0
 
 // One member of a structure or union chain: a copy of the record and the next node.
 struct Node {
@@ -25,16 +26,16 @@ struct Node {
 };
 
 // An entry of the two lists of the debug passes. The procedure list (passes
-// 0 to 2) has one per procedure of the unit; the nesting list (pass 3) one per
-// open procedure, holding its start address in the first field.
+// 0 to 2) has one per procedure of the unit and uses the first four fields;
+// the nesting list (pass 3) one per open procedure, holding its start address.
 // lis_append sets the first two fields.
 struct ListEntry {
   ListEntry* next = nullptr;
-  int32_t type_index = 0;                          // the IEEE index of the procedure's type
-  int32_t frame_bytes = 0;                         // frame size from the frame record (old style: its value negated)
-  int32_t frame_high = 0;                          // frame record bits 16-31: frame type and the high push mask
-  int32_t frame_low = 0;                           // frame record bits 0-15: the low push mask
-  int32_t& start_address() { return type_index; }  // nesting list
+  int32_t type_index = 0;     // the IEEE index of the procedure's type
+  int32_t frame_bytes = 0;    // frame size from the frame record (old style: its value negated)
+  int32_t frame_high = 0;     // frame record bits 16-31: frame type and the high push mask
+  int32_t frame_low = 0;      // frame record bits 0-15: the low push mask
+  int32_t start_address = 0;  // nesting list: the procedure's start address
 };
 
 // A two-pointer list; it owns its entries.

@@ -18,7 +18,6 @@ static constexpr uint32_t kLookupBuckets = 511;
 static constexpr int32_t kFramesPerBlock = 10;
 static constexpr int32_t kRecordsPerBlock = 1000;
 static constexpr int32_t kRangesPerBlock = 1000;
-static constexpr int kClassLip = 99;  // sdc_lip: binding of a parameter
 
 // The lookup table's routines: the signed remainder of the key by 511, taken
 // as unsigned (the table reduces it modulo 511 once more).
@@ -215,44 +214,4 @@ void lft_release(Run& r, LftRec& rec) {
     pmm_free(s.mm, s.ranges, e);
   }
   pmm_free(s.mm, s.records, &rec);
-}
-
-void gen_local(Run& r, LftRec& rec) {
-  const uint32_t index = ++r.name_count;
-  rec.name_index = static_cast<int32_t>(index);
-  out_record(r.out, "bis", {kNN, index, rec.name});
-
-  // The main location is a start value with the kind it came from. A
-  // variable that is nowhere now, or that began nowhere, takes the location
-  // of its lowest range address instead (the oldest entry among equals);
-  // without any, memory at offset 0.
-  int32_t kind = rec.first_kind;
-  if (rec.state == kLftNowhere || rec.first_kind == kLftNowhere) {
-    rec.state = kLftMemory;
-    rec.start = 0;
-    uint32_t lowest = UINT32_MAX;
-    for (const LftRange* e = rec.ranges; e; e = e->next) {
-      if (e->attribute < kLftEnd && e->address <= lowest) {
-        lowest = e->address;
-        rec.state = e->attribute;
-        rec.start = e->value;
-      }
-    }
-    kind = rec.state;
-  }
-
-  if (kind == kLftMemory) {
-    out_record(r.out, "bbiiil", {kAT, kLetterN, index, rec.type, kAttrAuto, tgt_maus(r.tgt, rec.start)});
-  } else if (kind == kLftRegister) {
-    out_record(r.out, "bbiiii", {kAT, kLetterN, index, rec.type, kAttrRegister, rec.start});
-    if (!(r.opt.strict & 1)) out_record(r.out, "i", {rec.cls == kClassLip ? 1 : 2});
-  }
-}
-
-void gen_lifetime(Run& r, uint32_t name_index, uint32_t address, int32_t attribute, int32_t value) {
-  out_record(r.out, "bis", {kNN, name_index, ""});
-  out_record(r.out, "bbiiiii", {kAT, kLetterN, name_index, 0, kAttrMisc, 70, 3});
-  out_record(r.out, "bbil", {kAS, kLetterN, name_index, address});
-  out_record(r.out, "bbil", {kAS, kLetterN, name_index, attribute});
-  out_record(r.out, "bbil", {kAS, kLetterN, name_index, value});
 }

@@ -87,6 +87,3 @@ void lft_addrange(ScpState& s, LftRec& rec, uint32_t address, int32_t attribute,
 void lft_write(Run& r, LftRec& rec);
 void lft_release(Run& r, LftRec& rec);  // rec goes back to its pool: do not use it afterwards
 int32_t lft_hexoff(Run& r, const char* text);
-
-void gen_local(Run& r, LftRec& rec);
-void gen_lifetime(Run& r, uint32_t name_index, uint32_t address, int32_t attribute, int32_t value);

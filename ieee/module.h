@@ -8,10 +8,15 @@
 #include <string>
 
 #include "aout/hd.h"
+#include "ieee/ieee_tables.h"
 #include "ieee/out.h"
 #include "ieee/sec.h"
 #include "target/msg.h"
 #include "target/tgt.h"
+
+// Bits of Options::strict that the debug translation reads.
+inline constexpr uint32_t kStrictLocals = 1;      // -c1: register parameters and automatics alike
+inline constexpr uint32_t kStrictNoStackAdj = 2;  // -c2: stack parameters and automatics alike, no stack adjustments
 
 struct Options {
   std::string in_path, out_path;
@@ -28,7 +33,8 @@ struct Module : Messages {
   OutState out;
   SecTable sec;
   std::string module_name;
-  uint32_t part[8] = {};     // part offsets announced by ASW0..ASW7
-  uint32_t env_name = 0;     // name index of the environment part, fixed by its first write
-  uint32_t name_count = 31;  // bumped before each use: the first index is 32
+  uint32_t part[kIeeePartCount] = {};  // where each part begins (IeeePart order), announced by ASW0..ASW7
+  uint64_t data_size = 0;              // bytes of the data part, measured before the debug part
+  uint32_t env_name = 0;               // name index of the environment part, fixed by its first write
+  uint32_t name_count = 31;            // bumped before each use: the first index is 32
 };

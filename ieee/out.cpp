@@ -15,9 +15,17 @@ void out_close(OutState& o) {
   if (!o.sink.close()) throw FatalError(1, FatalError::To::out, "Fatal error: cannot write output file\n");
 }
 
-uint32_t out_tell(const OutState& o) { return static_cast<uint32_t>(o.sink.tell()); }
+uint32_t out_tell(const OutState& o) {
+  const uint64_t at = o.sink.tell();
+  if (at > kMaxModuleOffset) out_toolarge();
+  return static_cast<uint32_t>(at);
+}
 
-void out_seek(OutState& o, uint32_t pos) { o.sink.seek(pos); }
+void out_toolarge() {
+  throw FatalError(1, FatalError::To::out, "Fatal error: module exceeds 4 GiB, the limit of its 32-bit file offsets\n");
+}
+
+void out_seek(OutState& o, uint64_t pos) { o.sink.seek(pos); }
 
 void out_number(OutState& o, uint32_t v) {
   if (v < 0x80) {

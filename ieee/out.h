@@ -27,12 +27,25 @@ struct Field {
   std::span<const uint8_t> bytes;
 };
 
+// The module records file positions (part offsets, block starts and sizes)
+// in 32-bit fields, so no byte of it may lie past this offset: the module
+// end record sits at 0xFFFFFFFF at the latest.
+inline constexpr uint64_t kMaxModuleOffset = 0xFFFFFFFF;
+
 void out_open(OutState& o, const std::string& path);  // fatal "cannot open output file"
 void out_close(OutState& o);                          // fatal when any write failed
+// The write position, for a field of the module: fatal when it does not fit
+// in 32 bits. out_pos is the position as it is, for moving back to it.
 uint32_t out_tell(const OutState& o);
-void out_seek(OutState& o, uint32_t pos);
+inline uint64_t out_pos(const OutState& o) { return o.sink.tell(); }
+[[noreturn]] void out_toolarge();  // fatal "module exceeds 4 GiB, ..."
+void out_seek(OutState& o, uint64_t pos);
 inline void out_byte(OutState& o, uint32_t v) { o.sink.put(static_cast<uint8_t>(v)); }
 void out_number(OutState& o, uint32_t v);
+// The bytes out_number writes for v.
+constexpr uint32_t out_numsize(uint32_t v) {
+  return v < 0x80 ? 1 : v > 0xFFFFFF ? 5 : v > 0xFFFF ? 4 : v > 0xFF ? 3 : 2;
+}
 void out_long(OutState& o, uint32_t v);
 void out_bytes(OutState& o, std::span<const uint8_t> b);
 void out_string(OutState& o, const char* s);

@@ -5,6 +5,7 @@
 
 #include "ieee/ieee_codes.h"
 #include "ieee/module.h"
+#include "support/fatal.h"
 #include "target/msg.h"
 
 using aout::SectionRec;
@@ -13,26 +14,29 @@ using aout::SymRec;
 void part_header(Module& r) {
   out_record(r.out, "bss", {kMB, r.tgt.name ? r.tgt.name : "", r.module_name});
   out_record(r.out, "biic", {kAD, r.tgt.bits_per_mau, r.tgt.maus_per_address, r.tgt.order});
-  uint32_t asw[8];
-  for (int n = 0; n < 8; ++n) asw[n] = r.part[n];
-  for (int n = 2; n <= 5; ++n)  // an empty part is announced as 0
-    if (r.part[n] == r.part[n + 1]) asw[n] = 0;
-  for (int n = 0; n < 8; ++n) out_record(r.out, "bbbL", {kAS, kLetterW, n, asw[n]});
+  for (int n = 0; n < kIeeePartCount; ++n) {
+    const bool empty = n + 1 < kIeeePartCount && r.part[n] == r.part[n + 1];
+    out_record(r.out, "bbbL", {kAS, kLetterW, n, empty && kIeeeParts[n].empty_is_zero ? 0 : r.part[n]});
+  }
 }
 
+void part_begin(Module& r, IeeePart p) { r.part[ieee_part_number(p)] = out_tell(r.out); }
+
 void part_adext(Module& r) {
+  part_begin(r, IeeePart::AdExtension);
   uint32_t k = ++r.name_count;
   out_record(r.out, "bis", {kNN, k, ""});
-  out_record(r.out, "bbiiii", {kAT, kLetterN, k, 0, 38, 1});
-  out_record(r.out, "bbiiii", {kAT, kLetterN, k, 0, 39, 2});
+  out_record(r.out, "bbiiii", {kAT, kLetterN, k, 0, kAttrFormatType, 1});
+  out_record(r.out, "bbiiii", {kAT, kLetterN, k, 0, kAttrCaseSensitivity, 2});
 }
 
 void part_env(Module& r) {
+  part_begin(r, IeeePart::Environment);
   if (r.env_name == 0) r.env_name = ++r.name_count;
   uint32_t m = r.env_name;
   out_record(r.out, "bis", {kNN, m, ""});
-  out_record(r.out, "bbiiii", {kAT, kLetterN, m, 0, 53, r.tgt.atn53});
-  out_record(r.out, "bbiiiLii", {kAT, kLetterN, m, 0, 54, r.tgt.tool_number, r.tgt.version, r.tgt.revision});
+  out_record(r.out, "bbiiii", {kAT, kLetterN, m, 0, kAttrHost, r.tgt.atn53});
+  out_record(r.out, "bbiiiLii", {kAT, kLetterN, m, 0, kAttrTool, r.tgt.tool_number, r.tgt.version, r.tgt.revision});
 }
 
 static char type_letter(Module& r, uint32_t section, const SectionRec& s, const char* name) {
@@ -46,6 +50,7 @@ static char type_letter(Module& r, uint32_t section, const SectionRec& s, const 
 }
 
 void part_sections(Module& r, bool first) {
+  part_begin(r, IeeePart::Sections);
   hd_rangerewind(r.hd);
   SectionRec s;
   const char* name = nullptr;
@@ -61,6 +66,8 @@ void part_sections(Module& r, bool first) {
       if (uint64_t{s.size} - s.stored != holes || s.stored > s.size)
         msg_fatal("Missing range record(s) for section: %s", sname.c_str());
     }
+    if (uint64_t{s.start} + s.size > kMaxModuleOffset + 1)  // its last bytes would have no address
+      msg_fatal("Section %s: reaches beyond address 0xFFFFFFFF, the limit of 32-bit addresses", sname.c_str());
     char letter = type_letter(r, sn, s, sname.c_str());
     out_record(r.out, "bicccs", {kST, n, 'A', 'S', letter, sname});
     out_record(r.out, "bii", {kSA, n, tgt_maus(r.tgt, static_cast<int32_t>(s.align))});
@@ -83,13 +90,14 @@ void gen_public(Module& r, const SymRec& s) {
   uint32_t k = ++r.name_count;
   out_record(r.out, "bis", {kNI, k, hd_name(r.hd, s.name)});
   if (s.section >= 2 && sec_type(r.sec, s.section) == 1)
-    out_record(r.out, "bbiiii", {kAT, kLetterI, k, 15, 19, 1});  // instruction address, assembler symbol
+    out_record(r.out, "bbiiii", {kAT, kLetterI, k, 15, kAttrAssembler, 1});  // type: instruction address
   else
-    out_record(r.out, "bbiii", {kAT, kLetterI, k, 0, 19});
+    out_record(r.out, "bbiii", {kAT, kLetterI, k, 0, kAttrAssembler});
   out_record(r.out, "bbil", {kAS, kLetterI, k, tgt_maus(r.tgt, static_cast<int32_t>(s.value))});
 }
 
 void part_externals(Module& r) {
+  part_begin(r, IeeePart::Externals);
   SymRec s;
   for (int64_t i = 0; hd_symbol(r.hd, i, s); ++i) {
     switch (s.high_byte()) {
@@ -107,19 +115,38 @@ void part_externals(Module& r) {
   }
 }
 
+// The data part is written, or only measured (bytes != null): the same walk
+// counts the bytes that writing would produce, so the module's size is known
+// before its gigabytes are written.
+struct DataPass {
+  Module& r;
+  uint64_t* bytes;
+};
+
 // Places the load address: SB and ASP.
-static void load_address(Module& r, uint32_t section, uint32_t addr) {
+static void load_address(DataPass& d, uint32_t section, uint32_t addr) {
+  Module& r = d.r;
   int index = sec_index(r.sec, section, addr);
+  uint32_t maus = static_cast<uint32_t>(tgt_maus(r.tgt, static_cast<int32_t>(addr)));
+  if (d.bytes) {
+    *d.bytes += 3 + 2 * out_numsize(static_cast<uint32_t>(index)) + out_numsize(maus);
+    return;
+  }
   out_record(r.out, "bi", {kSB, index});
-  out_record(r.out, "bbil", {kAS, kLetterP, index, tgt_maus(r.tgt, static_cast<int32_t>(addr))});
+  out_record(r.out, "bbil", {kAS, kLetterP, index, maus});
 }
 
 // Copies count image bytes in LD records of at most 127 bytes ("bd": the
 // record type, the count, the bytes). The image is the bulk of most modules,
 // so each record is assembled in the output buffer and its bytes are read
 // straight into it; a failed read leaves the record unwritten.
-static void contents(Module& r, uint64_t count) {
+static void contents(DataPass& d, uint64_t count) {
   constexpr uint32_t kMaxLoad = 127;
+  if (d.bytes) {
+    *d.bytes += count + 2 * ((count + kMaxLoad - 1) / kMaxLoad);
+    return;
+  }
+  Module& r = d.r;
   while (count > 0) {
     const uint32_t k = count < kMaxLoad ? static_cast<uint32_t>(count) : kMaxLoad;
     uint8_t* ld = r.out.sink.room(k + 2);
@@ -131,8 +158,8 @@ static void contents(Module& r, uint64_t count) {
   }
 }
 
-void part_data(Module& r) {
-  r.part[5] = out_tell(r.out);
+static void data_pass(DataPass& d) {
+  Module& r = d.r;
   hd_rangerewind(r.hd);
   SectionRec s;
   const char* name = nullptr;
@@ -156,8 +183,8 @@ void part_data(Module& r) {
         uint64_t g = h - at;
         if (g > left) msg_fatal("Section %s: size mismatch after range records", sname.c_str());
         if (g != 0) {
-          load_address(r, sn, static_cast<uint32_t>(at));
-          contents(r, g);
+          load_address(d, sn, static_cast<uint32_t>(at));
+          contents(d, g);
           left -= g;
         }
         at = e;
@@ -165,10 +192,10 @@ void part_data(Module& r) {
     }
     uint64_t at = kind != aout::kKindNoRanges ? walk.cur : s.start;
     if (left != 0) {
-      load_address(r, sn, static_cast<uint32_t>(at));
+      load_address(d, sn, static_cast<uint32_t>(at));
       if (end > at) {
         if (end - at != left) msg_fatal("Section %s: size mismatch after range records", sname.c_str());
-        contents(r, end - at);
+        contents(d, end - at);
         at = end;
       }
     }
@@ -177,10 +204,36 @@ void part_data(Module& r) {
   }
 }
 
+uint64_t part_data_size(Module& r) {
+  uint64_t bytes = 0;
+  DataPass d{r, &bytes};
+  try {
+    data_pass(d);
+  } catch (const FatalError&) {
+    // A broken section: the data part reports it where it always has, after
+    // the parts before it. What was counted up to it is still a lower bound.
+    r.hd.section_cursor = 0;  // the next walk starts at the first section again
+  }
+  return bytes;
+}
+
+void part_checksize(Module& r, uint64_t data_at) {
+  const uint32_t start = static_cast<uint32_t>(tgt_maus(r.tgt, static_cast<int32_t>(r.opt.start_address)));
+  const uint64_t module_end = data_at + r.data_size + 4 + out_numsize(start);  // where ME goes
+  if (module_end > kMaxModuleOffset) out_toolarge();
+}
+
+void part_data(Module& r) {
+  part_begin(r, IeeePart::Data);
+  part_checksize(r, r.part[ieee_part_number(IeeePart::Data)]);
+  DataPass d{r, nullptr};
+  data_pass(d);
+}
+
 void part_trailer(Module& r) {
-  r.part[6] = out_tell(r.out);
+  part_begin(r, IeeePart::Trailer);
   out_record(r.out, "bbblb",
              {kAS, kLetterG, kOpenParen, tgt_maus(r.tgt, static_cast<int32_t>(r.opt.start_address)), kCloseParen});
-  r.part[7] = out_tell(r.out);
+  part_begin(r, IeeePart::ModuleEnd);
   out_record(r.out, "b", {kME});
 }

@@ -3,8 +3,13 @@
 #pragma once
 
 #include "aout/aout_format.h"
+#include "ieee/ieee_tables.h"
 
 struct Module;
+
+// Stores where a part begins, for its ASW record: the one place that fills
+// Module::part. Each part writer calls it first; the rewrite stores the same.
+void part_begin(Module& r, IeeePart p);
 
 void part_header(Module& r);                // MB, AD, ASW0..ASW7
 void part_adext(Module& r);                 // NN, ATN 38, ATN 39
@@ -12,7 +17,12 @@ void part_env(Module& r);                   // NN, ATN 53, ATN 54 (same name ind
 void part_sections(Module& r, bool first);  // ST, SA, ASS, ASL; the first write builds the section table
 void part_externals(Module& r);             // public symbols and section type records
 void gen_public(Module& r, const aout::SymRec& s);
-void part_data(Module& r);     // SB, ASP, LD
+void part_data(Module& r);  // SB, ASP, LD
+// The bytes part_data will write (up to the first broken section, which it
+// reports), and the fatal error for a module whose data part, starting at
+// data_at, would take the module past its 32-bit file offsets.
+uint64_t part_data_size(Module& r);
+void part_checksize(Module& r, uint64_t data_at);
 void part_trailer(Module& r);  // ASG, ME
 
 // Walks the holes of one section in order, refusing holes that go back, end

@@ -61,3 +61,17 @@ uint32_t sec_start(SecTable& t, uint32_t section) {
   SecEntry* e = sec_entry(t, section);
   return e ? e->start : 0;
 }
+
+void sec_setaddr(SecTable& t, const aout::SymRec& s) {
+  SecEntry* e = sec_entry(t, s.section);
+  if (!e) msg_fatal("invalid section number in sec_setaddr()");
+  e->block_addr = s.value;
+}
+
+std::optional<SecRange> sec_rangeblock(SecTable& t, const aout::SymRec& s) {
+  SecEntry* e = sec_entry(t, s.section);
+  if (!e) msg_fatal("invalid section number in sec_rangeblock()");
+  uint32_t b = e->block_addr, v = s.value;
+  if (v == b) return std::nullopt;
+  return SecRange{static_cast<uint32_t>(e->index), b, v - b, static_cast<uint32_t>(e->type)};
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "aout/aout_format.h"
@@ -34,3 +35,17 @@ int sec_mvalue(SecTable& t, uint32_t section);
 int sec_type(SecTable& t, uint32_t section);
 int sec_index(SecTable& t, uint32_t section, uint32_t address);
 uint32_t sec_start(SecTable& t, uint32_t section);
+
+// A section block of the debug information: from a section's block address
+// up to an address, in bytes.
+struct SecRange {
+  uint32_t index;  // output section index
+  uint32_t start, size;
+  uint32_t type;  // section type
+};
+
+// Class-92 record: its value becomes the block address of its section.
+void sec_setaddr(SecTable& t, const aout::SymRec& s);
+// Class-93 record: the block from the section's block address up to the
+// record's value; none when the two are equal. The block address stays.
+std::optional<SecRange> sec_rangeblock(SecTable& t, const aout::SymRec& s);

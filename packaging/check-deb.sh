@@ -3,8 +3,8 @@
 # lintian reports no error (its warnings and notes are shown), the package
 # depends on the C library alone, and, installed with dpkg into a scratch
 # root, each program answers --version, the manual pages render, and the
-# example load file converts, checks and maps; removed again, it leaves no
-# file behind.
+# installed example load file, the same bytes as the one given, converts,
+# checks and maps; removed again, it leaves no file behind.
 # Usage: packaging/check-deb.sh <build folder> <example load file>
 set -eu
 build=$1 example=$2
@@ -39,11 +39,13 @@ for p in absform hexform ieeedump aoutdump; do
   page=$root/usr/share/man/man1/$p.1.gz
   w=$(mandoc -T lint -W warning "$page" 2>&1) && [ -z "$w" ] || { echo "$page: $w"; exit 1; }
 done
-for f in README.md copyright changelog.gz; do
+for f in README.md copyright changelog.gz examples/demo.out; do
   [ -f "$root/usr/share/doc/absform/$f" ] || { echo "missing /usr/share/doc/absform/$f"; exit 1; }
 done
 
-echo "== the example"
+echo "== the installed example"
+cmp "$example" "$root/usr/share/doc/absform/examples/demo.out" || { echo "the installed example differs"; exit 1; }
+example=$root/usr/share/doc/absform/examples/demo.out
 env -i COPYRIGHT=QUORVEL "$bin/absform" "$example" "$out/demo.ieee"
 env -i COPYRIGHT=QUORVEL "$bin/hexform" "$example" "$out/demo.hex"
 "$bin/ieeedump" --check "$out/demo.ieee"

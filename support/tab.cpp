@@ -18,14 +18,11 @@ struct TabNode {
 
 static constexpr uint16_t kDefaultBuckets = 211;
 
-void* tab_alloc(size_t bytes, TabNoMem routine) {
+void* tab_alloc(size_t bytes) {
   // Requests beyond PTRDIFF_MAX can never be satisfied; treat them like any
   // other failure instead of handing them to the allocator.
   void* p = bytes <= static_cast<size_t>(PTRDIFF_MAX) ? std::calloc(1, bytes ? bytes : 1) : nullptr;
-  if (!p) {
-    if (routine) routine();
-    throw FatalError(2, FatalError::To::err, "Not enough memory.\n");
-  }
+  if (!p) throw FatalError(2, FatalError::To::err, "Not enough memory.\n");
   return p;
 }
 
@@ -93,15 +90,13 @@ Tab* tab_new(int32_t key_length, uint16_t bucket_count, TabHash hash) {
   return t;
 }
 
-void tab_setnomem(Tab* t, TabNoMem routine) { t->nomem = routine; }
-
 void tab_insert(Tab* t, const void* key, void* data) {
   size_t len = compare_length(t, key);
   TabNode** link = find_link(t, key, len);
   if (*link) return;
-  TabNode* n = static_cast<TabNode*>(tab_alloc(sizeof(TabNode), t->nomem));
+  TabNode* n = static_cast<TabNode*>(tab_alloc(sizeof(TabNode)));
   try {
-    n->key = static_cast<char*>(tab_alloc(len, t->nomem));
+    n->key = static_cast<char*>(tab_alloc(len));
   } catch (...) {
     std::free(n);
     throw;

@@ -10,7 +10,6 @@
 #include <memory>
 
 using TabHash = uint16_t (*)(const void* key, int32_t key_length);
-using TabNoMem = void (*)();  // called before the out-of-memory error is raised
 
 struct TabNode;
 
@@ -18,7 +17,6 @@ struct Tab {
   int32_t key_length = 0;  // > 0: binary keys of this many bytes; <= 0: NUL-terminated texts
   uint16_t bucket_count = 0;
   TabHash hash = nullptr;
-  TabNoMem nomem = nullptr;
   TabNode** buckets = nullptr;
   TabNode* first = nullptr;  // insertion order
   TabNode* last = nullptr;
@@ -40,12 +38,8 @@ void* tab_remove(Tab* t, const void* key);
 const char* tab_first(Tab* t, void** data);
 const char* tab_next(Tab* t, void** data);
 void tab_free(Tab* t);  // the data are not released
-// Each table has its own routine (no process-wide state); tab_alloc calls it
-// before raising the out-of-memory error.
-void tab_setnomem(Tab* t, TabNoMem routine);
-// Zero-filled memory; when there is none: routine (if any), then
-// FatalError(2, err, "Not enough memory.\n").
-void* tab_alloc(size_t bytes, TabNoMem routine = nullptr);
+// Zero-filled memory; when there is none, FatalError(2, err, "Not enough memory.\n").
+void* tab_alloc(size_t bytes);
 
 struct TabDeleter {
   void operator()(Tab* t) const { tab_free(t); }

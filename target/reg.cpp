@@ -1,8 +1,13 @@
-// Register names of the 80166 and their register codes.
+// Register names of the 80166 and their register codes, the register table
+// numbers of a unit and the local-to-register map.
 #include "target/reg.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+#include "target/msg.h"
+#include "target/tgt.h"
 
 // The table's data is the code itself; every code is at least 0x1000, so no
 // entry's data is null and a null lookup means "unknown name".
@@ -42,4 +47,62 @@ int32_t reg_codeof(const RegNames& n, const char* name) {
   if (!n.tab) return -1;
   void* d = tab_lookup(n.tab.get(), name);
   return d ? static_cast<int32_t>(reinterpret_cast<intptr_t>(d)) : -1;
+}
+
+static constexpr int kRegEntries = static_cast<int>(sizeof(TgtState::reg_number) / sizeof(int));
+
+void reg_setnum(Messages& m, TgtState& t, int number, const char* name) {
+  for (int i = 0; i < kRegEntries && t.reg_name[i]; ++i) {
+    if (std::strcmp(t.reg_name[i], name) == 0) {
+      t.reg_number[i] = number;
+      return;
+    }
+  }
+  msg_warning(m, "unknown register name: %s", name);
+}
+
+int reg_findnum(const TgtState& t, int number) {
+  for (int i = 0; i < kRegEntries && t.reg_number[i] != -1; ++i)
+    if (t.reg_number[i] == number) return i;
+  return -1;
+}
+
+void reg_clrnums(TgtState& t) {
+  for (int i = 0; i < kRegEntries && t.reg_name[i]; ++i) t.reg_number[i] = 0;
+}
+
+void reg_maplocal(Messages& m, const TgtState& t, RegMapState& map, int32_t key, int number) {
+  int index = reg_findnum(t, number);
+  if (index == -1) {
+    msg_warning(m, "cannot map local to register #%d", number);
+    return;
+  }
+  if (!reg_addmap(map, key, index)) msg_warning(m, "register #%d mapped to more than one local", index);
+}
+
+static int home_slot(int32_t key) { return static_cast<int>(static_cast<uint32_t>(key) % kRegSlots); }
+
+int reg_getmap(const RegMapState& m, int32_t key) {
+  int s = home_slot(key);
+  for (int n = 0; n < kRegSlots; ++n, s = (s + 1) % kRegSlots) {
+    if (!m.slot[s].used) return -1;
+    if (m.slot[s].key == key) return m.slot[s].index;
+  }
+  return -1;
+}
+
+bool reg_addmap(RegMapState& m, int32_t key, int index) {
+  if (reg_getmap(m, key) != -1) return false;
+  int s = home_slot(key);
+  for (int n = 0; n < kRegSlots; ++n, s = (s + 1) % kRegSlots) {
+    if (!m.slot[s].used) {
+      m.slot[s] = RegMapSlot{true, key, index};
+      return true;
+    }
+  }
+  msg_fatal("register hash table full");
+}
+
+void reg_clrmap(RegMapState& m) {
+  for (RegMapSlot& s : m.slot) s = RegMapSlot{};
 }

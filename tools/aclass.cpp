@@ -1,95 +1,9 @@
-// The roles of the a.out record classes.
+// The names of the a.out record classes, from the class table.
 #include "tools/aclass.h"
 
-namespace {
-struct ClassName {
-  uint8_t cls;
-  const char* name;
-};
-constexpr ClassName kClassNames[] = {
-    {0, "symbol"},
-    {1, "section type"},
-    {2, "line"},
-    {4, "unit"},
-    {5, "array type"},
-    {6, "frame size / automatic"},
-    {7, "bit-field type"},
-    {8, "procedure attributes"},
-    {9, "block begin"},
-    {10, "member level"},
-    {12, "constant"},
-    {13, "typedef"},
-    {14, "enumeration type"},
-    {15, "sdc_eob"},
-    {17, "sdc_eop"},
-    {18, "structure end"},
-    {19, "member level"},
-    {20, "member level"},
-    {22, "global variable"},
-    {23, "member"},
-    {24, "static variable"},
-    {25, "file type"},
-    {26, "union end"},
-    {27, "label"},
-    {29, "source file change"},
-    {30, "range low bound"},
-    {31, "static variable"},
-    {33, "enumeration constant"},
-    {34, "parameter"},
-    {36, "parameter type"},
-    {37, "procedure"},
-    {38, "pointer type"},
-    {40, "structure"},
-    {43, "member"},
-    {44, "set type"},
-    {45, "base type"},
-    {47, "range"},
-    {49, "range high bound"},
-    {53, "constant"},
-    {54, "constant"},
-    {55, "procedure type"},
-    {58, "external"},
-    {59, "union"},
-    {60, "constant"},
-    {61, "constant"},
-    {64, "register binding"},
-    {66, "file type"},
-    {67, "array type"},
-    {68, "aggregate"},
-    {69, "set type"},
-    {80, "debug header"},
-    {82, "compiler kind"},
-    {83, "register name"},
-    {86, "source file end"},
-    {89, "static variable"},
-    {90, "based prefix"},
-    {91, "based variable"},
-    {92, "section block start"},
-    {93, "section block end"},
-    {94, "based prefix"},
-    {95, "frame"},
-    {96, "stack adjustment"},
-    {97, "line information"},
-    {98, "sdc_lia"},
-    {99, "sdc_lip"},
-    {100, "lifetime: register"},
-    {101, "lifetime: memory"},
-    {102, "lifetime: none"},
-    // Known and skipped by the debug translation, with a warning.
-    {11, "ignored"},
-    {28, "ignored"},
-    {39, "ignored"},
-    {48, "ignored"},
-    {51, "ignored"},
-    {52, "ignored"},
-    {65, "ignored"},
-    {85, "ignored"},
-    {87, "ignored"},
-};
-}  // namespace
+#include "aout/aout_classes.h"
 
 const char* aclass_name(uint8_t cls) {
-  for (const ClassName& c : kClassNames)
-    if (c.cls == cls) return c.name;
-  return "";
+  const aout::ClassRow* row = aout::class_row(cls);
+  return row != nullptr ? row->name : "";
 }

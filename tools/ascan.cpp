@@ -43,8 +43,8 @@ static bool block_held(AoutScan& s, uint64_t at, uint64_t count, uint32_t size, 
   if (held == count) return true;
   uint64_t cut = at + held * size;
   damage(s, cut,
-         format("%s %llu of %llu (0x%llX..0x%llX) runs past the end of the file (0x%llX bytes)", what, (ull)held,
-                (ull)count, (ull)cut, (ull)(cut + size), (ull)s.size));
+         format("%s %llu of %llu (%s) runs past the end of the file (0x%llX bytes)", what, (ull)held, (ull)count,
+                dtext_range(cut, cut + size).c_str(), (ull)s.size));
   return false;
 }
 
@@ -118,6 +118,8 @@ static void read_sections(AoutScan& s, const ByteSrc& src) {
   }
   s.kinds.assign(s.sections.size(), 0);
   s.section_names.assign(s.sections.size(), "");
+  s.type_desc.assign(s.sections.size(), -1);
+  s.type_kind.assign(s.sections.size(), -1);
   s.holes_total.assign(s.sections.size(), 0);
   // The last (section count) symbol records are the sections' own records.
   uint64_t symbols_held = records_held(s, s.lay.symbols_at, s.lay.symbols, s.lay.symbol_size());
@@ -170,13 +172,15 @@ static void check_ranges(AoutScan& s) {
       fault(s, at,
             format("range record %zu of section %u comes after the records of section %u", j, r.section, prev_section));
     else if (r.section == prev_section && r.start < prev_end)
-      fault(s, at, format("range record %zu (0x%X..0x%X) goes back or overlaps the one before it", j, r.start, r.end));
+      fault(s, at,
+            format("range record %zu (%s) goes back or overlaps the one before it", j,
+                   dtext_range(r.start, r.end).c_str()));
     else if (r.end < r.start)
       fault(s, at, format("range record %zu ends (0x%X) before it starts (0x%X)", j, r.end, r.start));
     else if (r.start < sec.start || uint64_t{r.end} > uint64_t{sec.start} + sec.size)
       fault(s, at,
-            format("range record %zu (0x%X..0x%X) lies outside section %u (0x%X..0x%llX)", j, r.start, r.end, r.section,
-                   sec.start, (ull)(uint64_t{sec.start} + sec.size)));
+            format("range record %zu (%s) lies outside section %u (%s)", j, dtext_range(r.start, r.end).c_str(),
+                   r.section, dtext_range(sec.start, uint64_t{sec.start} + sec.size).c_str()));
     else if (s.holes && s.kinds[r.section - 2] == aout::kKindNoRanges)
       fault(s, at, format("range record %zu belongs to section %u of kind 121, which has none", j, r.section));
     else
@@ -230,8 +234,9 @@ static void print_sections(const AoutScan& s, std::ostream& os) {
         sec.start, sec.size, sec.stored, sec.align, s.kinds[i], sec.unused);
     for (size_t j : by_section[i]) {
       const aout::RangeRec& r = s.ranges[j];
-      os << format("%08llX    %s   0x%08X..0x%08X (0x%X bytes)\n", (ull)range_at(s, j), s.holes ? "hole" : "run ",
-                   r.start, r.end, r.end - r.start);
+      std::string bytes = r.end >= r.start ? format(" (0x%X bytes)", r.end - r.start) : std::string();
+      os << format("%08llX    %s   %s%s\n", (ull)range_at(s, j), s.holes ? "hole" : "run ",
+                   dtext_range(r.start, r.end, 8).c_str(), bytes.c_str());
     }
   }
 }
@@ -257,6 +262,13 @@ static void read_symbols(AoutScan& s, const ByteSrc& src, std::ostream* dump) {
       fault(s, at,
             format("symbol record %llu of class %u names section %u, which has no section record", (ull)i, cls,
                    r.section));
+    const bool has_section = r.section >= 2 && r.section - 2u < s.sections.size();
+    if (cls == aout::kClassSecType) {
+      s.any_section_type = true;
+      if (has_section) s.type_kind[r.section - 2] = r.desc >> 8;
+    } else if (cls == aout::kClassSecBlock && has_section) {
+      s.type_desc[r.section - 2] = r.desc;
+    }
     uint8_t kind = r.cls();  // the class that the debug translation reads
     if (kind == 4) {
       s.units.push_back(AoutUnit{name, "", i, 1, !debug_ended});

@@ -34,6 +34,10 @@ struct AoutScan {
   std::vector<aout::SectionRec> sections;  // those the file holds
   std::vector<uint8_t> kinds;              // desc bits 8-15 of each section's own record (0: none)
   std::vector<std::string> section_names;
+  // Where absform's section types come from: per section the desc word of its
+  // last class-92 record and desc bits 8-15 of its last class-1 record (-1: none).
+  std::vector<int32_t> type_desc, type_kind;
+  bool any_section_type = false;  // a class-1 record exists
   std::array<uint16_t, 4> range_header{};
   std::vector<aout::RangeRec> ranges;  // those the file holds
   std::vector<uint64_t> holes_total;   // per section: bytes of its range records

@@ -16,3 +16,10 @@ std::string dtext_quoted(const std::string& s) {
   }
   return q + "\"";
 }
+
+std::string dtext_range(uint64_t start, uint64_t end, int digits) {
+  using ull = unsigned long long;
+  if (end > start) return format("0x%0*llX..0x%0*llX", digits, (ull)start, digits, (ull)(end - 1));
+  if (end == start) return format("0x%0*llX (empty)", digits, (ull)start);
+  return format("0x%0*llX (end 0x%0*llX before it)", digits, (ull)start, digits, (ull)end);
+}

@@ -45,27 +45,12 @@ static std::string num_text(uint32_t v) {
 
 static std::string quoted(const std::string& s) { return dtext_quoted(s); }
 
+// The meaning of an attribute (for a miscellaneous one, of its code), or nullptr.
 static const char* attr_meaning(const Irec& r) {
-  switch (r.attr) {
-    case 1: return "frame variable";
-    case 3: return "static";
-    case 4: return "external function";
-    case 5: return "external variable";
-    case 7: return "line number";
-    case 8: return "global variable";
-    case 10: return "register variable";
-    case 12: return "based variable";
-    case 16: return "constant";
-    case 19: return "assembler symbol";
-    case 53: return "host";
-    case 54: return "tool, version, revision";
-    case 63: return !r.nums.empty() && r.nums[0] == 70 ? "lifetime range" : "variable information";
-    case 64:
-      if (!r.nums.empty() && r.nums[0] == 50) return "module information";
-      if (!r.nums.empty() && r.nums[0] == 51) return "stack adjustment";
-      return "miscellaneous information";
-    default: return nullptr;
-  }
+  const IeeeAttrRow* a = ieee_attr_row(r.attr);
+  if (a == nullptr) return nullptr;
+  const IeeeMiscRow* m = r.nums.empty() ? nullptr : ieee_misc_row(r.attr, r.nums[0]);
+  return m != nullptr ? m->meaning : a->meaning;
 }
 
 static std::string section_ref(const IeeeWalk& w, uint32_t index) {
@@ -101,9 +86,9 @@ static std::string fields(const IeeeWalk& w, const Irec& r) {
       return format("%u bits per MAU, %u MAUs per address", r.nums[0], r.nums[1]) +
              (r.letter ? format(", order %c", r.letter) : std::string());
     case Rk::ASW:
-      return r.value == 0 && r.index >= 2 && r.index <= 5
-                 ? format("0 (no %s part)", iwalk_part_name(static_cast<int>(r.index)))
-                 : format("0x%X (%s part)", r.value, iwalk_part_name(static_cast<int>(r.index)));
+      return r.value == 0 && r.index < kIeeePartCount && kIeeeParts[r.index].empty_is_zero
+                 ? format("0 (no %s part)", ieee_part_text(static_cast<int>(r.index)))
+                 : format("0x%X (%s part)", r.value, ieee_part_text(static_cast<int>(r.index)));
     case Rk::ASI:
     case Rk::ASN: return format("%s = 0x%X", name_ref(w, r.index).c_str(), r.value);
     case Rk::ASS: return format("%s size 0x%X", section_ref(w, r.index).c_str(), r.value);
@@ -150,11 +135,11 @@ static std::string fields(const IeeeWalk& w, const Irec& r) {
     case Rk::BB: {
       std::string s = format("size 0x%X %s", r.value, quoted(r.text).c_str());
       const std::vector<uint32_t>& n = r.nums;
-      if ((r.index == 4 || r.index == 6) && n.size() == 3)
+      if ((r.index == ieee_num(IeeeBlock::GlobalProc) || r.index == ieee_num(IeeeBlock::LocalProc)) && n.size() == 3)
         s += format(" frame %u, type %s, start 0x%X", n[0], type_ref(w, n[1]).c_str(), n[2]);
-      else if (r.index == 11 && n.size() == 3)
+      else if (r.index == ieee_num(IeeeBlock::SectionRange) && n.size() == 3)
         s += format(" section type %u, section %s, start 0x%X", n[0], section_ref(w, n[1]).c_str(), n[2]);
-      else if (r.index == 10)
+      else if (r.index == ieee_num(IeeeBlock::AsmModule))
         s += format(" tool %s %s", quoted(r.text2).c_str(), numbers(n).c_str());
       else if (!n.empty())
         s += " " + numbers(n);
@@ -162,20 +147,20 @@ static std::string fields(const IeeeWalk& w, const Irec& r) {
     }
     case Rk::BE:
       if (r.nums.empty()) return "";
-      if (w.closed_type == 11) return format("size 0x%X", r.nums[0]);
-      if (w.closed_type == 4 || w.closed_type == 6) return format("last address 0x%X", r.nums[0]);
+      if (w.closed_type == ieee_num(IeeeBlock::SectionRange)) return format("size 0x%X", r.nums[0]);
+      if (w.closed_type == ieee_num(IeeeBlock::GlobalProc) || w.closed_type == ieee_num(IeeeBlock::LocalProc))
+        return format("last address 0x%X", r.nums[0]);
       return numbers(r.nums);
   }
   return "";
 }
 
+// The kind's mnemonic; a part or block number belongs to it where it names one.
 static std::string mnemonic(const IeeeWalk& w, const Irec& r) {
-  switch (r.kind) {
-    case Rk::ASW: return format("ASW%u", r.index);
-    case Rk::BB: return format("BB%u", r.index);
-    case Rk::BE: return w.closed_type != 0 ? format("BE%u", w.closed_type) : "BE";
-    default: return irec_name(r.kind);
-  }
+  if (r.kind == Rk::ASW) return format("ASW%u", r.index);
+  if (r.kind == Rk::BB) return format("BB%u", r.index);
+  if (r.kind == Rk::BE && w.closed_type != 0) return format("BE%u", w.closed_type);
+  return irec_name(r.kind);
 }
 
 namespace {
@@ -184,7 +169,7 @@ class DumpPrinter : public IwalkVisitor {
  public:
   explicit DumpPrinter(std::ostream& os) : os_(os) {}
   void record(const IeeeWalk& w, const Irec& r, size_t depth) override {
-    if (w.part_changed && w.part >= 0) os_ << "-- " << iwalk_part_name(w.part) << " part\n";
+    if (w.part_changed && w.part >= 0) os_ << "-- " << ieee_part_text(w.part) << " part\n";
     line_ = format("%08llX  ", (ull)r.at);
     line_.append(2 * depth, ' ');
     std::string m = mnemonic(w, r);

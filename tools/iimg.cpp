@@ -8,6 +8,7 @@
 
 #include "ieee/ieee_codes.h"
 #include "support/format.h"
+#include "tools/dtext.h"
 
 std::vector<ImagePiece> iimg_pieces(const std::vector<ImageRun>& runs) {
   std::map<uint64_t, ImagePiece> m;  // by address; pieces never overlap
@@ -201,9 +202,9 @@ bool iimg_write_bin(const ByteSrc& src, const std::vector<ImageRun>& runs, uint8
   if (!pieces.empty()) {
     uint64_t span = pieces.back().address + pieces.back().length - pieces.front().address;
     if (span > (uint64_t{1} << 30)) {
-      why = format("the binary image would span 0x%llX bytes (0x%llX..0x%llX); --image=hex writes no gaps",
-                   static_cast<unsigned long long>(span), static_cast<unsigned long long>(pieces.front().address),
-                   static_cast<unsigned long long>(pieces.back().address + pieces.back().length));
+      why = format("the binary image would span 0x%llX bytes (%s); --image=hex writes no gaps",
+                   static_cast<unsigned long long>(span),
+                   dtext_range(pieces.front().address, pieces.back().address + pieces.back().length).c_str());
       return false;
     }
   }

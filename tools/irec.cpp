@@ -168,10 +168,11 @@ class Dec {
         r_.index = byte("block type");
         r_.value = number("block size");
         r_.text = text("block name");
-        if (r_.index == 10) {
+        if (r_.index == ieee_num(IeeeBlock::AsmModule)) {
           r_.text2 = text("tool name");
           r_.nums.push_back(number("tool type"));
-        } else if (r_.index == 4 || r_.index == 6 || r_.index == 11) {
+        } else if (r_.index == ieee_num(IeeeBlock::GlobalProc) || r_.index == ieee_num(IeeeBlock::LocalProc) ||
+                   r_.index == ieee_num(IeeeBlock::SectionRange)) {  // frame, type, start; section type, section, start
           for (int i = 0; i < 3; ++i) r_.nums.push_back(number("block field"));
         } else {
           numbers(r_.nums);

@@ -8,11 +8,15 @@
 #include <utility>
 
 #include "support/format.h"
+#include "tools/dtext.h"
 
-static constexpr const char* kPartNames[kPartCount] = {"AD extension",      "environment", "section", "external",
-                                                       "debug information", "data",        "trailer", "module end"};
+static constexpr int kAdExtPart = ieee_part_number(IeeePart::AdExtension);
+static constexpr int kEnvPart = ieee_part_number(IeeePart::Environment);
+static constexpr int kSectionPart = ieee_part_number(IeeePart::Sections);
+static constexpr int kDebugPart = ieee_part_number(IeeePart::Debug);
 
-const char* iwalk_part_name(int part) { return part >= 0 && part < kPartCount ? kPartNames[part] : "header"; }
+static constexpr uint32_t bb(IeeeBlock b) { return ieee_num(b); }
+static constexpr uint32_t attr(IeeeAttr a) { return ieee_num(a); }
 
 using ull = unsigned long long;
 
@@ -39,35 +43,35 @@ static int natural_part(const IeeeWalk& w, const Irec& r) {
     case Rk::AD:
     case Rk::ASW: return kHeaderPart;
     case Rk::NN:
-      if (w.part >= 2) return 4;
-      return w.part == kHeaderPart ? 0 : 1;
+      if (w.part >= kSectionPart) return kDebugPart;
+      return w.part == kHeaderPart ? kAdExtPart : kEnvPart;
     case Rk::ATN:
-    case Rk::ASN: return w.part >= 2 ? 4 : std::max(w.part, 0);
+    case Rk::ASN: return w.part >= kSectionPart ? kDebugPart : std::max(w.part, kAdExtPart);
     case Rk::ST:
     case Rk::SA:
     case Rk::ASS:
-    case Rk::ASL: return 2;
+    case Rk::ASL: return kSectionPart;
     case Rk::NI:
     case Rk::ATI:
-    case Rk::ASI: return 3;
+    case Rk::ASI: return ieee_part_number(IeeePart::Externals);
     case Rk::BB:
     case Rk::BE:
-    case Rk::TY: return 4;
+    case Rk::TY: return kDebugPart;
     case Rk::SB:
     case Rk::ASP:
-    case Rk::LD: return 5;
-    case Rk::ASG: return 6;
-    case Rk::ME: return 7;
+    case Rk::LD: return ieee_part_number(IeeePart::Data);
+    case Rk::ASG: return ieee_part_number(IeeePart::Trailer);
+    case Rk::ME: return ieee_part_number(IeeePart::ModuleEnd);
   }
   return kHeaderPart;
 }
 
 static void enter_part(IeeeWalk& w, const Irec& r, int p) {
-  if (w.part == 4 && !w.blocks.empty()) {
+  if (w.part == kDebugPart && !w.blocks.empty()) {
     const WalkBlock& b = w.blocks.back();
     iwalk_fault(
         w, r.at,
-        format("BB%u block at 0x%llX is still open where the %s part begins", b.type, (ull)b.at, iwalk_part_name(p)));
+        format("BB%u block at 0x%llX is still open where the %s part begins", b.type, (ull)b.at, ieee_part_text(p)));
     w.blocks.clear();
   }
   if (w.header_step < 10 && w.part == kHeaderPart)
@@ -78,8 +82,8 @@ static void enter_part(IeeeWalk& w, const Irec& r, int p) {
   w.part_seen[p] = true;
   w.part_at[p] = r.at;
   w.part_changed = true;
-  if ((p == 0 || p == 1) && r.kind != Rk::NN)
-    iwalk_fault(w, r.at, format("the %s part does not begin with an NN record", iwalk_part_name(p)));
+  if ((p == kAdExtPart || p == kEnvPart) && r.kind != Rk::NN)
+    iwalk_fault(w, r.at, format("the %s part does not begin with an NN record", ieee_part_text(p)));
 }
 
 static void header_record(IeeeWalk& w, const Irec& r) {
@@ -112,51 +116,34 @@ static void header_record(IeeeWalk& w, const Irec& r) {
 
 static WalkUnit* unit(IeeeWalk& w) { return w.units.empty() ? nullptr : &w.units.back(); }
 
-// How many numbers follow an attribute, and how many ASN records follow it.
-struct AttrRule {
-  uint32_t attr;
-  int part;
-  size_t min, max;
-  uint32_t owed;
-};
-static constexpr AttrRule kAttrRules[] = {
-    {38, 0, 1, 1, 0}, {39, 0, 1, 1, 0}, {53, 1, 1, 1, 0}, {54, 1, 3, 3, 0},  // parts before the sections
-    {1, 4, 1, 1, 0},                                                         // frame variable: offset
-    {3, 4, 0, 0, 1},  {4, 4, 0, 0, 0},  {5, 4, 0, 0, 0},  {7, 4, 2, 2, 1},   // static, externals, line
-    {8, 4, 0, 0, 1},  {10, 4, 1, 2, 0},                                      // global, register variable
-    {12, 4, 4, 5, 1}, {16, 4, 1, 1, 1}, {19, 4, 0, 1, 1},                    // based, constant, label
-    {63, 4, 2, 2, 0}, {64, 4, 2, 2, 0},                                      // miscellaneous records
-};
-
+// The attribute table says in which part an attribute stands, how many
+// numbers follow it and how many ASN records follow the ATN record.
 static void atn_record(IeeeWalk& w, const Irec& r) {
   auto it = w.names.find(r.index);
   if (it == w.names.end() || it->second.public_name)
     iwalk_fault(w, r.at, format("ATN record for name index %u, which no NN record has defined", r.index));
-  const AttrRule* rule = nullptr;
-  for (const AttrRule& a : kAttrRules)
-    if (a.attr == r.attr) rule = &a;
+  const IeeeAttrRow* rule = ieee_attr_row(r.attr);
   if (rule == nullptr) return iwalk_fault(w, r.at, format("ATN record with unknown attribute %u", r.attr));
-  if (rule->part != w.part)
-    return iwalk_fault(w, r.at, format("ATN record with attribute %u in the %s part", r.attr, iwalk_part_name(w.part)));
+  if (ieee_part_number(rule->part) != w.part)
+    return iwalk_fault(w, r.at, format("ATN record with attribute %u in the %s part", r.attr, ieee_part_text(w.part)));
   size_t n = r.nums.size();
-  size_t lo = rule->min, hi = rule->max;
-  if (r.attr == 19) lo = hi = r.type != 0 ? 1 : 0;
+  size_t lo = rule->least, hi = rule->most;
+  if (r.attr == attr(IeeeAttr::Assembler)) lo = hi = r.type != 0 ? 1 : 0;
   if (n < lo || n > hi)
     return iwalk_fault(w, r.at, format("ATN record with attribute %u carries %zu numbers after it", r.attr, n));
-  uint32_t owed = rule->owed;
-  if (r.attr == 63 || r.attr == 64) {
-    bool known = (r.attr == 63 && r.nums[0] == 70 && r.nums[1] == 3) ||
-                 (r.attr == 64 && ((r.nums[0] == 50 && r.nums[1] == 3) || (r.nums[0] == 51 && r.nums[1] == 2)));
-    if (!known)
+  uint32_t owed = rule->asn;
+  if (r.attr == attr(IeeeAttr::MiscVariable) || r.attr == attr(IeeeAttr::MiscModule)) {
+    const IeeeMiscRow* misc = ieee_misc_row(r.attr, r.nums[0]);
+    if (misc == nullptr || misc->count != r.nums[1])
       return iwalk_fault(
           w, r.at, format("ATN record with attribute %u: unknown code %u with count %u", r.attr, r.nums[0], r.nums[1]));
     owed = r.nums[1];
     if (WalkUnit* u = unit(w)) {
-      if (r.attr == 63) ++u->lifetimes;
-      if (r.attr == 64 && r.nums[0] == 51) ++u->stack_adjs;
+      if (misc->misc == IeeeMisc::Lifetime) ++u->lifetimes;
+      if (misc->misc == IeeeMisc::StackAdjust) ++u->stack_adjs;
     }
   }
-  if (r.attr == 7) {
+  if (r.attr == attr(IeeeAttr::Line)) {
     ++w.lines;
     if (WalkUnit* u = unit(w)) ++u->lines;
   }
@@ -219,7 +206,8 @@ static std::string ty_body_fault(const Irec& r) {
 }
 
 static void ty_record(IeeeWalk& w, const Irec& r) {
-  if (w.blocks.empty() || w.blocks.back().type != 1) return iwalk_fault(w, r.at, "TY record outside a BB1 block");
+  if (w.blocks.empty() || w.blocks.back().type != bb(IeeeBlock::Types))
+    return iwalk_fault(w, r.at, "TY record outside a BB1 block");
   if (w.prev_kind != Rk::NN || w.prev_index != r.ref)
     iwalk_fault(w, r.at, format("TY record names index %u, not the NN record just before it", r.ref));
   if (r.index != w.ty_next)
@@ -231,41 +219,38 @@ static void ty_record(IeeeWalk& w, const Irec& r) {
   if (WalkUnit* u = unit(w)) ++u->types;
 }
 
-static bool parent_ok(const IeeeWalk& w, uint32_t type) {
+// Whether a block of this row may stand where the walk is: the parents bit of
+// the innermost open block's type, bit 0 outside every block.
+static bool parent_ok(const IeeeWalk& w, const IeeeBlockRow& row) {
   uint32_t parent = w.blocks.empty() ? 0 : w.blocks.back().type;
-  switch (type) {
-    case 1:
-    case 3:
-    case 10: return parent == 0;
-    case 5: return parent == 0 || parent == 5;
-    case 4:
-    case 6: return parent == 3 || parent == 4 || parent == 6;
-    case 11: return parent == 10;
-    default: return false;
-  }
+  return parent < 32 && (row.parents >> parent & 1) != 0;
 }
 
 static void bb_record(IeeeWalk& w, const Irec& r) {
   uint32_t t = r.index;
-  if (t != 1 && t != 3 && t != 4 && t != 5 && t != 6 && t != 10 && t != 11)
+  const IeeeBlockRow* row = ieee_block_row(t);
+  if (row == nullptr)
     iwalk_fault(w, r.at, format("BB%u: unknown block type", t));
-  else if (!parent_ok(w, t))
+  else if (!parent_ok(w, *row))
     iwalk_fault(w, r.at,
                 w.blocks.empty() ? format("BB%u block outside the block it belongs in", t)
                                  : format("BB%u block inside a BB%u block", t, w.blocks.back().type));
-  if (w.blocks.empty() && (t == 1 || t == 3 || t == 5 || t == 10)) {
-    if (w.units.empty() || t == 1 || (w.units.back().blocks_seen & (1u << t))) w.units.push_back(WalkUnit{r.text});
+  if (w.blocks.empty() && row != nullptr && (row->parents & kAtTop)) {  // a unit's own blocks
+    if (w.units.empty() || t == bb(IeeeBlock::Types) || (w.units.back().blocks_seen & (1u << t)))
+      w.units.push_back(WalkUnit{r.text});
     w.units.back().blocks_seen |= 1u << t;
   }
-  if (t == 1) {
+  if (t == bb(IeeeBlock::Types)) {
     w.ty_next = 256;
     w.types.clear();
   }
   if (WalkUnit* u = unit(w)) {
-    if (t == 5) ++u->sources;
-    if (t == 4 || (t == 6 && r.nums.size() == 3 && r.nums[1] != 0)) ++u->procedures;
-    if (t == 6 && r.nums.size() == 3 && r.nums[1] == 0) ++u->local_blocks;
-    if (t == 11) ++u->section_blocks;
+    // A BB6 block with a type index is a procedure, one with type index 0 a nested block.
+    const bool local = t == bb(IeeeBlock::LocalProc) && r.nums.size() == 3;
+    if (t == bb(IeeeBlock::Source)) ++u->sources;
+    if (t == bb(IeeeBlock::GlobalProc) || (local && r.nums[1] != 0)) ++u->procedures;
+    if (local && r.nums[1] == 0) ++u->local_blocks;
+    if (t == bb(IeeeBlock::SectionRange)) ++u->section_blocks;
   }
   w.blocks.push_back(WalkBlock{t, r.at, r.value, w.blocks.size() < 256});
   ++w.block_count;
@@ -280,7 +265,8 @@ static void be_record(IeeeWalk& w, const Irec& r) {
   uint64_t len = r.end - b.at;
   if (b.sized ? b.size != len : b.size != 0 && b.size != len)
     iwalk_fault(w, b.at, format("BB%u block size 0x%X, but the block is 0x%llX bytes long", b.type, b.size, (ull)len));
-  bool wants_number = b.type == 4 || b.type == 6 || b.type == 11;
+  const IeeeBlockRow* row = ieee_block_row(b.type);
+  bool wants_number = row != nullptr && row->be_number;
   if (wants_number != !r.nums.empty())
     iwalk_fault(w, r.at,
                 wants_number ? format("BE record of a BB%u block without its number", b.type)
@@ -306,8 +292,9 @@ static void ld_record(IeeeWalk& w, const Irec& r) {
   uint64_t end = uint64_t{s.start} + s.size;
   if (w.load_address < s.start || w.load_address + maus > end)
     iwalk_fault(w, r.at,
-                format("LD record loads 0x%llX..0x%llX, outside section %u \"%s\" (0x%X..0x%llX)", (ull)w.load_address,
-                       (ull)(w.load_address + maus), w.cur_section, s.name.c_str(), s.start, (ull)end));
+                format("LD record loads %s, outside section %u \"%s\" (%s)",
+                       dtext_range(w.load_address, w.load_address + maus).c_str(), w.cur_section, s.name.c_str(),
+                       dtext_range(s.start, end).c_str()));
   uint64_t addr = w.load_address * w.bytes_per_mau;
   if (!w.runs.empty() && w.runs.back().file_end == r.at && w.runs.back().address + w.runs.back().length == addr) {
     w.runs.back().length += bytes;
@@ -324,7 +311,7 @@ void iwalk_record(IeeeWalk& w, const Irec& r) {
   ++w.records;
   int p = natural_part(w, r);
   if (p < w.part)
-    iwalk_fault(w, r.at, format("%s record in the %s part", irec_name(r.kind), iwalk_part_name(w.part)));
+    iwalk_fault(w, r.at, format("%s record in the %s part", irec_name(r.kind), ieee_part_text(w.part)));
   else if (p > w.part)
     enter_part(w, r, p);
 
@@ -341,7 +328,7 @@ void iwalk_record(IeeeWalk& w, const Irec& r) {
     iwalk_fault(w, r.at,
                 format("%s record for name index %u without its attribute record", irec_name(r.kind), r.index));
   }
-  if (w.part == 4 && w.blocks.empty() && r.kind != Rk::BB && r.kind != Rk::BE)
+  if (w.part == kDebugPart && w.blocks.empty() && r.kind != Rk::BB && r.kind != Rk::BE)
     iwalk_fault(w, r.at, format("%s record outside any block", irec_name(r.kind)));
 
   switch (r.kind) {
@@ -357,7 +344,7 @@ void iwalk_record(IeeeWalk& w, const Irec& r) {
       } else {
         auto it = w.names.find(r.index);
         // A lifetime record group repeats its variable's NN record with an empty name.
-        bool repeat = w.part == 4 && r.text.empty() && it != w.names.end() && !it->second.public_name;
+        bool repeat = w.part == kDebugPart && r.text.empty() && it != w.names.end() && !it->second.public_name;
         w.nn_repeat = repeat;
         if (!repeat)
           iwalk_fault(w, r.at,
@@ -365,8 +352,8 @@ void iwalk_record(IeeeWalk& w, const Irec& r) {
       }
       if (fresh && !r.text.empty() && !w.blocks.empty()) {
         if (WalkUnit* u = unit(w)) {
-          if (w.blocks.front().type == 3) ++u->variables;
-          if (w.blocks.front().type == 10) ++u->local_symbols;
+          if (w.blocks.front().type == bb(IeeeBlock::HllModule)) ++u->variables;
+          if (w.blocks.front().type == bb(IeeeBlock::AsmModule)) ++u->local_symbols;
         }
       }
       break;
@@ -387,7 +374,7 @@ void iwalk_record(IeeeWalk& w, const Irec& r) {
       }
       w.publics.back().type = r.type;
       size_t want = r.type != 0 ? 1 : 0;
-      if (r.attr != 19)
+      if (r.attr != attr(IeeeAttr::Assembler))
         iwalk_fault(w, r.at, format("ATI record with attribute %u (19 belongs there)", r.attr));
       else if (r.nums.size() != want)
         iwalk_fault(w, r.at,
@@ -477,11 +464,11 @@ void iwalk_finish(IeeeWalk& w, uint64_t stop, uint64_t file_size, bool complete)
       if (v != w.part_at[n])
         iwalk_fault(
             w, w.asw_at[n],
-            format("ASW%d gives 0x%X, but the %s part begins at 0x%llX", n, v, iwalk_part_name(n), (ull)w.part_at[n]));
+            format("ASW%d gives 0x%X, but the %s part begins at 0x%llX", n, v, ieee_part_text(n), (ull)w.part_at[n]));
       continue;
     }
-    if (n < 2 || n > 5) {
-      iwalk_fault(w, w.asw_at[n], format("ASW%d gives 0x%X, but the module has no %s part", n, v, iwalk_part_name(n)));
+    if (!kIeeeParts[n].empty_is_zero) {
+      iwalk_fault(w, w.asw_at[n], format("ASW%d gives 0x%X, but the module has no %s part", n, v, ieee_part_text(n)));
       continue;
     }
     uint64_t next = stop;  // where the following part begins
@@ -492,7 +479,7 @@ void iwalk_finish(IeeeWalk& w, uint64_t stop, uint64_t file_size, bool complete)
       }
     if (v != 0 && v != next)
       iwalk_fault(w, w.asw_at[n],
-                  format("ASW%d gives 0x%X, but the %s part is empty (0 belongs there)", n, v, iwalk_part_name(n)));
+                  format("ASW%d gives 0x%X, but the %s part is empty (0 belongs there)", n, v, ieee_part_text(n)));
   }
 }
 

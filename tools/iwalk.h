@@ -10,12 +10,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ieee/ieee_tables.h"
 #include "tools/irec.h"
 
-// Parts as the ASW records number them; kHeaderPart is the part before them.
+// Parts as the ASW records number them (IeeePart); kHeaderPart is the part
+// before them. ieee_part_text names them.
 inline constexpr int kHeaderPart = -1;
-inline constexpr int kPartCount = 8;
-const char* iwalk_part_name(int part);  // "AD extension", "environment", ...
+inline constexpr int kPartCount = kIeeePartCount;
 
 struct WalkFault {
   uint64_t at = 0;

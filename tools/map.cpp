@@ -38,9 +38,48 @@ std::vector<MapSpan> map_holes(const MapSection& s) {
   return holes;
 }
 
+int32_t map_type_number(const MapSectionType& t) {
+  if (t.type >= 0) return t.type;  // a class-92 record wins, whatever the order
+  if (t.kind >= 0) return t.kind == 0x78 ? 1 : 2;
+  return 1;
+}
+
+// Without any class-1 record absform never looks at the types: every
+// section is code. Unknown types are code too (absform warns about them).
+char map_type_letter(const MapSectionType& t) {
+  if (!t.types_known) return 'P';
+  switch (map_type_number(t)) {
+    case 2: return t.stored != 0 ? 'R' : 'D';
+    case 3: return 'D';
+    default: return 'P';
+  }
+}
+
+void map_set_kind(MapSection& s, char letter, const std::string& why) {
+  const char* name = letter == 'P' ? "code" : letter == 'R' ? "data" : letter == 'D' ? "uninitialised" : "section";
+  s.draw = letter == 'P' ? MapKind::code : letter == 'D' ? MapKind::zero : MapKind::data;
+  s.kind = format("%s (%s)", name, why.c_str());
+}
+
 static uint64_t loaded_total(const MapSection& s) {
   uint64_t n = 0;
   for (const MapSpan& p : s.loaded) n += p.size();
+  return n;
+}
+
+// The addresses that at least `depth` of the stretches cover.
+static uint64_t covered(std::vector<MapSpan> spans, int depth) {
+  std::vector<std::pair<uint64_t, int>> edges;
+  for (const MapSpan& p : spans)
+    if (p.end > p.start) edges.insert(edges.end(), {{p.start, 1}, {p.end, -1}});
+  std::sort(edges.begin(), edges.end());  // at one address, ends (-1) before starts
+  uint64_t n = 0, at = 0;
+  int level = 0;
+  for (auto [a, step] : edges) {
+    if (level >= depth) n += a - at;
+    at = a;
+    level += step;
+  }
   return n;
 }
 
@@ -73,8 +112,6 @@ std::vector<MapRow> map_rows(const MemoryMap& m, MapTotals* totals) {
       rows.push_back({MapRow::overlap, {s.start, std::min(reach, s.end())}, i, reacher});
       ++t.overlaps;
     }
-    t.in_sections += s.size;
-    t.loaded += loaded_total(s);
     if (first || s.end() > reach) {
       reach = s.end();
       reacher = i;
@@ -82,7 +119,18 @@ std::vector<MapRow> map_rows(const MemoryMap& m, MapTotals* totals) {
     t.span.end = std::max(t.span.end, s.end());
     first = false;
   }
-  if (totals) *totals = t;
+  if (totals) {
+    std::vector<MapSpan> extents, loads;
+    for (const MapSection& s : m.sections) {
+      extents.push_back({s.start, s.end()});
+      loads.insert(loads.end(), s.loaded.begin(), s.loaded.end());
+    }
+    t.in_sections = covered(extents, 1);
+    t.shared = covered(extents, 2);
+    t.loaded = covered(loads, 1);
+    t.holes = t.in_sections - t.loaded;
+    *totals = t;
+  }
   return rows;
 }
 
@@ -151,12 +199,16 @@ void map_text(const MemoryMap& m, std::ostream& os) {
         break;
     }
   }
-  os << format("Span %s..%s, %s (%s): %s in sections, %s loaded, %s in holes, %s in gaps, ", addr(t.span.start).c_str(),
-               addr(t.span.end - (t.span.size() ? 1 : 0)).c_str(), hex(t.span.size()).c_str(),
-               human(t.span.size(), m.unit).c_str(), hex(t.in_sections).c_str(), hex(t.loaded).c_str(),
-               hex(t.holes).c_str(), hex(t.gaps).c_str());
-  os << (t.overlaps == 0 ? std::string("no overlap\n")
-                         : format("%llu overlap%s\n", (ull)t.overlaps, t.overlaps == 1 ? "" : "s"));
+  os << "Span " << map_totals_text(t, m.unit) << "\n";
+}
+
+std::string map_totals_text(const MapTotals& t, const std::string& unit) {
+  std::string o = format("%s, %s (%s): %s in sections, %s loaded, %s in holes, %s in gaps, ",
+                         dtext_range(t.span.start, t.span.end, 8).c_str(), hex(t.span.size()).c_str(),
+                         human(t.span.size(), unit).c_str(), hex(t.in_sections).c_str(), hex(t.loaded).c_str(),
+                         hex(t.holes).c_str(), hex(t.gaps).c_str());
+  if (t.overlaps == 0) return o + "no overlap";
+  return o + format("%llu overlap%s over %s", (ull)t.overlaps, t.overlaps == 1 ? "" : "s", hex(t.shared).c_str());
 }
 
 std::string map_option(const std::string& arg, MapForm& form) {

@@ -24,10 +24,24 @@ struct MapSpan {
 // How a section is drawn: code, data with contents, or data without.
 enum class MapKind { code, data, zero };
 
+// A section's kind, one rule for both maps: the section type letter that
+// absform writes to the section's ST record, P code, R data, D data without
+// contents. A module carries the letter; for a load file map_type_letter
+// derives it as absform does.
+struct MapSectionType {
+  bool types_known = false;  // the file has a class-1 record
+  int32_t type = -1;         // desc word of the section's last class-92 record
+  int32_t kind = -1;         // desc bits 8-15 of the section's last class-1 record
+  uint32_t stored = 0;       // stored size
+};
+// The section type number absform settles on (1 when no record sets one).
+int32_t map_type_number(const MapSectionType& t);
+char map_type_letter(const MapSectionType& t);
+
 struct MapSection {
   unsigned number = 0;         // as the file numbers its sections
   std::string name;            // as the file has it (any bytes)
-  std::string kind;            // as the text map shows it: "code", "data (kind 0x79)", "ASR" ...
+  std::string kind;            // as the text map shows it: "code (ASP)", "data (type 2, kind 0x00)" ...
   MapKind draw = MapKind::data;
   uint64_t start = 0, size = 0;
   std::vector<MapSpan> loaded;  // inside the section, ascending, merged
@@ -40,15 +54,25 @@ struct MemoryMap {
   std::vector<MapSection> sections;  // in file order
 };
 
+// Sets the kind and its drawing from a type letter; `why` follows in brackets.
+void map_set_kind(MapSection& s, char letter, const std::string& why);
+
 // Derived views, in address order.
 struct MapRow {
   enum Type { section, hole, gap, overlap } type = section;
   MapSpan span;
   size_t sec = 0, other = 0;  // index into MemoryMap::sections (other: the overlapped one)
 };
+// Addresses counted once each, however many sections hold them: span =
+// in_sections + gaps, in_sections = loaded + holes.
 struct MapTotals {
-  MapSpan span;  // lowest start to highest end of the sections (empty without sections)
-  uint64_t in_sections = 0, loaded = 0, holes = 0, gaps = 0, overlaps = 0;  // overlaps: how many
+  MapSpan span;              // lowest start to highest end of the sections (empty without sections)
+  uint64_t in_sections = 0;  // addresses inside a section
+  uint64_t loaded = 0;       // addresses that a section loads
+  uint64_t holes = 0;        // addresses inside a section that none loads
+  uint64_t gaps = 0;         // addresses of the span outside every section
+  uint64_t overlaps = 0;     // overlap rows
+  uint64_t shared = 0;       // addresses inside more than one section
 };
 
 // Sorts loaded stretches, merges the touching ones and cuts them to the section.
@@ -62,6 +86,10 @@ std::vector<MapRow> map_rows(const MemoryMap& m, MapTotals* totals = nullptr);
 // Per cell of a bar of `cells` cells over the section: '#' all loaded,
 // '.' nothing loaded, '+' both; spaces for an empty section.
 std::string map_bar(const MapSection& s, size_t cells);
+
+// "0x00000000..0x0001001F, 0x10020 (64.0 KiB): 0x18A in sections, ...": the
+// last line of the text map, the subtitle of the picture.
+std::string map_totals_text(const MapTotals& t, const std::string& unit);
 
 void map_text(const MemoryMap& m, std::ostream& os);
 void map_svg(const MemoryMap& m, std::ostream& os);

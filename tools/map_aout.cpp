@@ -1,7 +1,8 @@
 // The memory map of an a.out load file, from the structural scan: each
 // section's loaded stretches are what lies outside its holes (processor 6),
 // its runs (other processors), or its stored bytes from the start on (kind
-// 121, and files without a range part) -- as the image is laid out.
+// 121, and files without a range part) -- as the image is laid out. The
+// kind is the section type that absform gives the section in its module.
 #include <algorithm>
 
 #include "support/format.h"
@@ -26,7 +27,6 @@ bool map_from_aout(const ByteSrc& src, const std::string& name, MemoryMap& m, st
     MapSection sec;
     sec.number = static_cast<unsigned>(i + 2);
     sec.name = i < s.section_names.size() ? s.section_names[i] : std::string();
-    sec.kind = format("%s (kind 0x%02X)", kind == 0x78 ? "code" : "data", kind);
     sec.start = rec.start;
     sec.size = rec.size;
     std::vector<MapSpan> ranges;
@@ -46,7 +46,10 @@ bool map_from_aout(const ByteSrc& src, const std::string& name, MemoryMap& m, st
       sec.loaded.push_back({sec.start, sec.start + std::min(rec.stored, rec.size)});
     }
     map_normalise(sec);
-    sec.draw = kind == 0x78 ? MapKind::code : sec.loaded.empty() ? MapKind::zero : MapKind::data;
+    MapSectionType t{s.any_section_type, s.type_desc[i], s.type_kind[i], rec.stored};
+    std::string source = !t.types_known ? std::string("no class-1 records")
+                                     : format("type %d", static_cast<int>(map_type_number(t)));
+    map_set_kind(sec, map_type_letter(t), format("%s, kind 0x%02X", source.c_str(), kind));
     m.sections.push_back(std::move(sec));
   }
   return true;

@@ -52,10 +52,7 @@ bool map_from_ieee(const ByteSrc& src, const std::string& name, MemoryMap& m, st
     MapSection s;
     s.number = static_cast<unsigned>(i + 1);
     s.name = ws.name;
-    const char type = ws.letters.size() == 3 ? ws.letters[2] : '?';
-    s.draw = type == 'P' ? MapKind::code : type == 'D' ? MapKind::zero : MapKind::data;
-    s.kind = format("%s (%s)", type == 'P' ? "code" : type == 'R' ? "data" : type == 'D' ? "uninitialised" : "section",
-                    ws.letters.c_str());
+    map_set_kind(s, ws.letters.size() == 3 ? ws.letters[2] : '?', ws.letters);
     s.start = ws.start;
     s.size = ws.size;
     s.loaded = std::move(per[i]);

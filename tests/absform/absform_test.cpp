@@ -246,6 +246,29 @@ TEST(AbsformCommandLine, AcceptedOptionsAndCommandFiles) {
   EXPECT_TRUE(read_file(in + ".ieee").ends_with(unhex("E2 C7 BE 10 BF E1")));
 }
 
+// -c1 merges register parameters into the automatics, -c2 stack parameters
+// and drops the stack adjustments: each leaves out its own records. The
+// example converted as "demo.out", module name "demo".
+TEST(AbsformCommandLine, StrictnessOptionsShrinkTheExample) {
+  const char* src = std::getenv("SRC_DIR");  // set by CTest
+  if (!src) GTEST_SKIP() << "SRC_DIR does not name the source tree";
+  const std::string dir = make_temp_dir();
+  std::ofstream(dir + "/demo.out", std::ios::binary) << read_file(std::string(src) + "/examples/demo.out");
+  char old_cwd[4096];
+  ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  const std::pair<std::vector<std::string>, size_t> cases[] = {
+      {{}, 2480}, {{"-c1"}, 2477}, {{"-c2"}, 2463}, {{"-c1", "-c2"}, 2460}, {{"-c2", "-c1"}, 2460}};
+  for (auto [opts, size] : cases) {
+    opts.push_back("demo.out");
+    opts.push_back("demo.ieee");
+    Result r = run_absform(opts);
+    EXPECT_EQ(r.rc, 0) << r.out;
+    EXPECT_EQ(read_file("demo.ieee").size(), size) << opts[0];
+  }
+  ASSERT_EQ(chdir(old_cwd), 0);
+}
+
 TEST(AbsformCommandLine, VersionHeaderAndHelp) {
   Result v = run_absform({"-V"});
   EXPECT_EQ(v.rc, 0);

@@ -1,5 +1,4 @@
-// Block records with back-patched sizes, line numbers, stack adjustments and
-// section blocks.
+// Block records with back-patched sizes, and section blocks.
 #include "debug/blk.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 
 #include "ieee/sec.h"
 #include "tests/debug/dbg_fixture.h"
+#include "tests/support/fatal_text.h"
 
 namespace {
 
@@ -25,6 +25,21 @@ TEST(BlkModule, EmptyTypeBlockIsTenBytes) {
   blk_end(d.run);
   EXPECT_EQ(d.out(), "F8 01 84 00 00 00 0A 01 6D F9");
   EXPECT_EQ(d.run.dbg.blk.depth, 0u);
+}
+
+// Block starts and sizes are 32-bit fields: the ten bytes of this block may
+// end at offset 0xFFFFFFFF, not one byte later.
+TEST(BlkModule, BlockPastTheLastOffsetIsFatal) {
+  for (uint64_t start : {0xFFFFFFF5ull, 0xFFFFFFF6ull}) {
+    DbgRun d("sym class=4 name=m");
+    out_seek(d.run.out, start);  // the memory never gets the bytes: nothing flushes them
+    const std::string text = fatal_text([&] {
+      blk_module(d.run, d.named("m"));
+      blk_end(d.run);
+    });
+    EXPECT_EQ(text, start == 0xFFFFFFF5 ? "(no fatal error)"
+                                        : "Fatal error: module exceeds 4 GiB, the limit of its 32-bit file offsets\n");
+  }
 }
 
 TEST(BlkModule, NameIsCutAtTheLastDot) {
@@ -87,60 +102,6 @@ TEST(BlkAsmModule, HasAnEmptyNameAndZero) {
   EXPECT_EQ(d.out(), "F8 0A 84 00 00 00 0C 01 6D 00 00 F9");
 }
 
-// Line records of one source block share one name index; a nested source
-// block takes its own, and after its BE the outer block takes a new one.
-TEST(GenLine, SourceBlocksShareANameIndexUntilAPlainEnd) {
-  DbgRun d(
-      "sym class=80 name=a.c\n"
-      "sym class=29 name=b.c");
-  blk_source(d.run, d.sym(0));
-  gen_line(d.run, 10, 0x1000);
-  gen_line(d.run, 11, 0x1002);
-  blk_source(d.run, d.sym(1));
-  gen_line(d.run, 1, 0x2000);
-  blk_end(d.run);
-  gen_line(d.run, 12, 0x1004);
-  blk_end(d.run);
-  EXPECT_EQ(d.out(),
-            "F8 05 84 00 00 00 55 03 61 2E 63 "
-            "F0 20 00 F1 CE 20 00 07 0A 01 E2 CE 20 82 10 00 "
-            "F1 CE 20 00 07 0B 01 E2 CE 20 82 10 02 "
-            "F8 05 84 00 00 00 1C 03 62 2E 63 "
-            "F0 21 00 F1 CE 21 00 07 01 01 E2 CE 21 82 20 00 "
-            "F9 "
-            "F0 22 00 F1 CE 22 00 07 0C 01 E2 CE 22 82 10 04 "
-            "F9");
-}
-
-TEST(GenLine, LineNumbersAreLimitedTo32767) {
-  const std::pair<int32_t, const char*> cases[] = {
-      {0, "00"},           {32766, "82 7F FE"},     {32767, "82 7F FF"},    {40000, "82 7F FF"},
-      {65535, "82 7F FF"}, {INT32_MAX, "82 7F FF"}, {-1, "84 FF FF FF FF"},
-  };
-  for (auto [line, want] : cases) {
-    DbgRun d;
-    d.run.dbg.blk.line_name = 40;
-    gen_line(d.run, line, 0xFFFFFFFF);
-    EXPECT_EQ(d.out(), std::string("F1 CE 28 00 07 ") + want + " 01 E2 CE 28 84 FF FF FF FF") << line;
-  }
-}
-
-TEST(GenStackadj, WritesAmountUnconverted) {
-  DbgRun d;
-  gen_stackadj(d.run, 0xFFFF, 0x1000);
-  EXPECT_EQ(d.out(), "F0 20 00 F1 CE 20 00 40 33 02 E2 CE 20 82 10 00 E2 CE 20 82 FF FF");
-}
-
-TEST(GenStackadj, OptionC2LeavesNoTrace) {
-  DbgRun d;
-  d.run.opt.strict = 2;
-  gen_stackadj(d.run, 4, 0x1000);
-  EXPECT_EQ(d.out(), "");
-  EXPECT_EQ(d.run.dbg.blk.line_name, 0u);
-  gen_line(d.run, 1, 0);
-  EXPECT_EQ(d.out(), "F0 20 00 F1 CE 20 00 07 01 01 E2 CE 20 00");
-}
-
 TEST(BlkOpen, The257thNestedBlockKeepsSizeZero) {
   DbgRun d;
   const aout::SymRec unnamed = rec(4, 0, 0);
@@ -177,6 +138,9 @@ TEST(BlkFunction, FieldExtremes) {
 
 struct SecBlock : ::testing::Test {
   DbgRun d;
+  void rangeblock(const aout::SymRec& s) {  // as the grammar's class-93 action
+    if (auto range = sec_rangeblock(d.run.sec, s)) blk_section(d.run, *range);
+  }
   void SetUp() override {
     sec_new(d.run.sec, 2, 1, 0x1000);
     sec_new(d.run.sec, 3, 2, 0x2000);
@@ -185,30 +149,30 @@ struct SecBlock : ::testing::Test {
 };
 
 TEST_F(SecBlock, RangeRunsFromTheBlockAddress) {
-  sec_setaddr(d.run, rec(92, 0, 0x2000, 3));
-  sec_rangeblock(d.run, rec(93, 0, 0x2010, 3));
-  sec_rangeblock(d.run, rec(93, 0, 0x2020, 3));  // the block address does not move
+  sec_setaddr(d.run.sec, rec(92, 0, 0x2000, 3));
+  rangeblock(rec(93, 0, 0x2010, 3));
+  rangeblock(rec(93, 0, 0x2020, 3));  // the block address does not move
   EXPECT_EQ(d.out(),
             "F8 0B 84 00 00 00 0F 00 02 02 82 20 00 F9 10 "
             "F8 0B 84 00 00 00 0F 00 02 02 82 20 00 F9 20");
 }
 
 TEST_F(SecBlock, NoBlockWhenTheRangeIsEmpty) {
-  sec_rangeblock(d.run, rec(93, 0, 0, 2));  // block address starts at 0
+  rangeblock(rec(93, 0, 0, 2));  // block address starts at 0
   EXPECT_EQ(d.out(), "");
 }
 
 TEST_F(SecBlock, AddressExtremes) {
-  sec_setaddr(d.run, rec(92, 0, 0xFFFFFFFF, 2));
-  sec_rangeblock(d.run, rec(93, 0, 0, 2));
+  sec_setaddr(d.run.sec, rec(92, 0, 0xFFFFFFFF, 2));
+  rangeblock(rec(93, 0, 0, 2));
   EXPECT_EQ(d.out(), "F8 0B 84 00 00 00 11 00 01 01 84 FF FF FF FF F9 01");
 }
 
 TEST_F(SecBlock, SectionWithoutEntryIsFatal) {
   for (uint16_t section : {0, 1, 4, 0xFFFF}) {
-    EXPECT_EQ(fatal_text([&] { sec_setaddr(d.run, rec(92, 0, 1, section)); }),
+    EXPECT_EQ(fatal_text([&] { sec_setaddr(d.run.sec, rec(92, 0, 1, section)); }),
               "Fatal error: invalid section number in sec_setaddr()\n");
-    EXPECT_EQ(fatal_text([&] { sec_rangeblock(d.run, rec(93, 0, 1, section)); }),
+    EXPECT_EQ(fatal_text([&] { rangeblock(rec(93, 0, 1, section)); }),
               "Fatal error: invalid section number in sec_rangeblock()\n");
   }
   EXPECT_EQ(d.out(), "");

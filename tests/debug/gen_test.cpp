@@ -1,14 +1,18 @@
 // Variables and their attributes: the record groups of every attribute,
 // frame keys of parameters, register variables, based variables, assembler
-// symbols, MAU conversion and the fatal attribute.
+// symbols, MAU conversion and the fatal attribute; line numbers, stack
+// adjustments and lifetime record groups.
 #include "debug/gen.h"
 
 #include <gtest/gtest.h>
 
-#include "debug/regmap.h"
+#include <climits>
+
+#include "debug/blk.h"
 #include "debug/typ.h"
 #include "ieee/sec.h"
 #include "support/fatal.h"
+#include "target/reg.h"
 #include "tests/debug/dbg_fixture.h"
 
 namespace {
@@ -133,4 +137,68 @@ TEST(GenVar, UnknownAttributeIsFatalAfterTheRecordHead) {
     EXPECT_EQ(e.text(), "Fatal error: wrong atrribute in gen_var()\n");
   }
   EXPECT_EQ(d.out(), "F0 20 01 76 F1 CE 20 82 01 01 02");
+}
+
+// Line records of one source block share one name index; a nested source
+// block takes its own, and after its BE the outer block takes a new one.
+TEST(GenLine, SourceBlocksShareANameIndexUntilAPlainEnd) {
+  DbgRun d(
+      "sym class=80 name=a.c\n"
+      "sym class=29 name=b.c");
+  blk_source(d.run, d.sym(0));
+  gen_line(d.run, 10, 0x1000);
+  gen_line(d.run, 11, 0x1002);
+  blk_source(d.run, d.sym(1));
+  gen_line(d.run, 1, 0x2000);
+  blk_end(d.run);
+  gen_line(d.run, 12, 0x1004);
+  blk_end(d.run);
+  EXPECT_EQ(d.out(),
+            "F8 05 84 00 00 00 55 03 61 2E 63 "
+            "F0 20 00 F1 CE 20 00 07 0A 01 E2 CE 20 82 10 00 "
+            "F1 CE 20 00 07 0B 01 E2 CE 20 82 10 02 "
+            "F8 05 84 00 00 00 1C 03 62 2E 63 "
+            "F0 21 00 F1 CE 21 00 07 01 01 E2 CE 21 82 20 00 "
+            "F9 "
+            "F0 22 00 F1 CE 22 00 07 0C 01 E2 CE 22 82 10 04 "
+            "F9");
+}
+
+TEST(GenLine, LineNumbersAreLimitedTo32767) {
+  const std::pair<int32_t, const char*> cases[] = {
+      {0, "00"},           {32766, "82 7F FE"},     {32767, "82 7F FF"},    {40000, "82 7F FF"},
+      {65535, "82 7F FF"}, {INT32_MAX, "82 7F FF"}, {-1, "84 FF FF FF FF"},
+  };
+  for (auto [line, want] : cases) {
+    DbgRun d;
+    d.run.dbg.blk.line_name = 40;
+    gen_line(d.run, line, 0xFFFFFFFF);
+    EXPECT_EQ(d.out(), std::string("F1 CE 28 00 07 ") + want + " 01 E2 CE 28 84 FF FF FF FF") << line;
+  }
+}
+
+TEST(GenStackadj, WritesAmountUnconverted) {
+  DbgRun d;
+  gen_stackadj(d.run, 0xFFFF, 0x1000);
+  EXPECT_EQ(d.out(), "F0 20 00 F1 CE 20 00 40 33 02 E2 CE 20 82 10 00 E2 CE 20 82 FF FF");
+}
+
+TEST(GenStackadj, OptionC2LeavesNoTrace) {
+  DbgRun d;
+  d.run.opt.strict = 2;
+  gen_stackadj(d.run, 4, 0x1000);
+  EXPECT_EQ(d.out(), "");
+  EXPECT_EQ(d.run.dbg.blk.line_name, 0u);
+  gen_line(d.run, 1, 0);
+  EXPECT_EQ(d.out(), "F0 20 00 F1 CE 20 00 07 01 01 E2 CE 20 00");
+}
+
+TEST(GenLifetime, OneRecordGroup) {
+  DbgRun d;
+  gen_lifetime(d.run, 50, 0x200, 2, 6);
+  EXPECT_EQ(d.out(), "F0 32 00 F1 CE 32 00 3F 46 03 E2 CE 32 82 02 00 E2 CE 32 02 E2 CE 32 06");
+  size_t at = d.pos();
+  gen_lifetime(d.run, 50, 0x80000000u, 9, -4);  // values go out unconverted, negative ones in 4 bytes
+  EXPECT_EQ(d.out_from(at),
+            "F0 32 00 F1 CE 32 00 3F 46 03 E2 CE 32 84 80 00 00 00 E2 CE 32 09 E2 CE 32 84 FF FF FF FC");
 }

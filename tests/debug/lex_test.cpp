@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include "aout/aout_classes.h"
 
 #include "target/tgt.h"
 #include "tests/debug/dbg_fixture.h"
@@ -143,6 +151,39 @@ TEST(DbgPassmask, GroupsAndBounds) {
       {129, 0},   {87, 0x40}, {3, 0},     {127, 0},   {130, 0},    {-1, 0},    {200, 0},
   };
   for (auto [token, mask] : cases) EXPECT_EQ(dbg_passmask(token), mask) << token;
+}
+
+// The grammar's tokens and the class table agree: every token Cn stands for
+// class n and is read in some pass, and every class that some pass reads
+// (class 1 only ends units) has its token, so a class added to one of them
+// alone fails here.
+TEST(DbgPassmask, GrammarTokensAreTheClassesThePassesRead) {
+  const char* src = std::getenv("SRC_DIR");  // set by CTest
+  if (!src) GTEST_SKIP() << "SRC_DIR does not name the source tree";
+  std::ifstream in(std::string(src) + "/debug/grammar.y");
+  ASSERT_TRUE(in) << "cannot read debug/grammar.y";
+  std::map<std::string, int> tokens;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("%token ", 0) != 0) continue;
+    std::istringstream words(line.substr(7));
+    for (std::string name; words >> name;) words >> tokens[name];
+  }
+  for (int p = 0; p < 5; ++p) EXPECT_EQ(tokens[std::string(1, 'P') + char('0' + p)], kTokPass0 + p);
+  std::set<int> classes;
+  for (const auto& [name, number] : tokens) {
+    if (name[0] != 'C') continue;
+    EXPECT_EQ(name.substr(1), std::to_string(number));
+    classes.insert(number);
+  }
+  ASSERT_EQ(classes.count(kTokLocal), 1u);
+  classes.erase(kTokLocal);
+  std::set<int> read;
+  for (const aout::ClassRow& c : aout::kClasses)
+    if (c.passes != aout::kPassIgnored && c.passes != aout::kPassNone && c.cls != aout::kClassSecType)
+      read.insert(c.cls);
+  EXPECT_EQ(classes, read);
+  EXPECT_EQ(*read.begin(), 2);   // the first class a pass reads
+  EXPECT_EQ(*read.rbegin(), 102);  // and the last
 }
 
 TEST(Nod, ChainsPushReverseAndDrop) {

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "debug/gen.h"
 #include "debug/typ.h"
 #include "support/fatal.h"
 #include "tests/debug/dbg_fixture.h"
@@ -67,16 +68,6 @@ std::string group20(const char* address, const char* attribute, const char* valu
 }
 
 }  // namespace
-
-TEST(GenLifetime, OneRecordGroup) {
-  DbgRun d;
-  gen_lifetime(d.run, 50, 0x200, 2, 6);
-  EXPECT_EQ(d.out(), "F0 32 00 F1 CE 32 00 3F 46 03 E2 CE 32 82 02 00 E2 CE 32 02 E2 CE 32 06");
-  size_t at = d.pos();
-  gen_lifetime(d.run, 50, 0x80000000u, 9, -4);  // values go out unconverted, negative ones in 4 bytes
-  EXPECT_EQ(d.out_from(at),
-            "F0 32 00 F1 CE 32 00 3F 46 03 E2 CE 32 84 80 00 00 00 E2 CE 32 09 E2 CE 32 84 FF FF FF FC");
-}
 
 TEST(LftRange, RegisterThenMemoryThenEndWritesEveryEntryNewestFirst) {
   ScpRun d(

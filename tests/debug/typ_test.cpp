@@ -143,6 +143,20 @@ TEST(TypTables, GrowByDoublingAndKeepEntries) {
   EXPECT_EQ(typ_size(u.d.run, 1000), 1000);
 }
 
+// The map holds the numbers below its size: the number equal to it (1000 at
+// the start of a unit) is the first that makes it grow.
+TEST(TypTables, NumberEqualToTheSizeGrowsTheMap) {
+  Unit u("");
+  ASSERT_EQ(u.t().cmap.size(), 1000u);
+  EXPECT_EQ(u.index_of(1000), 0);
+  typ_derived(u.d.run, rec(13, 999, 0), 'T');
+  EXPECT_EQ(u.t().cmap.size(), 1000u);
+  typ_derived(u.d.run, rec(13, 1000, 0), 'T');
+  EXPECT_EQ(u.index_of(999), 256);
+  EXPECT_EQ(u.index_of(1000), 257);
+  EXPECT_EQ(u.index_of(1001), 0);
+}
+
 TEST(TypTables, ReadsBeyondTheTablesAreZero) {
   Unit u("");
   typ_map(u.t(), 0xFFFF, 300);

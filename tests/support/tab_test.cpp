@@ -118,17 +118,11 @@ TEST(TabAlloc, ZeroFilledAndOutOfMemoryEndsWithExitCode2) {
   for (int i = 0; i < 64; ++i) ASSERT_EQ(p[i], 0);
   std::free(p);
   try {
-    tab_alloc(SIZE_MAX, [] {});
+    tab_alloc(SIZE_MAX);
     FAIL() << "no error";
   } catch (const FatalError& e) {
     EXPECT_EQ(e.exit_code(), 2);
     EXPECT_EQ(e.to(), FatalError::To::err);
     EXPECT_EQ(e.text(), "Not enough memory.\n");
   }
-}
-
-TEST(TabAlloc, NoMemRoutineRunsBeforeTheError) {
-  // The routine may itself end the run; here it raises its own error, which
-  // shows that it ran first.
-  EXPECT_THROW(tab_alloc(SIZE_MAX, [] { throw 7; }), int);
 }

@@ -92,7 +92,7 @@ TEST(AoutDump, BlocksHolesClassesAndUnits) {
       " bytes, range records are holes");
   has("00000016  section  2 \"code\": start 0x00001000 size 0x40 stored 0x28 align 0x0 kind 0x78 (third field 0x0)");
   char b[128];
-  std::snprintf(b, sizeof b, "%08llX    hole   0x00001030..0x00001038 (0x8 bytes)",
+  std::snprintf(b, sizeof b, "%08llX    hole   0x00001030..0x00001037 (0x8 bytes)",
                 static_cast<unsigned long long>(l.ranges_at + 8 + 14));
   has(b);
   std::snprintf(b, sizeof b, "%08llX  symbol       0 class   0 public symbol",

@@ -1,12 +1,16 @@
 // The memory map of aoutdump --map and ieeedump --map: the text of small
 // fixtures pinned (address order, holes, gaps, overlaps, a section at the
-// top of the address space, an empty one), the SVG picture parsed as XML and
-// rendered by rsvg-convert to a PNG of the size the picture declares, from a
-// two-byte image to one that spans 4 GiB, and the option errors.
+// top of the address space, an empty one), one rule for a section's kind in
+// both maps, totals that count shared addresses once, the SVG picture parsed
+// as XML and rendered by rsvg-convert to a PNG of the size the picture
+// declares, from a two-byte image to one that spans 4 GiB, and the option
+// errors. The picture's overview: map_overview_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <regex>
 #include <string>
 #include <utility>
 
@@ -32,28 +36,28 @@ AoutBuilder mixed() {
 const char* const kMixedText =
     "Memory map of %s: 6 sections, addresses and sizes in bytes\n"
     "start       end         size        loaded      used  # loaded . hole + both              section\n"
-    "0x00000000  0x0000000F  0x10        0x10        100%  [################################]  4 \"boot\" code (kind "
-    "0x78)\n"
+    "0x00000000  0x0000000F  0x10        0x10        100%  [################################]  4 \"boot\" code (type 1, "
+    "kind 0x78)\n"
     "0x00000010  0x000000FF  0xF0        gap\n"
-    "0x00000100  0x0000013F  0x40        0x30         75%  [########........################]  3 \"code\" code (kind "
-    "0x78)\n"
+    "0x00000100  0x0000013F  0x40        0x30         75%  [########........################]  3 \"code\" code (type 1, "
+    "kind 0x78)\n"
     "0x00000110  0x0000011F  0x10          hole\n"
-    "0x00000130  0x0000014F  0x20        0x20        100%  [################################]  5 \"data\" data (kind "
-    "0x00)\n"
+    "0x00000130  0x0000014F  0x20        0x20        100%  [################################]  5 \"data\" data (type 2, "
+    "kind 0x00)\n"
     "0x00000130  0x0000013F  0x10        !! overlap: 5 \"data\" and 3 \"code\"\n"
     "0x00000150  0x00000FFF  0xEB0       gap\n"
-    "0x00001000  0x000010FF  0x100       0x0           0%  [................................]  6 \"bss\" data (kind "
-    "0x00)\n"
+    "0x00001000  0x000010FF  0x100       0x0           0%  [................................]  6 \"bss\" uninitialised "
+    "(type 2, kind 0x00)\n"
     "0x00001000  0x000010FF  0x100         hole\n"
     "0x00001100  0x00001FFF  0xF00       gap\n"
-    "0x00002000  -           0x0         0x0            -  [                                ]  7 \"empty\" data (kind "
-    "0x00)\n"
+    "0x00002000  -           0x0         0x0            -  [                                ]  7 \"empty\" "
+    "uninitialised (type 2, kind 0x00)\n"
     "0x00002000  0xFFFFFFEF  0xFFFFDFF0  gap\n"
-    "0xFFFFFFF0  0xFFFFFFFF  0x10        0x9          56%  [################..............##]  2 \"top\" data (kind "
-    "0x00)\n"
+    "0xFFFFFFF0  0xFFFFFFFF  0x10        0x9          56%  [################..............##]  2 \"top\" data (type 2, "
+    "kind 0x00)\n"
     "0xFFFFFFF8  0xFFFFFFFE  0x7           hole\n"
-    "Span 0x00000000..0xFFFFFFFF, 0x100000000 (4.0 GiB): 0x180 in sections, 0x69 loaded, 0x117 in holes, "
-    "0xFFFFFE90 in gaps, 1 overlap\n";
+    "Span 0x00000000..0xFFFFFFFF, 0x100000000 (4.0 GiB): 0x170 in sections, 0x59 loaded, 0x117 in holes, "
+    "0xFFFFFE90 in gaps, 1 overlap over 0x10\n";
 
 std::string format_size(uint32_t w, uint32_t h) {
   return "width=\"" + std::to_string(w) + ".00\" height=\"" + std::to_string(h) + ".00\"";
@@ -144,9 +148,9 @@ TEST(MapSvg, ParsesAndRendersAtTheDeclaredSize) {
          return b.build().write_temp("two.out");
        },
        1000,
-       254,
+       264,
        {">0x00000040<", ">0x00000041<"}},
-      {"the example", [&] { return std::string(src) + "/examples/demo.out"; }, 1000, 350, {"url(#hole)", ">3 code<"}},
+      {"the example", [&] { return std::string(src) + "/examples/demo.out"; }, 1000, 360, {"url(#hole)", ">3 code<"}},
       {"4 GiB with a huge unloaded section, a one-byte hole and an overlap",
        [] {
          AoutBuilder b;
@@ -157,7 +161,7 @@ TEST(MapSvg, ParsesAndRendersAtTheDeclaredSize) {
          return b.build().write_temp("wide.out");
        },
        1000,
-       326,
+       356,
        {">0x00000000<", ">0xFFFFFFFF<", "fill=\"url(#overlap)\" stroke", "url(#hole)"}},
       {"60 sections",
        [] {
@@ -169,8 +173,8 @@ TEST(MapSvg, ParsesAndRendersAtTheDeclaredSize) {
          }
          return b.build().write_temp("many.out");
        },
-       2812,
-       1670,
+       3064,
+       1680,
        {">60 s58<", ">0x0003B00F<"}},
   };
   for (const Case& c : cases) {
@@ -212,6 +216,88 @@ TEST(MapSvg, AnyNameIsWellFormed) {
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(shell("xmllint --noout " + dir + "/n.svg"), 0);
   EXPECT_NE(read_file(dir + "/n.svg").find("&lt;&amp;&quot;&apos;\\x01\\xC3&gt;"), std::string::npos);
+}
+
+// The kind word of each section ("code", "data", ...) in a text map, by name.
+std::map<std::string, std::string> kinds(const std::string& map) {
+  std::map<std::string, std::string> k;
+  static const std::regex row(R"re(\d+ "([^"]*)" (\w+) \()re");
+  for (std::sregex_iterator it(map.begin(), map.end(), row), end; it != end; ++it) k[(*it)[1]] = (*it)[2];
+  return k;
+}
+
+// A section's kind is the section type absform writes for it: both maps say
+// the same of every section, whatever records set the type.
+TEST(MapKind, LoadFileAndModuleAgree) {
+  struct Case {
+    const char* what;
+    std::function<void(AoutBuilder&)> build;
+    std::map<std::string, std::string> want;
+  };
+  const Case cases[] = {
+      {"section types from class-1 and class-92 records",
+       [](AoutBuilder& b) {
+         b.section("vec", 0, 4).kind(121).symbol({.cls = 92, .desc = 1, .section = "vec"});
+         b.section("code", 0x100, 4).kind(0x78);
+         b.section("tab", 0x200, 4);
+         b.section("bss", 0x300, 4).hole(0x300, 0x304);
+         b.section("zero", 0x400, 4).kind(0x78).symbol({.cls = 92, .desc = 3, .section = "zero"});
+         b.section("data", 0x500, 4).kind(0x78).symbol({.cls = 92, .desc = 2, .section = "data"});
+         b.section("odd", 0x600, 4).symbol({.cls = 92, .desc = 0xFFFF, .section = "odd"});
+       },
+       {{"vec", "code"},
+        {"code", "code"},
+        {"tab", "data"},
+        {"bss", "uninitialised"},
+        {"zero", "uninitialised"},
+        {"data", "data"},
+        {"odd", "code"}}},
+      {"no class-1 record: every section is code",
+       [](AoutBuilder& b) {
+         b.section("tab", 0x200, 4).own_record({.cls = 0, .name = "tab"});
+         b.section("bss", 0x300, 4).hole(0x300, 0x304).own_record({.cls = 0, .name = "bss"});
+       },
+       {{"tab", "code"}, {"bss", "code"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AoutBuilder b;
+    c.build(b);
+    AoutFile f = b.build();
+    std::string module = absform_module(f);
+    ASSERT_FALSE(module.empty());
+    ToolResult a = aoutdump({"--map", f.write_temp("k.out")});
+    ToolResult i = ieeedump({"--map", write_temp_file("k.ieee", module)});
+    ASSERT_EQ(a.rc, 0) << a.err;
+    ASSERT_EQ(i.rc, 0) << i.err;
+    EXPECT_EQ(kinds(a.out), c.want);
+    EXPECT_EQ(kinds(i.out), c.want);
+  }
+}
+
+// The shipped example with its data section moved to 0x220, into "code".
+std::string overlapping_example() {
+  const char* src = std::getenv("SRC_DIR");
+  std::string bytes = read_file(std::string(src ? src : ".") + "/examples/demo.out");
+  EXPECT_EQ(bytes.substr(0x52, 4), std::string("\x00\xC0\x00\x00", 4));  // section 5, start
+  bytes.replace(0x52, 4, std::string("\x20\x02\x00\x00", 4));
+  return write_temp_file("overlap.out", bytes);
+}
+
+// An address is counted once however many sections hold it: the span is
+// what lies in sections plus the gaps, and that is loaded plus holes.
+TEST(MapText, OverlapCountedOnce) {
+  std::string path = overlapping_example();
+  ToolResult r = aoutdump({"--map", path});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("0x00000220  0x0000022B  0xC         !! overlap: 5 \"data\" and 3 \"code\"\n"
+                       "0x000002B6  0x0000C0FF  0xBE4A      gap\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nSpan 0x00000000..0x0001001F, 0x10020 (64.0 KiB): 0x17E in sections, 0x14E loaded, "
+                       "0x30 in holes, 0xFEA2 in gaps, 1 overlap over 0xC\n"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST(MapOptions, ErrorsAndDamagedFiles) {
