@@ -1,5 +1,6 @@
-// The load file of the query tests: three compiled units with known facts,
-// as debug record lines (AoutBuilder::debug_text), and its sections:
+// The load file of the query tests and how they run ieeedump on it: three
+// compiled units with known facts, as debug record lines
+// (AoutBuilder::debug_text), and the sections:
 //
 //   code  0x1000..0x11FF  (kind 0x78) a hole 0x1084..0x1087 inside main
 //   data  0x4000..0x40FF
@@ -20,10 +21,15 @@
 // _config 0x4000; the startup unit has the local label __clear at 0x1010.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/support/aout_builder.h"
+#include "tests/tools/tool_run.h"
 
 inline constexpr std::string_view kAlpha = R"(
 sym class=4 name=alpha.obj
@@ -133,3 +139,43 @@ inline AoutBuilder query_file(std::string_view units, uint32_t code_size = 0x200
 inline std::string query_units() {
   return std::string(kStart) + std::string(kAlpha) + std::string(kBeta) + std::string(kGamma);
 }
+
+// A module written to a temp file, as the tools read it.
+struct Module {
+  std::string path, bytes;
+};
+
+inline Module module_of(const AoutFile& f, std::vector<std::string> options = {}, const std::string& name = "q.ieee") {
+  setenv("COPYRIGHT", "QUORVEL", 1);
+  std::string in = f.write_temp("q.out");
+  Module m;
+  m.path = in.substr(0, in.size() - 5) + name;
+  options.insert(options.begin(), "absform");
+  options.push_back(in);
+  options.push_back(m.path);
+  std::vector<char*> argv;
+  for (std::string& a : options) argv.push_back(a.data());
+  std::ostringstream out, err;
+  EXPECT_EQ(absform_main(static_cast<int>(argv.size()), argv.data(), out, err), 0) << out.str() << err.str();
+  m.bytes = read_file(m.path);
+  return m;
+}
+
+inline const Module& fixture() {
+  static const Module m = module_of(query_file(query_units()).build());
+  return m;
+}
+
+inline ToolResult query(std::vector<std::string> args, const Module& m = fixture()) {
+  args.push_back(m.path);
+  return ieeedump(args);
+}
+
+// The --where line of one address.
+inline std::string where(const std::string& address, const Module& m = fixture()) {
+  ToolResult r = query({"--where", address}, m);
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  return r.out;
+}
+
