@@ -65,7 +65,7 @@ std::string grown_units() {
 std::string units_without_beta() { return std::string(kStart) + std::string(kAlpha) + std::string(kGamma); }
 
 TEST(IeeedumpSizes, TheDifferenceOfTwoBuildsShowsTheGrownFunction) {
-  Module grown = module_of(query_file(grown_units()).build(), {}, "grown.ieee");
+  QueryModule grown = module_of(query_file(grown_units()).build(), {}, "grown.ieee");
   ToolResult r = ieeedump({"--sizes", fixture().path, grown.path});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.out, "Size difference from " + fixture().path + " to " + grown.path +
@@ -81,7 +81,7 @@ TEST(IeeedumpSizes, TheDifferenceOfTwoBuildsShowsTheGrownFunction) {
 }
 
 TEST(IeeedumpSizes, TheDifferenceMarksAddedAndRemovedSymbolsInCsv) {
-  Module less = module_of(query_file(units_without_beta()).build(), {}, "less.ieee");
+  QueryModule less = module_of(query_file(units_without_beta()).build(), {}, "less.ieee");
   ToolResult removed = ieeedump({"--sizes", "--csv", fixture().path, less.path});
   ToolResult added = ieeedump({"--sizes", less.path, "--csv", fixture().path});
   ASSERT_EQ(removed.rc, 0) << removed.err;
@@ -105,7 +105,7 @@ TEST(IeeedumpQuery, ModulesWrittenWithC1AndC2GiveTheSameAnswers) {
   std::vector<std::vector<std::string>> modes = {
       {"--lines"}, {"--symbols"}, {"--sizes", "--csv"}, {"--where", "1000,1040,1064,1086,1165,1170,11F8,4007"}};
   for (const auto& options : std::vector<std::vector<std::string>>{{"-c1"}, {"-c2"}, {"-c1", "-c2"}}) {
-    Module m = module_of(f, options, "c.ieee");
+    QueryModule m = module_of(f, options, "c.ieee");
     bool adjusts = ieeedump({m.path}).out.find("stack adjustment") != std::string::npos;
     EXPECT_EQ(adjusts, options.back() != "-c2") << options.back();
     for (const auto& mode : modes) {
@@ -120,7 +120,7 @@ TEST(IeeedumpQuery, PartialModulesAnswerWhatTheyCanWithAWarning) {
   AoutBuilder plain;
   plain.section("code", 0x1000, 0x100).kind(0x78);
   plain.symbol("_main", {.cls = 0, .flags = 0x40, .value = 0x1010, .section = "code"});
-  Module none = module_of(plain.build(), {}, "plain.ieee");
+  QueryModule none = module_of(plain.build(), {}, "plain.ieee");
   ToolResult w = query({"--where", "1012"}, none);
   EXPECT_EQ(w.rc, 0);
   EXPECT_EQ(w.out, "0x00001012  code  _main+0x2  ??  ??  ??\n");
@@ -133,7 +133,7 @@ TEST(IeeedumpQuery, PartialModulesAnswerWhatTheyCanWithAWarning) {
   std::string no_lines = std::string(kBeta);
   for (size_t at; (at = no_lines.find("sym class=2 ")) != std::string::npos;)
     no_lines.erase(at, no_lines.find('\n', at) - at + 1);
-  Module nl = module_of(query_file(no_lines).build(), {}, "nolines.ieee");
+  QueryModule nl = module_of(query_file(no_lines).build(), {}, "nolines.ieee");
   ToolResult l = query({"--where", "1112"}, nl);
   EXPECT_EQ(l.rc, 0);
   EXPECT_EQ(l.out, "0x00001112  code  _blink+0x12  blink  ??  beta\n");
@@ -149,7 +149,7 @@ TEST(IeeedumpQuery, ACutModuleGivesWhatIsKnownAndTheOffset) {
   std::vector<std::vector<std::string>> modes = {
       {"--lines"}, {"--symbols"}, {"--sizes"}, {"--where", "1040,1165,4007"}};
   for (size_t len = 0; len < full.size(); len += len < 0x600 ? 3 : 61) {
-    Module cut{dir + "/cut.ieee", full.substr(0, len)};
+    QueryModule cut{dir + "/cut.ieee", full.substr(0, len)};
     {
       std::ofstream f(cut.path, std::ios::binary | std::ios::trunc);
       f << cut.bytes;
@@ -166,11 +166,11 @@ TEST(IeeedumpQuery, ACutModuleGivesWhatIsKnownAndTheOffset) {
     std::string bytes = full;
     for (int k = 0; k < 3; ++k) bytes[rng() % bytes.size()] = static_cast<char>(rng());
     std::ofstream(dir + "/changed.ieee", std::ios::binary | std::ios::trunc) << bytes;
-    for (const auto& mode : modes) EXPECT_LE(query(mode, Module{dir + "/changed.ieee", bytes}).rc, 1);
+    for (const auto& mode : modes) EXPECT_LE(query(mode, QueryModule{dir + "/changed.ieee", bytes}).rc, 1);
   }
   // Cut in the data part, after the debug information: every line is known.
   size_t data = full.find("\xE5\x01");  // the first SB record
-  Module late{dir + "/late.ieee", full.substr(0, data + 1)};
+  QueryModule late{dir + "/late.ieee", full.substr(0, data + 1)};
   std::ofstream(late.path, std::ios::binary) << late.bytes;
   EXPECT_EQ(query({"--lines"}, late).out, query({"--lines"}).out);
 }

@@ -141,14 +141,14 @@ inline std::string query_units() {
 }
 
 // A module written to a temp file, as the tools read it.
-struct Module {
+struct QueryModule {
   std::string path, bytes;
 };
 
-inline Module module_of(const AoutFile& f, std::vector<std::string> options = {}, const std::string& name = "q.ieee") {
+inline QueryModule module_of(const AoutFile& f, std::vector<std::string> options = {}, const std::string& name = "q.ieee") {
   setenv("COPYRIGHT", "QUORVEL", 1);
   std::string in = f.write_temp("q.out");
-  Module m;
+  QueryModule m;
   m.path = in.substr(0, in.size() - 5) + name;
   options.insert(options.begin(), "absform");
   options.push_back(in);
@@ -161,18 +161,18 @@ inline Module module_of(const AoutFile& f, std::vector<std::string> options = {}
   return m;
 }
 
-inline const Module& fixture() {
-  static const Module m = module_of(query_file(query_units()).build());
+inline const QueryModule& fixture() {
+  static const QueryModule m = module_of(query_file(query_units()).build());
   return m;
 }
 
-inline ToolResult query(std::vector<std::string> args, const Module& m = fixture()) {
+inline ToolResult query(std::vector<std::string> args, const QueryModule& m = fixture()) {
   args.push_back(m.path);
   return ieeedump(args);
 }
 
 // The --where line of one address.
-inline std::string where(const std::string& address, const Module& m = fixture()) {
+inline std::string where(const std::string& address, const QueryModule& m = fixture()) {
   ToolResult r = query({"--where", address}, m);
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.err, "");
