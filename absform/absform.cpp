@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "aout/hd.h"
 #include "debug/dbg.h"
 #include "debug/run.h"
 #include "ieee/parts.h"
@@ -101,7 +102,7 @@ static std::string module_name(const std::string& path) {
   return name;
 }
 
-static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err) {
+static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err, const MemoryFiles* mem) {
   KvrState k;
   k.program = KvrProgram::absform;
   k.version = TOOL_VERSION;
@@ -113,15 +114,21 @@ static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err)
   abs_options(r, args);
   tgt_init(r.tgt, r.opt.host_value, TOOL_VERSION);
   scp_init(r);
-  hd_open(r.hd, r.tgt, r.opt.in_path);
-  // Creating the output would destroy an input that it names.
-  if (r.hd.file.same_file(r.opt.out_path)) msg_fatal("cannot open output file \"%s\"", r.opt.out_path.c_str());
-  out_open(r.out, r.opt.out_path);
+  if (mem) {
+    hd_open(r.hd, r.tgt, mem->in);
+    r.out.sink.open_memory(mem->out);
+  } else {
+    hd_open(r.hd, r.tgt, r.opt.in_path);
+    // Creating the output would destroy an input that it names.
+    if (r.hd.file.same_file(r.opt.out_path)) msg_fatal("cannot open output file \"%s\"", r.opt.out_path.c_str());
+    out_open(r.out, r.opt.out_path);
+  }
   r.module_name = module_name(r.opt.in_path);
 
   part_header(r);
   part_adext(r);
   part_env(r);
+  hd_load(r.hd);
   part_sections(r, true);
   // A module too large for its 32-bit offsets fails here, before its
   // gigabytes are written, unless the debug part takes it past the limit.
@@ -146,13 +153,13 @@ static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err)
   return 0;
 }
 
-int absform_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
+static int absform_entry(int argc, char** argv, std::ostream& out, std::ostream& err, const MemoryFiles* mem) {
   std::vector<std::string> args(argv, argv + argc);
   if (args.empty()) args.push_back(kProgram);
   try {
     try {
       Run run{out};  // destroyed first, so a partial output file is closed and stays on disk
-      return absform_run(run, std::move(args), err);
+      return absform_run(run, std::move(args), err, mem);
     } catch (const std::bad_alloc&) {  // an allocation outside the tables that report their own
       msg_nomemory();
     }
@@ -160,4 +167,12 @@ int absform_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
     (e.to() == FatalError::To::out ? out : err) << e.text() << std::flush;
     return e.exit_code();
   }
+}
+
+int absform_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  return absform_entry(argc, argv, out, err, nullptr);
+}
+
+int absform_main(int argc, char** argv, std::ostream& out, std::ostream& err, const MemoryFiles& files) {
+  return absform_entry(argc, argv, out, err, &files);
 }

@@ -8,6 +8,7 @@
 // range records; the narrow layout a 20-byte header and 12-byte records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace aout {
@@ -38,8 +39,11 @@ inline constexpr uint32_t kOffCountExt = 20;  // 2: low byte symbols 16-23, high
 inline constexpr uint16_t kMagicMask = 0xF9FF;  // bits 9 and 10 are not part of the magic
 inline constexpr uint16_t kMagicFlag10 = 0x0400;
 inline constexpr uint8_t kVersionWide = 4;
-inline constexpr uint8_t kProc80166 = 6;
+inline constexpr uint8_t kProc80166 = 6;         // range records are holes; the wide records
+inline constexpr uint8_t kProcWordAddressed = 5;  // hex output counts 16-bit words
+inline constexpr uint16_t kFlagSegmented = 0x0008;  // flags: section addresses are paragraph:offset
 inline constexpr uint8_t kKindNoRanges = 121;  // section kind: no range records, whole size stored
+inline constexpr uint8_t kKindCode = 0x78;     // section kind of code sections
 
 // Record classes: the high byte of the type word.
 inline constexpr uint8_t kClassPlain = 0;      // plain symbol, maybe public
@@ -155,7 +159,40 @@ inline uint32_t header_size_of(const Header& h) { return h.version == kVersionWi
 // Symbol and range records have the wide layout for the 80166 and for
 // versions with bit 1 set.
 inline bool wide_records(const Header& h) { return h.processor == kProc80166 || (h.version & 2) != 0; }
+// absform takes magic 1 only; hexform and the dump tools take 1 or 2.
 inline bool magic_ok(const Header& h) { return (h.magic & kMagicMask) == 1; }
+inline bool magic_known(const Header& h) { return (h.magic & kMagicMask) == 1 || (h.magic & kMagicMask) == 2; }
+// A range part follows the names for the 80166 and whenever bit 10 of the
+// magic is set; for the 80166 its records are holes, elsewhere runs.
+inline bool has_range_part(const Header& h) { return (h.magic & kMagicFlag10) != 0 || h.processor == kProc80166; }
+inline bool ranges_are_holes(const Header& h) { return h.processor == kProc80166; }
+
+// What the header says about the whole file: its fields, the bytes it
+// really has, the record layout and the positions of the blocks. The one
+// composition of the layout that every reader uses.
+struct Shape {
+  Header h;
+  uint32_t header_size = kHeaderNarrow;
+  bool wide = false;  // symbol and range records (and section counts) of the wide layout
+  Layout lay;
+  bool has_ranges = false;
+  bool holes = false;  // range records are holes, not runs
+};
+
+// b holds the header's first kHeaderNarrow bytes and, when header_size_of
+// says so, the count extension after them. A header that mixes the layouts
+// is measured by the bytes it really has.
+inline Shape shape_of(const uint8_t* b) {
+  Shape s;
+  s.h = decode_header(b);
+  s.header_size = header_size_of(s.h);
+  if (s.header_size == kHeaderWide) decode_count_ext(s.h, b + kOffCountExt);
+  s.wide = wide_records(s.h);
+  s.lay = layout_of(s.h, s.wide, s.header_size);
+  s.has_ranges = has_range_part(s.h);
+  s.holes = ranges_are_holes(s.h);
+  return s;
+}
 
 inline SectionRec decode_section(const uint8_t* b) {
   return SectionRec{get_u32le(b), get_u32le(b + 4), get_u32le(b + 8), get_u32le(b + 12), get_u32le(b + 16)};
@@ -185,6 +222,19 @@ inline RangeRec decode_range(const uint8_t* b, bool wide) {
 }
 
 inline uint16_t range_count(const uint8_t* range_header) { return get_u16le(range_header + 4); }
+
+// The stored bytes of a section whose range records are holes: the
+// stretches between its holes (given in address order) and before and
+// after them, as (address, length) to emit. Holes that overlap count once.
+template <class Emit>
+void stretches_between(uint64_t start, uint64_t end, const RangeRec* holes, size_t count, Emit&& emit) {
+  uint64_t at = start;
+  for (size_t i = 0; i < count; ++i) {
+    if (holes[i].start > at) emit(at, holes[i].start - at);
+    if (holes[i].end > at) at = holes[i].end;
+  }
+  if (end > at) emit(at, end - at);
+}
 
 // Publicity of a plain symbol (class 0): bit 6, or bit 7 unless the magic
 // word has bit 10 set.

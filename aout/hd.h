@@ -1,44 +1,27 @@
-// absform's reader of the load file: four buffered streams over the input,
-// each seeking only when its own position differs.
+// absform's reader of the load file: opens it as the model (aout/load.h)
+// with absform's checks and messages, and the thin positioned reads that
+// the passes use.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "aout/aout_format.h"
-#include "support/fileio.h"
+#include "aout/load.h"
 
 struct TgtState;
 
-struct HdState {
-  InFile file;
-  InStream head, sym, range, image;  // header+sections, symbols, ranges, image+names
-  aout::Header h;
-  aout::Layout lay;
-  uint32_t section_cursor = 0;
-  int64_t next_symbol = -1;
-  uint64_t image_cursor = 0;
-  uint64_t image_pos = 0;  // where the image stream is known to stand
-  bool range_positioned = false;
-  uint32_t range_left = 0;
-  bool range_pending = false;
-  aout::RangeRec pending;
-  char name[128] = {};
-  char sect_name[16] = {};
-};
-
-void hd_open(HdState& h, TgtState& t, const std::string& path);
-// The next section; false after the last one (and the cursor is back at the
-// first). name may be null when the caller needs no name.
-bool hd_nextsection(HdState& h, aout::SectionRec& s, const char** name, int* kind);
-bool hd_symbol(HdState& h, int64_t index, aout::SymRec& s);
-void hd_image(HdState& h, uint8_t* dst, uint32_t count);
-const char* hd_name(HdState& h, uint32_t offset);  // valid until the next hd_name call
-bool hd_range(HdState& h, uint16_t section, uint32_t& start, uint32_t& end);
-void hd_rangerewind(HdState& h);
+// Opens path (or, with the bytes overload, a load file in memory) and
+// decodes its header: fatal unless it is a wide load file of the 80166.
+void hd_open(aout::LoadFile& f, TgtState& t, const std::string& path);
+void hd_open(aout::LoadFile& f, TgtState& t, std::string_view bytes);
+// The section records, each section's own record and name, and the range
+// part: fatal when the file cuts them short.
+void hd_load(aout::LoadFile& f);
+// Symbol record index; false outside the symbol table.
+inline bool hd_symbol(aout::LoadFile& f, int64_t index, aout::SymRec& s) { return aout::load_symbol(f, index, s); }
+// The name at a file offset, its first 127 characters; valid until the next call.
+inline const char* hd_name(aout::LoadFile& f, uint32_t offset) { return aout::load_name(f, offset); }
 // Fatal "unexpected end of file on input" unless the file reaches the end of
 // its range part, the last block its header announces: a cut file never
 // passes, even when no pass needed its last bytes.
-void hd_checkend(HdState& h);
-uint32_t hd_symcount(const HdState& h);
-uint32_t hd_seccount(const HdState& h);
+inline void hd_checkend(aout::LoadFile& f) { aout::load_check_end(f); }

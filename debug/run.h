@@ -4,6 +4,7 @@
 // writer take it.
 #pragma once
 
+#include "aout/hd.h"  // the positioned reads of the debug passes
 #include "debug/debug_state.h"
 #include "ieee/module.h"
 

@@ -22,18 +22,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const fuzz::ScratchFile in_file("in.out"), out_file("out.ieee");
   fuzz::Input in = fuzz::split_input(data, size);
-  in_file.write(in.file);
-  out_file.remove();
-
+  // The files stay in memory; their names only name them.
+  std::string written;
   std::vector<std::string> args{"absform"};
   args.insert(args.end(), in.options.begin(), in.options.end());
-  args.push_back(in_file.path());
-  args.push_back(out_file.path());
+  args.push_back("in.out");
+  args.push_back("out.ieee");
   std::vector<char*> argv = fuzz::argv_of(args);
   std::ostringstream msg, err;
-  const int rc = absform_main(static_cast<int>(args.size()), argv.data(), msg, err);
+  const int rc = absform_main(static_cast<int>(args.size()), argv.data(), msg, err, MemoryFiles{in.file, &written});
 
   if (rc < 0 || rc > 2) fuzz::fail("exit code " + std::to_string(rc));
   if (rc != 0 && msg.str().empty() && err.str().empty())
@@ -41,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (rc == 0 && !in.version_or_help) {
     const std::string_view f = in.file;
     if (f.size() < aout::kHeaderWide) fuzz::fail("success on a file shorter than the header");
-    fuzz::check_range_part_whole(f, aout::layout_of(fuzz::header_of(f), true, aout::kHeaderWide));
+    fuzz::check_range_part_whole(f, aout::shape_of(fuzz::bytes_at(f, 0)).lay);
 #ifdef FUZZ_WITH_DUMPTOOLS
-    const std::string module = out_file.read();
+    const std::string& module = written;
     std::string load_error, module_error;
     const std::vector<ImageChunk> load = aout_image(f, load_error), loaded = ieee_image(module, module_error);
     // Only the warning of a broken block nesting announces a module that the

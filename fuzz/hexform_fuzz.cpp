@@ -8,7 +8,6 @@
 // a correct checksum, the last one the end-of-file record. With the dump
 // tools (tools/), a sound 80166 file converted without options must give the
 // bytes of its sections between their holes, each at its address.
-#include <fcntl.h>
 
 #include <cstdlib>
 #include <map>
@@ -87,42 +86,36 @@ static void check_hex_output(std::string_view text) {
 // in any file that has begun it.
 static void check_whole(std::string_view f) {
   if (f.size() < aout::kHeaderNarrow) fuzz::fail("success on a file shorter than its header");
-  const aout::Header h = fuzz::header_of(f);
-  const uint32_t header_size = aout::header_size_of(h);
-  if (f.size() < header_size) fuzz::fail("success on a file shorter than its header");
-  const bool wide = aout::wide_records(h);
-  const bool ranges = (h.magic & aout::kMagicFlag10) != 0 || h.processor == aout::kProc80166;
-  const aout::Layout l = aout::layout_of(h, wide, header_size);
-  if (!ranges && f.size() == l.ranges_at) return;
-  fuzz::check_range_part_whole(f, l);
+  if (f.size() < aout::header_size_of(fuzz::header_of(f)))
+    fuzz::fail("success on a file shorter than its header");
+  const aout::Shape shape = aout::shape_of(fuzz::bytes_at(f, 0));
+  if (!shape.has_ranges && f.size() == shape.lay.ranges_at) return;
+  fuzz::check_range_part_whole(f, shape.lay);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const fuzz::ScratchFile in_file("in.out"), out_file("out.hex");
-  // Standard input and output stand for files that are not named; a harness
-  // names both, but a stray path must never block on the real ones.
-  static const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  // The files stay in memory, named or not: no run reads or writes the
+  // real standard input and output.
   fuzz::Input in = fuzz::split_input(data, size);
-  in_file.write(in.file);
-  out_file.remove();
+  std::string written;
 
   std::vector<std::string> args{"hexform"};
   args.insert(args.end(), in.options.begin(), in.options.end());
-  args.push_back(in_file.path());
-  args.push_back(out_file.path());
+  args.push_back("in.out");
+  args.push_back("out.hex");
   std::vector<char*> argv = fuzz::argv_of(args);
   std::ostringstream out, err;
-  const int rc = hexform_main(static_cast<int>(args.size()), argv.data(), out, err, HexStdio{null_fd, null_fd});
+  const int rc = hexform_main(static_cast<int>(args.size()), argv.data(), out, err, HexStdio{.memory = true, .in_bytes = in.file, .out_bytes = &written});
 
   if (rc != 0 && rc != 1) fuzz::fail("exit code " + std::to_string(rc));
   if (rc == 1 && err.str().empty()) fuzz::fail("exit code 1 without a message");
   if (rc == 0 && !in.version_or_help) {
     check_whole(in.file);
-    const std::string text = out_file.read();
+    const std::string& text = written;
     check_hex_output(text);
 #ifdef FUZZ_WITH_DUMPTOOLS
     const aout::Header h = fuzz::header_of(in.file);
-    if (in.options.empty() && h.processor == aout::kProc80166 && !(h.flags & 0x0008) && aout_check(in.file).empty()) {
+    if (in.options.empty() && h.processor == aout::kProc80166 && !(h.flags & aout::kFlagSegmented) && aout_check(in.file).empty()) {
       std::string error;
       std::vector<ImageChunk> load = aout_image(in.file, error);
       if (error.empty() && load != hex_image(text))

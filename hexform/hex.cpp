@@ -66,16 +66,16 @@ static void hex_run(HexRun& r, int argc, char** argv) {
 
   hex_options(r, args);
   hd_header(r);
-  if (r.in.h.processor == 5) r.opt.word = true;  // a word-addressed processor
-  const uint32_t count = r.in.layout.sections;
+  if (r.in.f.h.processor == aout::kProcWordAddressed) r.opt.word = true;
+  const uint32_t count = r.in.f.lay.sections;
   if (r.opt.slist_given && r.opt.sections.size() > count)
     hex_fatal("too many sections specified (there are only %d).\n", static_cast<int>(count));
   try {
-    r.in.sections.reserve(count);
+    r.in.f.sections.reserve(count);
   } catch (const std::bad_alloc&) {
     hex_fatal("memory allocation failed (sectionrecords).\n");
   }
-  hd_sections(r, count);
+  hd_sections(r);
   hex_convert(r, count);
   hd_checkend(r);
   hex_end(r);

@@ -8,14 +8,26 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "aout/aout_format.h"
+#include "aout/load.h"
 #include "support/fileio.h"
 #include "support/format.h"
 #include "support/kvr.h"
+#include "writers/intel_hex.h"
+
+struct HexRun;
+
+// hexform's messages for what the record writer cannot do.
+struct HexFaults : IntelHexFaults {
+  const HexRun* r = nullptr;
+  [[noreturn]] void unreachable(uint64_t last_address) override;
+  [[noreturn]] void record_too_long() override;
+  [[noreturn]] void write_failed() override;
+};
 
 // Run settings filled by hex_options.
 struct HexOpts {
@@ -38,39 +50,34 @@ struct HexOpts {
   bool in_named = false, out_named = false;
 };
 
-// The load-file input: the header, the section records and the range table.
+// The load-file input: the model (header, section records, range part) and
+// its main cursor, which reads the image in order after the section records.
 struct HexIn {
-  InFile file;
-  InStream s;         // the main position: header, section records, then the image in order
+  aout::LoadFile f;
   uint64_t size = 0;  // file size when the input is seekable
-  aout::Header h;
-  bool wide = false;  // 16-bit section count, 14-byte range records
-  uint32_t header_size = aout::kHeaderNarrow;
-  aout::Layout layout;
-  std::vector<aout::SectionRec> sections;
-  bool ranges_loaded = false;
-  std::vector<aout::RangeRec> ranges;  // in file order; section numbers decoded in both layouts
-  size_t use = 0;                      // index of the next unused range record; only grows
-  bool has_ranges() const { return (h.magic & aout::kMagicFlag10) != 0 || h.processor == aout::kProc80166; }
-  bool holes() const { return h.processor == aout::kProc80166; }  // range records are holes, not runs
+  size_t use = 0;     // index of the next unused range record in f.ranges; only grows
 };
 
-// Record writer state of one run.
+// The output of one run: the sink, the record writer over it, and where the
+// selection stands.
 struct HexOut {
   OutSink sink;
-  int kind = 8;                  // moves only from 8 or 16 to 32
-  uint32_t page = 0;             // upper 16 bits of the address the next data record belongs to
-  uint32_t reader_page = 0;      // the page a reader of the output applies now (last extended record)
-  bool segment_written = false;  // the one extended segment record of hex16 output
-  size_t list_pos = 0;           // next entry of the -s list
-  int64_t reclen = 32;           // working record length (whole words under word addressing)
-  int section = 0;               // section being converted, for messages
+  HexFaults faults;
+  std::optional<IntelHexWriter> hex;  // made from the options on first use
+  bool segment_written = false;       // the one extended segment record of hex16 output
+  size_t list_pos = 0;                // next entry of the -s list
+  int section = 0;                    // section being converted, for messages
 };
 
-// Descriptors that stand for the standard input and output when no file is named.
+// Descriptors that stand for the standard input and output when no file is
+// named. With memory set (tests, fuzzers) the input is in_bytes and the
+// records go to *out_bytes, whatever the command line names.
 struct HexStdio {
   int in_fd = 0;
   int out_fd = 1;
+  bool memory = false;
+  std::string_view in_bytes;
+  std::string* out_bytes = nullptr;
 };
 
 struct HexRun {
@@ -100,10 +107,9 @@ void hex_options(HexRun& r, const std::vector<std::string>& args);
 void hex_sortlist(std::vector<int>& list);
 
 // ---- reader of the load file ----
-void hd_getofmt(HexRun& r, InStream& in, const char* widths, uint32_t* fields);
 uint8_t hd_getbyte(HexRun& r, InStream& in);
 void hd_header(HexRun& r);
-void hd_sections(HexRun& r, uint32_t count);
+void hd_sections(HexRun& r);
 // The next range record of section j (0-based), or nullptr when the file has
 // no range records.
 const aout::RangeRec* hd_nextrange(HexRun& r, int j);
@@ -116,9 +122,7 @@ void hd_checkend(HexRun& r);
 // Moves the main input position forward by n bytes; false past the end.
 bool hd_skip(HexRun& r, uint64_t n);
 
-// ---- record writer ----
+// ---- selection; the records come from the Intel hex writer ----
 void hex_convert(HexRun& r, uint32_t section_count);
 void hex_end(HexRun& r);
-void hex_data(HexRun& r, uint32_t count, uint32_t address, const uint8_t* bytes);
-void hex_extaddr(HexRun& r, uint32_t page);
-void hex_record(HexRun& r, std::string_view text);  // record text without ':' and checksum
+IntelHexWriter& hex_writer(HexRun& r);  // the run's writer, made from its options

@@ -116,16 +116,21 @@ void hex_sortlist(std::vector<int>& list) {
 
 static void open_files(HexRun& r) {
   HexOpts& o = r.opt;
-  if (o.in_named) {
-    if (!r.in.file.open(o.in_name)) hex_fatal("can't open \"%s\" for input.\n", o.in_name.c_str());
-  } else {
-    r.in.file.adopt(r.stdio.in_fd);
+  if (r.stdio.memory) {
+    aout::load_open_memory(r.in.f, r.stdio.in_bytes);
+    r.in.size = r.in.f.file.size();
+    r.w.sink.open_memory(r.stdio.out_bytes);
+    return;
   }
-  r.in.s.attach(&r.in.file);
-  if (r.in.file.seekable()) r.in.size = r.in.file.size();
+  if (o.in_named) {
+    if (!aout::load_open(r.in.f, o.in_name)) hex_fatal("can't open \"%s\" for input.\n", o.in_name.c_str());
+  } else {
+    aout::load_adopt(r.in.f, r.stdio.in_fd);
+  }
+  if (r.in.f.file.seekable()) r.in.size = r.in.f.file.size();
   if (o.out_named) {
     // Opening the input as the output would empty it before it is read.
-    if (r.in.file.same_file(o.out_name) || !r.w.sink.open(o.out_name))
+    if (r.in.f.file.same_file(o.out_name) || !r.w.sink.open(o.out_name))
       hex_fatal("can't open \"%s\" for output.\n", o.out_name.c_str());
   } else {
     r.w.sink.adopt(r.stdio.out_fd);

@@ -1,5 +1,5 @@
 // The module being written and what it is written from: the options of the
-// conversion, the target settings, the reader, the writer, the section table
+// conversion, the target settings, the load-file model, the writer, the section table
 // and the counters that the parts share. The debug translation extends it
 // into the whole run (debug/run.h).
 #pragma once
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "aout/hd.h"
+#include "aout/load.h"
 #include "ieee/ieee_tables.h"
 #include "ieee/out.h"
 #include "ieee/sec.h"
@@ -29,7 +29,7 @@ struct Module : Messages {
   explicit Module(std::ostream& m) : Messages(m) {}
   Options opt;
   TgtState tgt;
-  HdState hd;
+  aout::LoadFile hd;  // the load file, decoded once; the writer reads it by position
   OutState out;
   SecTable sec;
   std::string module_name;

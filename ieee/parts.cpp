@@ -51,44 +51,45 @@ static char type_letter(Module& r, uint32_t section, const SectionRec& s, const 
 
 void part_sections(Module& r, bool first) {
   part_begin(r, IeeePart::Sections);
-  hd_rangerewind(r.hd);
-  SectionRec s;
-  const char* name = nullptr;
-  int kind = 0;
-  int n = 1;
-  for (uint32_t sn = 2; hd_nextsection(r.hd, s, &name, &kind); ++n, ++sn) {
-    std::string sname = name;  // hd_name's buffer is reused by the range and symbol reads
-    if (kind != aout::kKindNoRanges) {
-      HoleWalk walk{r, sn, sname.c_str(), s};
+  uint32_t n = 1, sn = 2;
+  for (const aout::LoadSection& sec : r.hd.sections) {
+    const SectionRec& s = sec.rec;
+    const char* name = sec.name.c_str();
+    if (sec.kind != aout::kKindNoRanges) {
+      HoleWalk walk{r.hd, sec};
       uint64_t holes = 0;
       uint32_t h, e;
       while (walk.next(h, e)) holes += e - h;
       if (uint64_t{s.size} - s.stored != holes || s.stored > s.size)
-        msg_fatal("Missing range record(s) for section: %s", sname.c_str());
+        msg_fatal("Missing range record(s) for section: %s", name);
     }
     if (uint64_t{s.start} + s.size > kMaxModuleOffset + 1)  // its last bytes would have no address
-      msg_fatal("Section %s: reaches beyond address 0xFFFFFFFF, the limit of 32-bit addresses", sname.c_str());
-    char letter = type_letter(r, sn, s, sname.c_str());
-    out_record(r.out, "bicccs", {kST, n, 'A', 'S', letter, sname});
+      msg_fatal("Section %s: reaches beyond address 0xFFFFFFFF, the limit of 32-bit addresses", name);
+    char letter = type_letter(r, sn, s, name);
+    out_record(r.out, "bicccs", {kST, n, 'A', 'S', letter, name});
     out_record(r.out, "bii", {kSA, n, tgt_maus(r.tgt, static_cast<int32_t>(s.align))});
     out_record(r.out, "bbil", {kAS, kLetterS, n, tgt_maus(r.tgt, static_cast<int32_t>(s.size))});
     out_record(r.out, "bbil", {kAS, kLetterL, n, tgt_maus(r.tgt, static_cast<int32_t>(s.start))});
     if (first) sec_new(r.sec, sn, static_cast<int32_t>(n), s.start);
+    ++n;
+    ++sn;
   }
 }
 
 bool HoleWalk::next(uint32_t& h, uint32_t& e) {
-  if (!hd_range(r.hd, static_cast<uint16_t>(section), h, e)) return false;
-  uint64_t end_of_section = uint64_t{s.start} + s.size;
-  if (h < cur || e < h || e > end_of_section)
-    msg_fatal("Section %s: range records out of order or outside the section", name);
+  if (used == s.range_count) return false;
+  h = holes[used].start;
+  e = holes[used].end;
+  ++used;
+  if (h < cur || e < h || e > s.end())
+    msg_fatal("Section %s: range records out of order or outside the section", s.name.c_str());
   cur = e;
   return true;
 }
 
 void gen_public(Module& r, const SymRec& s) {
   uint32_t k = ++r.name_count;
-  out_record(r.out, "bis", {kNI, k, hd_name(r.hd, s.name)});
+  out_record(r.out, "bis", {kNI, k, aout::load_name(r.hd, s.name)});
   if (s.section >= 2 && sec_type(r.sec, s.section) == 1)
     out_record(r.out, "bbiiii", {kAT, kLetterI, k, 15, kAttrAssembler, 1});  // type: instruction address
   else
@@ -99,7 +100,7 @@ void gen_public(Module& r, const SymRec& s) {
 void part_externals(Module& r) {
   part_begin(r, IeeePart::Externals);
   SymRec s;
-  for (int64_t i = 0; hd_symbol(r.hd, i, s); ++i) {
+  for (int64_t i = 0; aout::load_symbol(r.hd, i, s); ++i) {
     switch (s.high_byte()) {
       case aout::kClassPlain:
         if (aout::is_public(s, r.tgt.flag10)) gen_public(r, s);
@@ -136,11 +137,11 @@ static void load_address(DataPass& d, uint32_t section, uint32_t addr) {
   out_record(r.out, "bbil", {kAS, kLetterP, index, maus});
 }
 
-// Copies count image bytes in LD records of at most 127 bytes ("bd": the
-// record type, the count, the bytes). The image is the bulk of most modules,
-// so each record is assembled in the output buffer and its bytes are read
-// straight into it; a failed read leaves the record unwritten.
-static void contents(DataPass& d, uint64_t count) {
+// Copies count image bytes from file offset at in LD records of at most 127
+// bytes ("bd": the record type, the count, the bytes). The image is the bulk
+// of most modules, so each record is assembled in the output buffer and its
+// bytes are read straight into it; a failed read leaves the record unwritten.
+static void contents(DataPass& d, uint64_t at, uint64_t count) {
   constexpr uint32_t kMaxLoad = 127;
   if (d.bytes) {
     *d.bytes += count + 2 * ((count + kMaxLoad - 1) / kMaxLoad);
@@ -152,55 +153,40 @@ static void contents(DataPass& d, uint64_t count) {
     uint8_t* ld = r.out.sink.room(k + 2);
     ld[0] = kLD;
     ld[1] = static_cast<uint8_t>(k);
-    hd_image(r.hd, ld + 2, k);
+    aout::load_read(r.hd, at, ld + 2, k);
     r.out.sink.commit(k + 2);
+    at += k;
     count -= k;
   }
 }
 
+// Each stretch of stored bytes is placed by SB and ASP and copied; the
+// stretches must hold the section's stored bytes exactly.
 static void data_pass(DataPass& d) {
   Module& r = d.r;
-  hd_rangerewind(r.hd);
-  SectionRec s;
-  const char* name = nullptr;
-  int kind = 0;
-  uint64_t image_used = 0;  // stored bytes of the sections before this one
-  for (uint32_t sn = 2; hd_nextsection(r.hd, s, &name, &kind); ++sn) {
-    std::string sname = name;
-    if (kind == aout::kKindNoRanges && s.stored != 0 && s.stored != s.size)
-      msg_fatal("Section %s: stored size does not match its size", sname.c_str());
-    if (image_used + s.stored > r.hd.h.image_size)
-      msg_fatal("Section %s: contents reach beyond the image", sname.c_str());
-    r.hd.image_cursor = r.hd.lay.image_at + image_used;  // each section's block starts where it must
-    image_used += s.stored;
-    uint64_t end = uint64_t{s.start} + s.size;
-    HoleWalk walk{r, sn, sname.c_str(), s};
-    uint64_t left = s.stored;
-    if (kind != aout::kKindNoRanges) {
+  uint32_t sn = 2;
+  for (size_t i = 0; i < r.hd.sections.size(); ++i, ++sn) {
+    const aout::LoadSection& sec = r.hd.sections[i];
+    const SectionRec& s = sec.rec;
+    const char* name = sec.name.c_str();
+    if (sec.kind == aout::kKindNoRanges && s.stored != 0 && s.stored != s.size)
+      msg_fatal("Section %s: stored size does not match its size", name);
+    if (sec.image_at - r.hd.lay.image_at + s.stored > r.hd.h.image_size)
+      msg_fatal("Section %s: contents reach beyond the image", name);
+    if (sec.kind != aout::kKindNoRanges) {
+      HoleWalk walk{r.hd, sec};
       uint32_t h, e;
-      uint64_t at = s.start;
       while (walk.next(h, e)) {
-        uint64_t g = h - at;
-        if (g > left) msg_fatal("Section %s: size mismatch after range records", sname.c_str());
-        if (g != 0) {
-          load_address(d, sn, static_cast<uint32_t>(at));
-          contents(d, g);
-          left -= g;
-        }
-        at = e;
       }
     }
-    uint64_t at = kind != aout::kKindNoRanges ? walk.cur : s.start;
-    if (left != 0) {
-      load_address(d, sn, static_cast<uint32_t>(at));
-      if (end > at) {
-        if (end - at != left) msg_fatal("Section %s: size mismatch after range records", sname.c_str());
-        contents(d, end - at);
-        at = end;
-      }
+    uint64_t left = s.stored;
+    for (const aout::Stretch& st : aout::load_stretches(r.hd, i)) {
+      if (st.length > left) msg_fatal("Section %s: size mismatch after range records", name);
+      load_address(d, sn, static_cast<uint32_t>(st.address));
+      contents(d, st.file_offset, st.length);
+      left -= st.length;
     }
-    if (kind != aout::kKindNoRanges && end != at)
-      msg_fatal("Section %s: size mismatch after range records", sname.c_str());
+    if (left != 0) msg_fatal("Section %s: size mismatch after range records", name);
   }
 }
 
@@ -212,7 +198,6 @@ uint64_t part_data_size(Module& r) {
   } catch (const FatalError&) {
     // A broken section: the data part reports it where it always has, after
     // the parts before it. What was counted up to it is still a lower bound.
-    r.hd.section_cursor = 0;  // the next walk starts at the first section again
   }
   return bytes;
 }

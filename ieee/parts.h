@@ -2,7 +2,7 @@
 // AD extension, environment, sections, externals, data and trailer.
 #pragma once
 
-#include "aout/aout_format.h"
+#include "aout/load.h"
 #include "ieee/ieee_tables.h"
 
 struct Module;
@@ -25,15 +25,15 @@ uint64_t part_data_size(Module& r);
 void part_checksize(Module& r, uint64_t data_at);
 void part_trailer(Module& r);  // ASG, ME
 
-// Walks the holes of one section in order, refusing holes that go back, end
-// before they start or leave the section. cur is where the last hole ended.
+// Walks the holes of one section of the model in order, refusing holes that
+// go back, end before they start or leave the section. cur is where the last
+// hole ended.
 struct HoleWalk {
-  HoleWalk(Module& run, uint32_t sn, const char* sname, const aout::SectionRec& sec)
-      : r(run), section(sn), name(sname), s(sec), cur(sec.start) {}
+  HoleWalk(const aout::LoadFile& f, const aout::LoadSection& sec)
+      : holes(aout::section_ranges(f, sec)), s(sec), cur(sec.rec.start) {}
   bool next(uint32_t& h, uint32_t& e);
-  Module& r;
-  uint32_t section;
-  const char* name;
-  const aout::SectionRec& s;
+  const aout::RangeRec* holes;
+  const aout::LoadSection& s;
+  uint32_t used = 0;
   uint64_t cur;
 };

@@ -21,7 +21,7 @@ void sec_new(SecTable& t, uint32_t section, int32_t index, uint32_t start) {
 void sec_setsectype(Module& r, const aout::SymRec& s) {
   SecEntry* e = sec_entry(r.sec, s.section);
   if (!e) msg_fatal("invalid section number in sec_setsectype()");
-  if (!e->type_set) e->type = (s.desc >> 8) == 0x78 ? 1 : 2;
+  if (!e->type_set) e->type = (s.desc >> 8) == aout::kKindCode ? 1 : 2;
 }
 
 void sec_settype(Module& r, const aout::SymRec& s) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 
 #include "support/fileio_sys.h"
 
@@ -37,9 +38,23 @@ void InFile::adopt(int fd) {
   base_ = seekable_ ? static_cast<uint64_t>(at) : 0;  // a redirected file is read from where it stands
 }
 
+void InFile::open_memory(std::string_view bytes) {
+  // Never null, so an empty buffer is an open, empty file too.
+  static constexpr uint8_t kNone = 0;
+  mem_ = bytes.empty() ? &kNone : reinterpret_cast<const uint8_t*>(bytes.data());
+  size_ = bytes.size();
+  regular_ = seekable_ = true;
+}
+
 bool InFile::same_file(const std::string& path) const { return h_ != kClosed && sysio::same_file(h_, path); }
 
 int64_t InFile::read_some(uint64_t pos, uint8_t* dst, size_t n) const {
+  if (mem_) {
+    if (pos >= size_) return 0;
+    const size_t k = static_cast<size_t>(std::min<uint64_t>(n, size_ - pos));
+    std::memcpy(dst, mem_ + pos, k);
+    return static_cast<int64_t>(k);
+  }
   if (h_ == kClosed) return -1;
   return seekable_ ? sysio::read_at(h_, dst, n, base_ + pos) : sysio::read(h_, dst, n);
 }
@@ -141,6 +156,11 @@ void OutSink::open_memory(std::string* dst) {
   buf_.resize(kBufSize);
 }
 
+void OutSink::open_stream(std::ostream* os) {
+  start(kClosed);
+  os_ = os;
+}
+
 void OutSink::write(const void* p, size_t n) {
   const uint8_t* s = static_cast<const uint8_t*>(p);
   while (n > 0) {
@@ -160,6 +180,8 @@ void OutSink::flush() {
   if (mem_) {
     if (mem_->size() < buf_pos_ + end) mem_->resize(buf_pos_ + end);
     std::memcpy(mem_->data() + buf_pos_, buf_.data(), end);
+  } else if (os_) {
+    if (!os_->write(reinterpret_cast<const char*>(buf_.data()), static_cast<std::streamsize>(end))) error_ = true;
   } else if (h_ != kClosed) {
     size_t done = 0;
     while (done < end) {
@@ -193,8 +215,10 @@ bool OutSink::close() {
   if (owned_ && h_ != kClosed) {
     if (!sysio::close(h_)) error_ = true;
   }
+  if (os_ && !os_->flush()) error_ = true;
   h_ = kClosed;
   owned_ = false;
   mem_ = nullptr;
+  os_ = nullptr;
   return !error_;
 }

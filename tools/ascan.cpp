@@ -81,20 +81,19 @@ static aout::SymRec symbol_at(const ByteSrc& src, const AoutScan& s, uint64_t i)
 static bool read_header(AoutScan& s, const ByteSrc& src, std::ostream* dump) {
   uint8_t b[aout::kHeaderWide] = {};
   size_t n = src.read_at(0, b, sizeof b);
-  aout::Header& h = s.h;
-  h = aout::decode_header(b);
-  s.header_size = aout::header_size_of(h);
+  s.header_size = aout::header_size_of(aout::decode_header(b));
   if (n < s.header_size) {
+    s.h = aout::decode_header(b);
     damage(s, n, format("the file (0x%zX bytes) ends inside the %u-byte header", n, s.header_size));
     return false;
   }
-  if (s.header_size == aout::kHeaderWide) aout::decode_count_ext(h, b + aout::kOffCountExt);
-  s.wide = aout::wide_records(h);
-  s.has_ranges = (h.magic & aout::kMagicFlag10) != 0 || h.processor == aout::kProc80166;
-  s.holes = h.processor == aout::kProc80166;
-  s.lay = aout::layout_of(h, s.wide, s.header_size);
-  uint16_t magic = h.magic & aout::kMagicMask;
-  if (magic != 1 && magic != 2) fault(s, 0, format("magic word 0x%04X is not an a.out load file's", h.magic));
+  const aout::Shape shape = aout::shape_of(b);
+  const aout::Header& h = s.h = shape.h;
+  s.wide = shape.wide;
+  s.has_ranges = shape.has_ranges;
+  s.holes = shape.holes;
+  s.lay = shape.lay;
+  if (!aout::magic_known(h)) fault(s, 0, format("magic word 0x%04X is not an a.out load file's", h.magic));
   if (dump) {
     *dump << format("%08X  header   magic 0x%04X, version %u, processor %u (%s), flags 0x%04X (order %c), %s layout\n",
                     0, h.magic, h.version, h.processor, processor_name(h.processor), h.flags, (h.flags & 3) ? 'M' : 'L',
@@ -142,8 +141,10 @@ static void read_ranges(AoutScan& s, const ByteSrc& src) {
   uint32_t size = s.lay.range_size();
   uint64_t held = records_held(s, at, s.range_header[2], size);
   block_held(s, at, s.range_header[2], size, "range record");
+  ByteCursor c(src);  // the records in large blocks: one read per buffer, not per record
+  c.seek(at);
   for (uint64_t j = 0; j < held; ++j) {
-    src.read_at(at + j * size, b, size);
+    c.read(b, size);
     s.ranges.push_back(aout::decode_range(b, s.wide));
   }
 }

@@ -1,7 +1,9 @@
 // Writing the loaded image as Intel hex or binary, piece by piece in address
-// order, streaming the bytes from the module's LD records.
+// order, streaming the bytes from the module's LD records into the writers
+// of writers/ (the Intel hex writer is hexform's).
 #include "tools/iimg.h"
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <ostream>
@@ -9,6 +11,8 @@
 #include "ieee/ieee_codes.h"
 #include "support/format.h"
 #include "tools/dtext.h"
+#include "writers/binary.h"
+#include "writers/intel_hex.h"
 
 std::vector<ImagePiece> iimg_pieces(const std::vector<ImageRun>& runs) {
   std::map<uint64_t, ImagePiece> m;  // by address; pieces never overlap
@@ -77,78 +81,49 @@ void iimg_read(const ByteSrc& src, const ImageRun& run, const ImagePiece& p,
 
 namespace {
 
-// Text or bytes collected in a buffer and written in large blocks.
-class Out {
+// The bytes of one piece, pulled from the LD records of its run in the
+// writer's pieces.
+class LdSource {
  public:
-  explicit Out(std::ostream& os) : os_(os) {}
-  ~Out() { flush(); }
-  void add(const char* p, size_t n) {
-    buf_.append(p, n);
-    if (buf_.size() >= 64 * 1024) flush();
+  struct Short {};  // the LD records end before the piece does (the walk has read them, so never)
+  LdSource(const ByteSrc& src, const ImageRun& run, const ImagePiece& p) : c_(src), skip_(p.offset) {
+    c_.seek(run.file_at);
   }
-  void fill(uint8_t b, uint64_t n) {
-    while (n > 0) {
-      size_t k = static_cast<size_t>(std::min<uint64_t>(n, 64 * 1024));
-      buf_.append(k, static_cast<char>(b));
-      n -= k;
-      flush();
+  const uint8_t* take(size_t n, uint8_t* buf) {
+    for (size_t done = 0; done < n;) {
+      if (left_ == 0) {
+        const int t = c_.get(), k = c_.get();
+        if (t != kLD || k <= 0 || k >= 0x80) throw Short{};
+        if (skip_ >= static_cast<uint64_t>(k)) {
+          skip_ -= static_cast<uint64_t>(k);
+          c_.skip(static_cast<uint64_t>(k));
+          continue;
+        }
+        c_.skip(skip_);
+        left_ = static_cast<size_t>(k - static_cast<int>(skip_));
+        skip_ = 0;
+      }
+      const size_t k = std::min(n - done, left_);
+      if (c_.read(buf + done, k) != k) throw Short{};
+      left_ -= k;
+      done += k;
     }
-  }
-  void flush() {
-    os_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
-    buf_.clear();
+    return buf;
   }
 
  private:
-  std::ostream& os_;
-  std::string buf_;
+  ByteCursor c_;
+  uint64_t skip_;
+  size_t left_ = 0;  // bytes of the current LD record still to take
 };
 
-class HexWriter {
- public:
-  explicit HexWriter(Out& o) : o_(o) {}
-  void record(uint8_t type, uint16_t addr, const uint8_t* data, size_t n) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    char line[1 + 2 * (4 + 255 + 1) + 1];
-    size_t k = 0;
-    line[k++] = ':';
-    uint8_t sum = 0;
-    auto put = [&](uint8_t b) {
-      sum = static_cast<uint8_t>(sum + b);
-      line[k++] = kDigits[b >> 4];
-      line[k++] = kDigits[b & 15];
-    };
-    put(static_cast<uint8_t>(n));
-    put(static_cast<uint8_t>(addr >> 8));
-    put(static_cast<uint8_t>(addr));
-    put(type);
-    for (size_t i = 0; i < n; ++i) put(data[i]);
-    put(static_cast<uint8_t>(-sum));
-    line[k++] = '\n';
-    o_.add(line, k);
-  }
-  // Bytes at consecutive addresses from address on.
-  void data(uint64_t address, const uint8_t* p, size_t n) {
-    while (n > 0) {
-      uint32_t upper = static_cast<uint32_t>(address >> 16);
-      if (upper != upper_) {
-        uint8_t ext[2] = {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)};
-        record(4, 0, ext, 2);
-        upper_ = upper;
-      }
-      size_t k = std::min<size_t>(n, kLine);
-      k = static_cast<size_t>(std::min<uint64_t>(k, 0x10000 - (address & 0xFFFF)));
-      record(0, static_cast<uint16_t>(address), p, k);
-      address += k;
-      p += k;
-      n -= k;
-    }
-  }
-  static constexpr size_t kLine = 32;
-
- private:
-  Out& o_;
-  uint32_t upper_ = 0;
+// The records never leave 32-bit addresses (checked before) and never get
+// too long; a failed write is the one fault.
+struct Faults : IntelHexFaults {
+  struct Failed {};
+  [[noreturn]] void unreachable(uint64_t) override { throw Failed{}; }
+  [[noreturn]] void record_too_long() override { throw Failed{}; }
+  [[noreturn]] void write_failed() override { throw Failed{}; }
 };
 
 }  // namespace
@@ -160,36 +135,20 @@ bool iimg_write_hex(const ByteSrc& src, const std::vector<ImageRun>& runs, std::
                  static_cast<unsigned long long>(pieces.back().address + pieces.back().length - 1));
     return false;
   }
-  Out o(os);
-  HexWriter hw(o);
-  // Bytes of one piece come in LD slices; collect them into full data records.
-  uint8_t line[HexWriter::kLine];
-  for (const ImagePiece& p : pieces) {
-    uint64_t at = p.address;
-    size_t have = 0;
-    uint64_t line_at = at;
-    iimg_read(src, runs[p.run], p, [&](const uint8_t* d, size_t n) {
-      while (n > 0) {
-        if (have == 0) line_at = at;
-        size_t room = HexWriter::kLine - have;
-        uint64_t to_boundary = 0x10000 - (at & 0xFFFF);  // records never cross a 64 KiB boundary
-        size_t k = static_cast<size_t>(std::min<uint64_t>(std::min(room, n), to_boundary));
-        std::copy(d, d + k, line + have);
-        have += k;
-        at += k;
-        d += k;
-        n -= k;
-        if (have == HexWriter::kLine || (at & 0xFFFF) == 0) {
-          hw.data(line_at, line, have);
-          have = 0;
-        }
-      }
-    });
-    if (have > 0) hw.data(line_at, line, have);
+  OutSink sink;
+  sink.open_stream(&os);
+  Faults faults;
+  IntelHexWriter hex(sink, IntelHexOptions{}, faults);
+  try {
+    for (const ImagePiece& p : pieces) {
+      LdSource bytes(src, runs[p.run], p);
+      hex.stretch(p.address, p.length, bytes);
+    }
+    hex.end();
+  } catch (const Faults::Failed&) {
+  } catch (const LdSource::Short&) {
   }
-  hw.record(1, 0, nullptr, 0);
-  o.flush();
-  if (!os) {
+  if (!sink.close()) {
     why = "write error";
     return false;
   }
@@ -208,15 +167,17 @@ bool iimg_write_bin(const ByteSrc& src, const std::vector<ImageRun>& runs, uint8
       return false;
     }
   }
-  Out o(os);
-  uint64_t at = pieces.empty() ? 0 : pieces.front().address;
+  OutSink sink;
+  sink.open_stream(&os);
+  BinaryWriter bin(sink, fill);
   for (const ImagePiece& p : pieces) {
-    o.fill(fill, p.address - at);
-    iimg_read(src, runs[p.run], p, [&](const uint8_t* d, size_t n) { o.add(reinterpret_cast<const char*>(d), n); });
-    at = p.address + p.length;
+    uint64_t at = p.address;
+    iimg_read(src, runs[p.run], p, [&](const uint8_t* d, size_t n) {
+      bin.put(at, d, n);
+      at += n;
+    });
   }
-  o.flush();
-  if (!os) {
+  if (!sink.close()) {
     why = "write error";
     return false;
   }

@@ -24,9 +24,10 @@ std::vector<ImagePiece> iimg_pieces(const std::vector<ImageRun>& runs);
 void iimg_read(const ByteSrc& src, const ImageRun& run, const ImagePiece& p,
                const std::function<void(const uint8_t*, size_t)>& put);
 
-// Intel hex: data records of 32 bytes that never cross a 64 KiB boundary,
-// extended linear address records where the upper address bits change, the
-// end record. False with a reason for addresses beyond 32 bits.
+// Intel hex from hexform's writer: data records of 32 bytes from each
+// piece's start, split at 64 KiB boundaries, extended linear address records
+// where a reader needs them, the end record, lines in the host's line end.
+// False with a reason for addresses beyond 32 bits.
 bool iimg_write_hex(const ByteSrc& src, const std::vector<ImageRun>& runs, std::ostream& os, std::string& why);
 // Binary: from the lowest loaded address to the highest, gaps filled.
 bool iimg_write_bin(const ByteSrc& src, const std::vector<ImageRun>& runs, uint8_t fill, std::ostream& os,

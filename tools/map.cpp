@@ -7,6 +7,7 @@
 #include <numeric>
 #include <ostream>
 
+#include "aout/aout_format.h"
 #include "support/format.h"
 #include "tools/dtext.h"
 
@@ -40,7 +41,7 @@ std::vector<MapSpan> map_holes(const MapSection& s) {
 
 int32_t map_type_number(const MapSectionType& t) {
   if (t.type >= 0) return t.type;  // a class-92 record wins, whatever the order
-  if (t.kind >= 0) return t.kind == 0x78 ? 1 : 2;
+  if (t.kind >= 0) return t.kind == aout::kKindCode ? 1 : 2;
   return 1;
 }
 

@@ -29,19 +29,15 @@ bool map_from_aout(const ByteSrc& src, const std::string& name, MemoryMap& m, st
     sec.name = i < s.section_names.size() ? s.section_names[i] : std::string();
     sec.start = rec.start;
     sec.size = rec.size;
-    std::vector<MapSpan> ranges;
+    std::vector<aout::RangeRec> ranges;
     for (const aout::RangeRec& r : s.ranges)
-      if (r.section == i + 2 && r.end > r.start) ranges.push_back({r.start, r.end});
+      if (r.section == i + 2 && r.end > r.start) ranges.push_back(r);
     if (s.has_ranges && !s.holes) {
-      sec.loaded = ranges;  // runs
+      for (const aout::RangeRec& r : ranges) sec.loaded.push_back({r.start, r.end});  // runs
     } else if (s.has_ranges && kind != aout::kKindNoRanges) {
-      std::sort(ranges.begin(), ranges.end(), [](const MapSpan& a, const MapSpan& b) { return a.start < b.start; });
-      uint64_t at = sec.start;
-      for (const MapSpan& h : ranges) {
-        if (h.start > at) sec.loaded.push_back({at, h.start});
-        at = std::max(at, h.end);
-      }
-      if (at < sec.end()) sec.loaded.push_back({at, sec.end()});
+      std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+      aout::stretches_between(sec.start, sec.end(), ranges.data(), ranges.size(),
+                              [&](uint64_t at, uint64_t n) { sec.loaded.push_back({at, at + n}); });
     } else {
       sec.loaded.push_back({sec.start, sec.start + std::min(rec.stored, rec.size)});
     }

@@ -1,6 +1,6 @@
-// absform's reader: its four buffered streams (header and sections,
-// symbols, ranges, image and names) over one open file, read in any
-// interleaving, across buffer edges, with counts beyond 16 bits.
+// absform's reader: the model's buffered cursors (header and sections,
+// symbols, image and names) over one open file, read in any interleaving,
+// across buffer edges, with counts beyond 16 bits.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -25,18 +25,16 @@ TEST(HdSymbols, CountsBeyond16BitsAndRecordsAcrossBufferEdges) {
   for (int k = 0; k < 257; ++k) b.section(std::to_string(k) + "s", static_cast<uint32_t>(k) << 8, 0).kind(k & 0xFF);
   AoutFile f = b.build();
   Reader in(f);
-  ASSERT_EQ(hd_seccount(in.hd), 257u);
-  ASSERT_EQ(hd_symcount(in.hd), 0x10100u);
-  aout::SectionRec s;
-  const char* name = nullptr;
-  int kind = -1;
+  ASSERT_EQ(in.hd.lay.sections, 257u);
+  ASSERT_EQ(in.hd.lay.symbols, 0x10100u);
+  hd_load(in.hd);
+  ASSERT_EQ(in.hd.sections.size(), 257u);
   for (uint32_t k = 0; k < 257; ++k) {
-    ASSERT_TRUE(hd_nextsection(in.hd, s, &name, &kind)) << k;
-    EXPECT_EQ(s.start, k << 8);
-    EXPECT_EQ(name, std::to_string(k) + "s");
-    EXPECT_EQ(kind, static_cast<int>(k & 0xFF));
+    const aout::LoadSection& s = in.hd.sections[k];
+    EXPECT_EQ(s.rec.start, k << 8);
+    EXPECT_EQ(s.name, std::to_string(k) + "s");
+    EXPECT_EQ(s.kind, static_cast<int>(k & 0xFF));
   }
-  EXPECT_FALSE(hd_nextsection(in.hd, s, &name, &kind));
   aout::SymRec r;
   for (int64_t i = 0; i < 0x10100; ++i) {  // in order: no seeks, buffer after buffer
     ASSERT_TRUE(hd_symbol(in.hd, i, r));
@@ -49,12 +47,12 @@ TEST(HdSymbols, CountsBeyond16BitsAndRecordsAcrossBufferEdges) {
   for (int64_t i : {int64_t{-1}, int64_t{0x10100}, int64_t{0x7FFFFFFF}}) EXPECT_FALSE(hd_symbol(in.hd, i, r)) << i;
 }
 
-// The four streams share one open file. Whatever order the calls come in,
-// each stream reads on from where its own last read ended, or seeks where
-// the call asks: checked against a model of every stream over many random
-// interleavings, with an image of more than one input buffer, the section
-// passes reading own records and names in between, and the image cursor
-// moved from outside as the data part does.
+// The cursors share one open file. Whatever order the calls come in, each
+// reads on from where its own last read ended, or seeks where the call
+// asks: checked against a model of every stream over many random
+// interleavings, with an image of more than one input buffer, the decoded
+// sections and range records looked at in between, and image reads that
+// jump to a section's block as the data part does.
 TEST(HdStreams, AnyInterleavingReadsEachStreamRight) {
   AoutBuilder b;
   b.section("big", 0x10000, 0x12000 + 0x30).hole(0x10100, 0x10110).hole(0x18000, 0x18020).kind(0x78);
@@ -73,6 +71,7 @@ TEST(HdStreams, AnyInterleavingReadsEachStreamRight) {
 
   for (uint32_t seed = 1; seed <= 4; ++seed) {
     Reader in(f);
+    hd_load(in.hd);
     const uint64_t image_at = in.hd.lay.image_at;
     std::mt19937 rng(seed);
     auto pick = [&rng](uint64_t n) { return rng() % n; };
@@ -83,19 +82,16 @@ TEST(HdStreams, AnyInterleavingReadsEachStreamRight) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << " step " << step);
       switch (pick(6)) {
         case 0: {
-          aout::SectionRec s;
-          const char* name = nullptr;
-          int kind = -1;
-          const bool more = hd_nextsection(in.hd, s, &name, &kind);
-          ASSERT_EQ(more, section < f.sections.size());
-          if (!more) {
+          ASSERT_EQ(in.hd.sections.size(), f.sections.size());
+          if (section == f.sections.size()) {
             section = 0;
             break;
           }
-          EXPECT_EQ(s.start, f.sections[section].start);
-          EXPECT_EQ(s.stored, f.sections[section].stored);
-          EXPECT_STREQ(name, std::get<0>(own[section]));
-          EXPECT_EQ(kind, std::get<1>(own[section]));
+          const aout::LoadSection& s = in.hd.sections[section];
+          EXPECT_EQ(s.rec.start, f.sections[section].start);
+          EXPECT_EQ(s.rec.stored, f.sections[section].stored);
+          EXPECT_EQ(s.name, std::get<0>(own[section]));
+          EXPECT_EQ(s.kind, std::get<1>(own[section]));
           ++section;
           break;
         }
@@ -119,33 +115,27 @@ TEST(HdStreams, AnyInterleavingReadsEachStreamRight) {
           const uint64_t n = 1 + pick(300);
           if (image + n > f.image.size()) {
             image = pick(f.image.size());  // as the data part moves to a section's block
-            in.hd.image_cursor = image_at + image;
             break;
           }
           std::string got(n, '\0');
-          hd_image(in.hd, reinterpret_cast<uint8_t*>(got.data()), static_cast<uint32_t>(n));
+          aout::load_read(in.hd, image_at + image, reinterpret_cast<uint8_t*>(got.data()), n);
           ASSERT_EQ(got, f.image.substr(image, n)) << "image at " << image;
           image += n;
           break;
         }
         case 4: {
           const uint16_t sn = range_sections[pick(4)];
-          uint32_t start = 0, end = 0;
-          const bool found = hd_range(in.hd, sn, start, end);
+          ASSERT_EQ(in.hd.ranges.size(), f.ranges.size());
           const bool want = range < f.ranges.size() && f.ranges[range].section == sn;
-          ASSERT_EQ(found, want) << "range " << range << " asked by " << sn;
-          if (found) {
-            EXPECT_EQ(start, f.ranges[range].start);
-            EXPECT_EQ(end, f.ranges[range].end);
+          if (want) {
+            EXPECT_EQ(in.hd.ranges[range].start, f.ranges[range].start);
+            EXPECT_EQ(in.hd.ranges[range].end, f.ranges[range].end);
             ++range;
           }
           break;
         }
         default:
-          if (pick(8) == 0) {
-            hd_rangerewind(in.hd);
-            range = 0;
-          }
+          if (pick(8) == 0) range = 0;
           break;
       }
     }

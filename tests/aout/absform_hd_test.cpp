@@ -34,8 +34,8 @@ TEST(HdOpen, HeaderSetsTheTargetsByteOrderAndBit10) {
     EXPECT_STREQ(in.tgt.name, "80166");
     EXPECT_EQ(in.tgt.order, c.order) << c.magic;
     EXPECT_EQ(in.tgt.flag10, c.flag10) << c.magic;
-    EXPECT_EQ(hd_seccount(in.hd), 2u);
-    EXPECT_EQ(hd_symcount(in.hd), 3u);
+    EXPECT_EQ(in.hd.lay.sections, 2u);
+    EXPECT_EQ(in.hd.lay.symbols, 3u);
   }
 }
 
@@ -58,7 +58,7 @@ TEST(HdOpen, OnlyAWideLoadFileOf80166IsValid) {
   std::string path = file().build().write_temp("in.out");
   TgtState t;
   tgt_select(t, 1);
-  HdState h;
+  aout::LoadFile h;
   EXPECT_EQ(fatal_text([&] { hd_open(h, t, path); }), kInvalid);
   EXPECT_EQ(t.code, 1);
 }
@@ -67,7 +67,7 @@ TEST(HdOpen, MissingFilesAndShortHeaders) {
   const std::string dir = make_temp_dir();
   for (const std::string& path : {dir + "/none.out", dir}) {
     TgtState t;
-    HdState h;
+    aout::LoadFile h;
     EXPECT_EQ(fatal_text([&] { hd_open(h, t, path); }), "Fatal error: cannot open input file \"" + path + "\"\n");
   }
   const std::string valid = AoutBuilder().build().bytes();
@@ -80,12 +80,10 @@ TEST(HdOpen, MissingFilesAndShortHeaders) {
       {invalid.substr(0, 20), kInvalid},  // checked before the count extension is read
       {valid.substr(0, 22), "(no fatal error)"},
   };
-  for (const auto& [bytes, message] : cases) {
-    std::string path = write_temp_file("short.out", bytes);
-    EXPECT_EQ(fatal_text([&] { Reader in(path); }), message) << bytes.size();
-  }
+  for (const auto& [bytes, message] : cases)
+    EXPECT_EQ(fatal_text([&] { Reader::of_bytes(bytes); }), message) << bytes.size();
   try {
-    Reader in(write_temp_file("empty.out", ""));
+    Reader::of_bytes("");
     ADD_FAILURE() << "an empty file was read";
   } catch (const FatalError& e) {
     EXPECT_EQ(e.exit_code(), 1);
@@ -104,31 +102,28 @@ TEST(HdSections, RecordsAndOwnRecords) {
   AoutFile f = b.build();
   f.sections[0] = {0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF01, 0x0F1E2D3C};
   Reader in(f);
+  hd_load(in.hd);
   const std::tuple<uint32_t, const char*, int> want[] = {
       {0x11223344, "wide_kind", 0xFF}, {0x200, "", 1}, {0x300, "vec", 121}};
-  for (int pass = 0; pass < 2; ++pass) {  // after the last section the next call starts again
-    aout::SectionRec s;
-    const char* name = nullptr;
-    int kind = -1;
-    for (const auto& [start, wname, wkind] : want) {
-      ASSERT_TRUE(hd_nextsection(in.hd, s, &name, &kind)) << pass;
-      EXPECT_EQ(s.start, start);
-      EXPECT_STREQ(name, wname);
-      EXPECT_EQ(kind, wkind) << wname;
-    }
-    EXPECT_FALSE(hd_nextsection(in.hd, s, &name, &kind)) << pass;
+  ASSERT_EQ(in.hd.sections.size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    const auto& [start, wname, wkind] = want[i];
+    EXPECT_EQ(in.hd.sections[i].rec.start, start);
+    EXPECT_EQ(in.hd.sections[i].name, wname);
+    EXPECT_EQ(in.hd.sections[i].kind, wkind) << wname;
   }
-  aout::SectionRec s;
-  ASSERT_TRUE(hd_nextsection(in.hd, s, nullptr, nullptr));  // name and kind not wanted
+  const aout::SectionRec& s = in.hd.sections[0].rec;
   EXPECT_EQ(s.start, 0x11223344u);
   EXPECT_EQ(s.size, 0x55667788u);
   EXPECT_EQ(s.unused, 0x99AABBCCu);
   EXPECT_EQ(s.stored, 0xDDEEFF01u);
   EXPECT_EQ(s.align, 0x0F1E2D3Cu);
+  // Each section's stored bytes follow those of the sections before it.
+  EXPECT_EQ(in.hd.sections[1].image_at, in.hd.lay.image_at + 0xDDEEFF01u);
 
   Reader none(AoutBuilder().symbol("x", {}).build());
-  EXPECT_FALSE(hd_nextsection(none.hd, s, nullptr, nullptr));
-  EXPECT_FALSE(hd_nextsection(none.hd, s, nullptr, nullptr));
+  hd_load(none.hd);
+  EXPECT_TRUE(none.hd.sections.empty());
 }
 
 // With fewer symbol records than sections, the first sections have no own
@@ -139,19 +134,18 @@ TEST(HdSections, FallbackNameWithoutAnOwnRecord) {
   b.section("b", 0x200, 2).kind(0x78).no_own_record();
   b.section("c", 0x300, 2).kind(0x22);
   Reader in(b.build());
-  aout::SectionRec s;
-  const char* name = nullptr;
-  int kind = -1;
+  hd_load(in.hd);
+  size_t i = 0;
   for (auto [wname, wkind] : {std::pair{"sect_0", 0}, {"sect_1", 0}, {"c", 0x22}}) {
-    ASSERT_TRUE(hd_nextsection(in.hd, s, &name, &kind));
-    EXPECT_STREQ(name, wname);
-    EXPECT_EQ(kind, wkind) << wname;
+    EXPECT_EQ(in.hd.sections[i].name, wname);
+    EXPECT_EQ(in.hd.sections[i].own, wkind != 0) << wname;
+    EXPECT_EQ(in.hd.sections[i++].kind, wkind) << wname;
   }
   // A plain symbol in the place of a missing own record is taken as one.
   Reader plain(AoutBuilder().symbol("plain", {.desc = 0x2211}).section("a", 0x100, 2).no_own_record().build());
-  ASSERT_TRUE(hd_nextsection(plain.hd, s, &name, &kind));
-  EXPECT_STREQ(name, "plain");
-  EXPECT_EQ(kind, 0x22);
+  hd_load(plain.hd);
+  EXPECT_EQ(plain.hd.sections[0].name, "plain");
+  EXPECT_EQ(plain.hd.sections[0].kind, 0x22);
 }
 
 // Names read one after the other never seek: the reader knows where each
@@ -195,51 +189,43 @@ TEST(HdNames, LongNamesAndTheEndOfTheNameArea) {
   EXPECT_EQ(fatal_text([&] { hd_name(r3.hd, f.symbols[5].name); }), kEof);
 }
 
-// Range records come in file order: a record for another section waits
-// until that section asks, so a record behind another section's records is
-// never reached by its own section until the next rewind.
-TEST(HdRanges, PendingRecordsAndRewind) {
+// Range records come in file order: each section takes the records under
+// its number that follow where the section before it stopped, so a record
+// behind another section's records is never its section's.
+TEST(HdRanges, EachSectionTakesTheRecordsThatFollowUnderItsNumber) {
   AoutBuilder b;
   b.section("a", 0x100, 0x40).hole(0x108, 0x110).hole(0x120, 0x130);
   b.section("b", 0x200, 0x20).hole(0x200, 0x204);
   b.range({.section = "a", .start = 0x11223344, .end = 0xFFEEDDCC, .f0 = 0xFFFF, .f1 = 0xFFFF});
+  b.section("c", 0x300, 0x20).hole(0x300, 0x304).kind(121);  // kind 121 takes none
   AoutFile f = b.build();
-  f.range_header = {0xFFFF, 0xFFFF, 4, 0xFFFF};  // only the third field counts
+  f.range_header = {0xFFFF, 0xFFFF, 5, 0xFFFF};  // only the third field counts
   Reader in(f);
-  struct Call {
-    uint16_t section;
-    bool found;
-    uint32_t start, end;
-  };
-  const Call calls[] = {
-      {3, false, 0, 0}, {2, true, 0x108, 0x110}, {2, true, 0x120, 0x130}, {2, false, 0, 0},
-      {2, false, 0, 0}, {3, true, 0x200, 0x204}, {3, false, 0, 0},        {2, true, 0x11223344, 0xFFEEDDCC},
-      {2, false, 0, 0}, {3, false, 0, 0},
-  };
-  for (int pass = 0; pass < 2; ++pass) {
-    for (size_t i = 0; i < std::size(calls); ++i) {
-      uint32_t start = 0, end = 0;
-      ASSERT_EQ(hd_range(in.hd, calls[i].section, start, end), calls[i].found) << pass << " " << i;
-      if (calls[i].found) {
-        EXPECT_EQ(start, calls[i].start) << i;
-        EXPECT_EQ(end, calls[i].end) << i;
-      }
+  hd_load(in.hd);
+  ASSERT_EQ(in.hd.ranges.size(), 5u);
+  EXPECT_EQ(in.hd.ranges[4].start, 0x11223344u);  // the explicit record comes last
+  EXPECT_EQ(in.hd.ranges[4].end, 0xFFEEDDCCu);
+  const std::vector<std::vector<std::pair<uint32_t, uint32_t>>> want = {
+      {{0x108, 0x110}, {0x120, 0x130}}, {{0x200, 0x204}}, {}};
+  for (size_t i = 0; i < want.size(); ++i) {
+    const aout::LoadSection& s = in.hd.sections[i];
+    ASSERT_EQ(s.range_count, want[i].size()) << i;
+    for (size_t k = 0; k < want[i].size(); ++k) {
+      EXPECT_EQ(aout::section_ranges(in.hd, s)[k].start, want[i][k].first) << i;
+      EXPECT_EQ(aout::section_ranges(in.hd, s)[k].end, want[i][k].second) << i;
     }
-    hd_rangerewind(in.hd);
   }
   Reader empty(AoutBuilder().section("a", 0x100, 2).build());
-  uint32_t start, end;
-  EXPECT_FALSE(hd_range(empty.hd, 2, start, end));
+  hd_load(empty.hd);
+  EXPECT_EQ(empty.hd.sections[0].range_count, 0u);
 }
 
 TEST(HdCheckEnd, TheFileMustReachItsLastRangeRecord) {
   AoutFile f = AoutBuilder().section("a", 0x100, 0x40).hole(0x108, 0x110).build();  // one range record
   Reader in(f);
-  uint32_t start, end;
-  ASSERT_TRUE(hd_range(in.hd, 2, start, end));
+  hd_load(in.hd);
   EXPECT_EQ(fatal_text([&] { hd_checkend(in.hd); }), "(no fatal error)");
-  ASSERT_TRUE(hd_range(in.hd, 2, start, end));  // the range stream starts again
-  EXPECT_EQ(start, 0x108u);
+  EXPECT_EQ(in.hd.ranges.at(0).start, 0x108u);  // what was read stays
 
   const std::string bytes = f.bytes();
   AoutFile more = f;
@@ -254,7 +240,7 @@ TEST(HdCheckEnd, TheFileMustReachItsLastRangeRecord) {
       {no_ranges.bytes(), kEof},
   };
   for (const auto& [file, message] : cases) {
-    Reader r(write_temp_file("end.out", file));
+    Reader r = Reader::of_bytes(file);
     EXPECT_EQ(fatal_text([&] { hd_checkend(r.hd); }), message) << file.size();
   }
 }
@@ -268,26 +254,26 @@ TEST(HdFatal, EveryReadPastTheEnd) {
   const aout::Layout l = f.layout();
   const std::string bytes = f.bytes();
   const uint32_t own_name = f.symbols[1].name;
-  aout::SectionRec s;
   aout::SymRec r;
   uint8_t buf[12];
-  uint32_t start, end;
+  using F = aout::LoadFile;
   struct Case {
     const char* what;
     uint64_t cut;
-    std::function<void(HdState&)> ok, fails;
+    std::function<void(F&)> ok, fails;
   };
+  const uint64_t image = l.image_at;
   const Case cases[] = {
-      {"section record", l.image_at - 1, [](HdState&) {}, [&](HdState& h) { hd_nextsection(h, s, nullptr, nullptr); }},
-      {"image", l.image_at + 11, [&](HdState& h) { hd_image(h, buf, 11); }, [&](HdState& h) { hd_image(h, buf, 12); }},
-      {"symbol record", l.names_at - 1, [&](HdState& h) { hd_symbol(h, 0, r); },
-       [&](HdState& h) { hd_symbol(h, 1, r); }},
-      {"name", own_name + 1, [&](HdState& h) { hd_name(h, own_name - 1); }, [&](HdState& h) { hd_name(h, own_name); }},
-      {"range header", l.ranges_at + 7, [](HdState&) {}, [&](HdState& h) { hd_range(h, 2, start, end); }},
-      {"range record", bytes.size() - 1, [](HdState&) {}, [&](HdState& h) { hd_range(h, 2, start, end); }},
+      {"section record", l.image_at - 1, [](F&) {}, [&](F& h) { hd_load(h); }},
+      {"image", l.image_at + 11, [&](F& h) { aout::load_read(h, image, buf, 11); },
+       [&](F& h) { aout::load_read(h, image, buf, 12); }},
+      {"symbol record", l.names_at - 1, [&](F& h) { hd_symbol(h, 0, r); }, [&](F& h) { hd_symbol(h, 1, r); }},
+      {"name", own_name + 1, [&](F& h) { hd_name(h, own_name - 1); }, [&](F& h) { hd_name(h, own_name); }},
+      {"range header", l.ranges_at + 7, [](F& h) { aout::load_sections(h); }, [&](F& h) { hd_load(h); }},
+      {"range record", bytes.size() - 1, [](F& h) { aout::load_sections(h); }, [&](F& h) { hd_load(h); }},
   };
   for (const Case& c : cases) {
-    Reader in(write_temp_file("cut.out", bytes.substr(0, c.cut)));
+    Reader in = Reader::of_bytes(bytes.substr(0, c.cut));
     EXPECT_EQ(fatal_text([&] { c.ok(in.hd); }), "(no fatal error)") << c.what;
     EXPECT_EQ(fatal_text([&] { c.fails(in.hd); }), kEof) << c.what;
   }

@@ -11,11 +11,17 @@
 
 inline const std::string kEof = "Fatal error: unexpected end of file on input\n";
 
+// Over a file by its path, or over a built file's bytes in memory.
 struct Reader {
   TgtState tgt;
-  HdState hd;
+  std::string bytes;
+  aout::LoadFile hd;
   explicit Reader(const std::string& path) { hd_open(hd, tgt, path); }
-  explicit Reader(const AoutFile& f) : Reader(f.write_temp("in.out")) {}
+  explicit Reader(const AoutFile& f) : bytes(f.bytes()) { hd_open(hd, tgt, std::string_view(bytes)); }
+  static Reader of_bytes(std::string b) { return Reader(std::move(b), 0); }
+
+ private:
+  Reader(std::string b, int) : bytes(std::move(b)) { hd_open(hd, tgt, std::string_view(bytes)); }
 };
 
 // Bytes without a period, so a byte read from the wrong place shows.

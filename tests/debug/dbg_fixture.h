@@ -18,6 +18,7 @@
 struct DbgRun {
   std::ostringstream msg;
   std::string bytes;
+  std::string in;  // the load file's bytes, read from memory
   Run run{msg};
   AoutFile file;
 
@@ -25,7 +26,8 @@ struct DbgRun {
   // "code" (number 2) at 0x1000, whose own class-1 record comes last.
   explicit DbgRun(std::string_view records = "", AoutBuilder b = AoutBuilder().section("code", 0x1000, 0x100)) {
     file = b.debug_text(records).build();
-    hd_open(run.hd, run.tgt, file.write_temp("dbg.out"));
+    in = file.bytes();
+    hd_open(run.hd, run.tgt, std::string_view(in));
     run.out.sink.open_memory(&bytes);
   }
   // The i-th symbol record, as the token reader would deliver it.

@@ -95,25 +95,6 @@ TEST(HdLayouts, WithoutRangeRecordsNoRangePartIsNeeded) {
   EXPECT_EQ(lines_of(r.hex), (std::vector<std::string>{kTwoBytes, kEof}));
 }
 
-TEST(HdGetofmt, ReadsFieldsAndRefusesOtherWidths) {
-  const std::string path = write_temp_file("fields", std::string("\x01\x02\x03\x04\x05\x06\x07", 7));
-  std::ostringstream o, e;
-  HexRun r(o, e, {});
-  ASSERT_TRUE(r.in.file.open(path));
-  r.in.s.attach(&r.in.file);
-  uint32_t f[3];
-  hd_getofmt(r, r.in.s, "124", f);
-  EXPECT_EQ(f[0], 0x01u);
-  EXPECT_EQ(f[1], 0x0302u);
-  EXPECT_EQ(f[2], 0x07060504u);
-  try {
-    hd_getofmt(r, r.in.s, "3", f);
-    ADD_FAILURE() << "width 3 accepted";
-  } catch (const FatalError& err) {
-    EXPECT_EQ(err.text(), "Fatal: wrong number in hd_getofmt() formatstring.\n");
-  }
-}
-
 // ---- cut files ----
 
 // Every proper prefix of a valid file ends with exit code 1, an end-of-input

@@ -7,6 +7,7 @@
 
 #include "ieee/module.h"
 #include "ieee/parts.h"
+#include "tests/ieee/model_input.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/fatal_text.h"
 
@@ -19,10 +20,10 @@ const std::string kTooLarge = "Fatal error: module exceeds 4 GiB, the limit of i
 struct ModuleRun {
   std::ostringstream msg;
   ::Module r{msg};
-  std::string bytes;
-  explicit ModuleRun(const AoutFile& f) {
+  std::string in, bytes;
+  explicit ModuleRun(const AoutFile& f) : in(f.bytes()) {
     tgt_init(r.tgt, -1, "2.7");
-    hd_open(r.hd, r.tgt, f.write_temp("in.out"));
+    open_model(r, in);  // the load file in memory; the reader is not needed
     r.out.sink.open_memory(&bytes);
   }
   uint64_t data_part_bytes() {  // what part_data really writes

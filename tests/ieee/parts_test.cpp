@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "ieee/module.h"
+#include "tests/ieee/model_input.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/fatal_text.h"
 #include "tests/support/hexstr.h"
@@ -21,10 +22,10 @@ const std::string kNoFatal = "(no fatal error)";
 struct ModuleRun {
   std::ostringstream msg;
   ::Module r{msg};
-  std::string bytes;
-  explicit ModuleRun(const AoutFile& f) {
+  std::string in, bytes;
+  explicit ModuleRun(const AoutFile& f) : in(f.bytes()) {
     tgt_init(r.tgt, -1, "2.7");
-    hd_open(r.hd, r.tgt, f.write_temp("in.out"));
+    open_model(r, in);  // the load file in memory; the reader is not needed
     r.module_name = "abc";
     r.out.sink.open_memory(&bytes);
   }
@@ -297,7 +298,7 @@ TEST(HoleWalk, RefusesHolesThatGoBackOrLeaveTheSection) {
     for (auto [h, e] : c.holes) b.range({.section = "code", .start = h, .end = e});
     const AoutFile f = b.build();
     ModuleRun m(f);
-    HoleWalk walk{m.r, 2, "code", f.sections[0]};
+    HoleWalk walk{m.r.hd, m.r.hd.sections[0]};
     uint32_t h = 0, e = 0;
     size_t n = 0;
     const std::string text = fatal_text([&] {

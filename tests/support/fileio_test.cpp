@@ -152,6 +152,33 @@ TEST(InStream, TakeHandsOutOnlyWhatTheBufferHoldsWhole) {
 // Bytes that a text stream would change (CR LF, a lone CR, Ctrl-Z) come
 // through as they are, from a named file and from an adopted descriptor
 // (standard input), even one the C runtime opened in text mode.
+// Bytes in memory read like a regular file: positioned, across buffer
+// edges, to their end and no further, with no file of its own.
+TEST(InFile, MemoryBuffersReadLikeAFile) {
+  const std::string bytes = pattern(0, InStream::kBufSize + 300);
+  InFile f;
+  f.open_memory(bytes);
+  EXPECT_TRUE(f.is_open() && f.seekable() && f.regular());
+  EXPECT_EQ(f.size(), bytes.size());
+  EXPECT_FALSE(f.same_file(make_temp_dir()));
+  InStream a, b;
+  a.attach(&f);
+  b.attach(&f);
+  std::string got(bytes.size() + 10, '\0');
+  EXPECT_EQ(a.read(reinterpret_cast<uint8_t*>(got.data()), got.size()), bytes.size());
+  EXPECT_TRUE(a.eof());
+  EXPECT_EQ(got.substr(0, bytes.size()), bytes);
+  ASSERT_TRUE(b.seek(InStream::kBufSize - 1));  // the other cursor is untouched by the first one's end
+  EXPECT_EQ(b.get(), static_cast<uint8_t>(bytes[InStream::kBufSize - 1]));
+  EXPECT_EQ(b.get(), static_cast<uint8_t>(bytes[InStream::kBufSize]));
+  InFile empty;
+  empty.open_memory("");
+  InStream e;
+  e.attach(&empty);
+  EXPECT_TRUE(empty.is_open());
+  EXPECT_EQ(e.get(), -1);
+}
+
 TEST(InFile, ReadsEveryByteAsItIs) {
   const std::string bytes("a\r\nb\x1a" "c\n\r\x1a", 8);
   const std::string path = write_temp_file("text.bin", bytes);

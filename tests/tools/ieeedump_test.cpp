@@ -12,6 +12,7 @@
 
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
+#include "support/fileio.h"
 #include "tests/support/hexstr.h"
 #include "tests/support/host_shell.h"
 #include "tests/tools/tool_run.h"
@@ -316,8 +317,9 @@ TEST(IeeeImage, HexRecordsStopAt64KiBAndSwitchTheUpperAddress) {
   ASSERT_EQ(r.rc, 0) << r.err;
   // 0xFF80..0x10000 in four 32-byte records, then the upper address 0001.
   EXPECT_NE(r.out.find(":20FFE000"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\n:020000040001F9\n:20000000"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.substr(r.out.size() - 12), ":00000001FF\n");
+  const std::string nl(kTextLineEnd);  // the host's line end, as hexform's
+  EXPECT_NE(r.out.find(nl + ":020000040001F9" + nl + ":20000000"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - 11 - nl.size()), ":00000001FF" + nl);
 }
 
 // ---- corrupted modules: the first faulty offset ----

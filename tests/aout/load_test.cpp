@@ -1,0 +1,143 @@
+// The load-file model: the shape composed from a header of either layout,
+// the stored stretches of a section (between holes, runs, whole) with their
+// file offsets, and the same model over a file and over memory.
+#include "aout/load.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/aout_builder.h"
+#include "tests/support/fatal_text.h"
+
+namespace {
+
+struct Model {
+  std::string bytes;
+  aout::LoadFile f;
+  explicit Model(const AoutFile& file) : bytes(file.bytes()) {
+    aout::load_open_memory(f, bytes);
+    EXPECT_TRUE(aout::load_header(f));
+    EXPECT_TRUE(aout::load_sections(f));
+    aout::load_section_names(f);
+    if (f.has_ranges) EXPECT_TRUE(aout::load_ranges(f));
+  }
+};
+
+// The header's fields decide the header size, the record layout and what
+// the range records are; the counts take the extension's bytes.
+TEST(LoadShape, HeaderSizeLayoutAndRangePart) {
+  struct Case {
+    const char* what;
+    AoutBuilder b;
+    uint32_t header_size;
+    bool wide, has_ranges, holes;
+  };
+  const Case cases[] = {
+      {"80166, version 4", AoutBuilder(), 22, true, true, true},
+      {"narrow, processor 1", AoutBuilder().narrow(), 20, false, false, false},
+      {"narrow with bit 10: runs", AoutBuilder().narrow().magic(0x0401), 20, false, true, false},
+      {"version 4 of another processor: narrow records, wide header", AoutBuilder().narrow().version(4), 22, false,
+       false, false},
+      {"version bit 1: wide records after a 20-byte header", AoutBuilder().version(2).processor(1), 20, true, false,
+       false},
+      {"magic 2 of the 80166", AoutBuilder().magic(0x0002), 22, true, true, true},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = c.b.build().bytes();
+    const aout::Shape s = aout::shape_of(reinterpret_cast<const uint8_t*>(bytes.data()));
+    EXPECT_EQ(s.header_size, c.header_size) << c.what;
+    EXPECT_EQ(s.wide, c.wide) << c.what;
+    EXPECT_EQ(s.has_ranges, c.has_ranges) << c.what;
+    EXPECT_EQ(s.holes, c.holes) << c.what;
+    EXPECT_EQ(s.lay.image_at, s.header_size) << c.what;  // no sections
+    EXPECT_TRUE(aout::magic_known(s.h)) << c.what;
+  }
+  AoutFile f = AoutBuilder().symbol("x", {}).build();
+  f.header.symbols = 0x1234;
+  f.header.count_ext = 0xAB56;  // symbols 0x56xxxx, skipped 0xABxxxx
+  f.header.skipped = 0x789A;
+  const std::string bytes = f.bytes();
+  const aout::Shape s = aout::shape_of(reinterpret_cast<const uint8_t*>(bytes.data()));
+  EXPECT_EQ(s.lay.symbols, 0x561234u);
+  EXPECT_EQ(s.lay.skipped, 0xAB789Au);
+  for (uint16_t magic : {0x0000, 0x0003, 0x0801}) {
+    aout::Header h;
+    h.magic = magic;
+    EXPECT_FALSE(aout::magic_known(h)) << magic;
+  }
+}
+
+// Stored bytes between holes, after the stored bytes of the sections before.
+TEST(LoadStretches, BetweenHolesRunsAndWholeSections) {
+  struct Want {
+    uint64_t address, offset, length;  // offset from the image's start
+  };
+  struct Case {
+    const char* what;
+    AoutBuilder b;
+    size_t section;
+    std::vector<Want> want;
+  };
+  constexpr uint32_t S = 0xFFFFFF00;
+  const Case cases[] = {
+      {"holes at both ends, adjacent holes",
+       AoutBuilder().section("a", 0x100, 0x40).fill(1).hole(0x100, 0x104).hole(0x110, 0x118).hole(0x118, 0x120)
+           .hole(0x13C, 0x140),
+       0,
+       {{0x104, 0, 0xC}, {0x120, 0xC, 0x1C}}},
+      {"the top of the address space", AoutBuilder().section("top", S, 0xFF).fill(2).hole(S + 0x10, S + 0x20), 0,
+       {{S, 0, 0x10}, {S + 0x20, 0x10, 0xDF}}},
+      {"after the sections before it",
+       AoutBuilder().section("a", 0, 3).stored("01 02 03").kind(121).section("b", 0x10, 8).fill(3).hole(0x12, 0x14),
+       1,
+       {{0x10, 3, 2}, {0x14, 5, 4}}},
+      {"kind 121: its stored bytes whole", AoutBuilder().section("v", 0x40, 4).stored("01 02 03 04").kind(121), 0,
+       {{0x40, 0, 4}}},
+      {"kind 121 without stored bytes", AoutBuilder().section("v", 0x40, 4).stored("").kind(121), 0, {}},
+      {"no range part", AoutBuilder().narrow().section("n", 0x40, 4).stored("01 02 03"), 0, {{0x40, 0, 3}}},
+      {"runs", AoutBuilder().narrow().magic(0x0401).section("r", 0x40, 0x20).fill(4).hole(0x48, 0x50).hole(0x58, 0x5C),
+       0,
+       {{0x48, 0, 8}, {0x58, 8, 4}}},
+  };
+  for (const Case& c : cases) {
+    AoutFile file = c.b.build();
+    if (std::string_view(c.what) == "runs") file.sections[0].stored = 12;  // the runs hold the stored bytes
+    Model m(file);
+    const std::vector<aout::Stretch> got = aout::load_stretches(m.f, c.section);
+    ASSERT_EQ(got.size(), c.want.size()) << c.what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].address, c.want[i].address) << c.what << " " << i;
+      EXPECT_EQ(got[i].file_offset, m.f.lay.image_at + c.want[i].offset) << c.what << " " << i;
+      EXPECT_EQ(got[i].length, c.want[i].length) << c.what << " " << i;
+    }
+  }
+}
+
+// A file and the same bytes in memory give the same model and bytes; a read
+// beyond the end throws the error the program chose.
+TEST(LoadFile, FromAFileAndFromMemory) {
+  const AoutFile file =
+      AoutBuilder().section("code", 0x1000, 6).stored("DE AD BE EF 01 02").kind(0x78).symbol("main", {}).build();
+  const std::string bytes = file.bytes();
+  aout::LoadFile on_disk;
+  ASSERT_TRUE(aout::load_open(on_disk, file.write_temp("model.out")));
+  ASSERT_TRUE(aout::load_header(on_disk) && aout::load_sections(on_disk));
+  aout::load_section_names(on_disk);
+  Model mem(file);
+  for (aout::LoadFile* f : {&on_disk, &mem.f}) {
+    ASSERT_EQ(f->sections.size(), 1u);
+    EXPECT_EQ(f->sections[0].name, "code");
+    EXPECT_EQ(f->sections[0].kind, aout::kKindCode);
+    uint8_t b[6];
+    aout::load_read(*f, f->lay.image_at, b, sizeof b);
+    EXPECT_EQ(b[0], 0xDE);
+    EXPECT_EQ(b[5], 0x02);
+    EXPECT_STREQ(aout::load_name(*f, file.symbols[0].name), "main");
+    f->cut = FatalError(1, FatalError::To::err, "cut\n");
+    EXPECT_EQ(fatal_text([&] { aout::load_read(*f, bytes.size() - 1, b, 2); }), "cut\n");
+  }
+  aout::LoadFile empty;
+  aout::load_open_memory(empty, "");
+  EXPECT_FALSE(aout::load_header(empty));
+}
+
+}  // namespace

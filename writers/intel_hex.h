@@ -1,0 +1,182 @@
+// The Intel hex writer: stretches of bytes at consecutive addresses in,
+// records out. It cuts each stretch into data records of the record length
+// from the stretch's first byte, splits a record that crosses a 64 K
+// boundary there, writes an extended address record where the upper address
+// bits change for a reader of the output, counts addresses in bytes or in
+// 16-bit words, and ends every line with the host's text line end. What to
+// write (sections, offsets, counts) is the caller's choice; this is only the
+// encoding.
+//
+//   :LLAAAATT<data>CC   LL bytes, AAAA address, TT type, CC two's complement of the byte sum
+//   00 data   01 end of file   02 extended segment   03 start segment   04 extended linear   05 start linear
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "support/fileio.h"
+
+inline constexpr uint8_t kHexData = 0x00;
+inline constexpr uint8_t kHexEnd = 0x01;
+inline constexpr uint8_t kHexSegment = 0x02;
+inline constexpr uint8_t kHexStartSegment = 0x03;
+inline constexpr uint8_t kHexLinear = 0x04;
+inline constexpr uint8_t kHexStartLinear = 0x05;
+inline constexpr uint32_t kHexMaxRecord = 252;  // data bytes a record may hold
+
+struct IntelHexOptions {
+  int64_t record_length = 32;  // data bytes of a full record (whole words under word addressing)
+  bool words = false;          // addresses count 16-bit words, two bytes each, low byte first
+  bool segments = false;       // extended segment records (02) instead of linear ones (04)
+  bool every_stretch = false;  // an extended address record before every stretch
+  bool skip_zero_records = false;  // records whose bytes are all zero are left out
+};
+
+// What the writer cannot do; the program words the message.
+class IntelHexFaults {
+ public:
+  virtual ~IntelHexFaults() = default;
+  [[noreturn]] virtual void unreachable(uint64_t last_address) = 0;  // beyond what the address records reach
+  [[noreturn]] virtual void record_too_long() = 0;                   // more than kHexMaxRecord data bytes
+  [[noreturn]] virtual void write_failed() = 0;
+};
+
+namespace hex_detail {
+// The two upper-case hex digits of every byte value, so that a byte is one
+// table load and one two-byte store.
+inline constexpr std::array<std::array<char, 2>, 256> kPairs = [] {
+  constexpr char digits[] = "0123456789ABCDEF";
+  std::array<std::array<char, 2>, 256> t{};
+  for (unsigned v = 0; v < 256; ++v) t[v] = {digits[v >> 4], digits[v & 15]};
+  return t;
+}();
+inline char* put_byte(char* p, unsigned v, unsigned& sum) {
+  std::memcpy(p, kPairs[v].data(), 2);
+  sum += v;
+  return p + 2;
+}
+// The host's text line end ("\n", or "\r\n" on Windows).
+inline char* put_line_end(char* p) {
+  std::memcpy(p, kTextLineEnd.data(), kTextLineEnd.size());
+  return p + kTextLineEnd.size();
+}
+// Longest line: ':', count, address, type, the data, checksum, line end.
+inline constexpr size_t kMaxLine = 1 + 2 * (kHexMaxRecord + 5) + kTextLineEnd.size();
+}  // namespace hex_detail
+
+class IntelHexWriter {
+ public:
+  IntelHexWriter(OutSink& sink, const IntelHexOptions& o, IntelHexFaults& faults);
+
+  // n bytes from address unit address on. src supplies them in order:
+  // src.take(k, buf) returns k bytes (in its own buffer or in buf, which
+  // holds kHexMaxRecord) or throws.
+  template <class Source>
+  void stretch(uint64_t address, uint64_t n, Source& src);
+  // One extended address record for page (the upper address bits).
+  void extended(uint32_t page);
+  // A start address record: 03 with segments, else 05.
+  void start_address(uint32_t hi, uint32_t lo);
+  void end();  // the end-of-file record
+  // A record from its text without ':' and checksum ("00000001").
+  void record(std::string_view text);
+  // One data record of count bytes at the 16-bit address.
+  void data(uint32_t count, uint32_t address, const uint8_t* bytes);
+
+ private:
+  template <class Source>
+  void data_part(uint64_t count, uint32_t address, Source& src);
+  uint64_t units(uint64_t bytes) const { return o_.words ? bytes / 2 : bytes; }
+  uint64_t occupied(uint64_t bytes) const { return o_.words ? (bytes + 1) / 2 : bytes; }
+  void line(char* line, char* p, unsigned sum);
+
+  OutSink& sink_;
+  IntelHexOptions o_;
+  IntelHexFaults& faults_;
+  bool every_ = false;        // every stretch gets its address record (from the first page other than 0 on)
+  uint32_t page_ = 0;         // upper address bits of the next data record
+  uint32_t reader_page_ = 0;  // what a reader of the output applies now
+};
+
+// Formatted straight into the output buffer: data records are nearly all of
+// the output, so this is inline in the callers' loops.
+inline void IntelHexWriter::data(uint32_t count, uint32_t address, const uint8_t* bytes) {
+  using namespace hex_detail;
+  if (o_.skip_zero_records && count > 0 && std::all_of(bytes, bytes + count, [](uint8_t b) { return b == 0; }))
+    return;
+  if (count > kHexMaxRecord) faults_.record_too_long();
+  char* const start = reinterpret_cast<char*>(sink_.room(kMaxLine));
+  unsigned sum = 0;
+  char* p = start;
+  *p++ = ':';
+  p = put_byte(p, count, sum);
+  p = put_byte(p, address >> 8 & 0xFF, sum);
+  p = put_byte(p, address & 0xFF, sum);
+  p = put_byte(p, kHexData, sum);
+  for (uint32_t i = 0; i < count; ++i) p = put_byte(p, bytes[i], sum);
+  p = put_byte(p, (0x100 - (sum & 0xFF)) & 0xFF, sum);
+  p = put_line_end(p);
+  sink_.commit(static_cast<size_t>(p - start));
+  if (sink_.failed()) faults_.write_failed();
+}
+
+// One record of count bytes read from src. Records longer than any record
+// may be are still read through in pieces: the input must hold them, and
+// zero suppression may leave them out.
+template <class Source>
+void IntelHexWriter::data_part(uint64_t count, uint32_t address, Source& src) {
+  uint8_t buf[kHexMaxRecord];
+  const uint32_t first = static_cast<uint32_t>(std::min<uint64_t>(count, kHexMaxRecord));
+  if (count <= kHexMaxRecord) {
+    data(first, address, src.take(first, buf));
+    return;
+  }
+  const uint8_t* p = src.take(first, buf);
+  bool zero = std::all_of(p, p + first, [](uint8_t b) { return b == 0; });
+  for (uint64_t left = count - first; left > 0;) {
+    const uint32_t k = static_cast<uint32_t>(std::min<uint64_t>(left, kHexMaxRecord));
+    p = src.take(k, buf);
+    zero = zero && std::all_of(p, p + k, [](uint8_t b) { return b == 0; });
+    left -= k;
+  }
+  if (!(o_.skip_zero_records && zero)) faults_.record_too_long();
+}
+
+// Records are cut every record length from the stretch's first byte; one
+// that crosses a 64 K boundary is split there, with an extended address
+// record between its parts. A full record that ends exactly at the boundary
+// is also followed by one; a short record (the stretch's last) is not.
+template <class Source>
+void IntelHexWriter::stretch(uint64_t t, uint64_t n, Source& src) {
+  const uint64_t last = t + occupied(n) - 1;
+  if (last >> 16 > (o_.segments ? 0xFu : 0xFFFFu)) faults_.unreachable(last);
+  page_ = static_cast<uint32_t>(t >> 16);
+  uint32_t addr = static_cast<uint32_t>(t & 0xFFFF);
+  if (page_ != 0) every_ = true;
+  if (every_ || page_ != reader_page_) extended(page_);
+  const uint64_t len = static_cast<uint64_t>(o_.record_length);
+  for (uint64_t k = 0; k < n;) {
+    const bool full = n - k >= len;
+    const uint64_t m = full ? len : n - k;
+    if (addr + occupied(m) >= 0x10000) {
+      const uint64_t first = std::min<uint64_t>(m, o_.words ? 2 * (0x10000 - addr) : 0x10000 - addr);
+      const uint64_t rest = m - first;
+      data_part(first, addr, src);
+      ++page_;
+      addr = 0;
+      every_ = true;
+      if (full || rest > 0) extended(page_);
+      if (rest > 0) {
+        data_part(rest, 0, src);
+        addr = static_cast<uint32_t>(units(rest));
+      }
+    } else {
+      data_part(m, addr, src);
+      addr += static_cast<uint32_t>(units(m));
+    }
+    k += m;
+  }
+}
