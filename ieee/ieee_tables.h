@@ -178,8 +178,10 @@ consteval bool ieee_tables_consistent() {
   }
   for (size_t i = 0; i < std::size(kIeeeMiscCodes); ++i) {
     const IeeeMiscRow& m = kIeeeMiscCodes[i];
-    const IeeeAttrRow* a = ieee_attr_row(ieee_num(m.attr));
-    if (a == nullptr || a->least != 2 || a->asn != 0) return false;
+    bool fits = false;  // (no pointer comparisons here: the sanitizers' builds refuse them in constant expressions)
+    for (const IeeeAttrRow& a : kIeeeAttributes)
+      if (a.attr == m.attr) fits = a.least == 2 && a.asn == 0;
+    if (!fits) return false;
     for (size_t j = 0; j < i; ++j)
       if (kIeeeMiscCodes[j].attr == m.attr && kIeeeMiscCodes[j].misc == m.misc) return false;
   }
@@ -187,7 +189,11 @@ consteval bool ieee_tables_consistent() {
     const IeeeBlockRow& b = kIeeeBlocks[i];
     if (b.type() == 0 || b.type() >= 32) return false;  // a parent bit per type
     for (uint32_t p = 1; p < 32; ++p)
-      if ((b.parents >> p & 1) && ieee_block_row(p) == nullptr) return false;
+      if (b.parents >> p & 1) {
+        bool known = false;
+        for (const IeeeBlockRow& q : kIeeeBlocks) known = known || q.type() == p;
+        if (!known) return false;
+      }
     for (size_t j = 0; j < i; ++j)
       if (kIeeeBlocks[j].block == b.block) return false;
   }

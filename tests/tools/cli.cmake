@@ -231,3 +231,5 @@ expect 'Fatal: error while reading "/proc/self/mem": Input/output error.' "$hexf
   set_tests_properties(cli.use.read_errors_are_named PROPERTIES
     TIMEOUT 120 ENVIRONMENT COPYRIGHT=QUORVEL PASS_REGULAR_EXPRESSION "^ok\n$")
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/cli_query.cmake)

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# ieeedump's query modes on the largest debug benchmark module (1,000,000
+# symbol records, converted by absform): `--where` of 100,000 addresses read
+# from standard input against `--check` of the same module, and one run of
+# each other mode. Whole-process wall-clock times (min and median over RUNS
+# runs after one warm-up run) and peak resident memory, as bench/run.sh
+# measures them; the target is checked on the medians.
+#
+#   bench/query.sh [build dir]        (default: build; after bench/run.sh or
+#                                      with bench_gen and absform built)
+#
+# The addresses come from a fixed sequence (Park-Miller, exact in awk's
+# doubles): nine in ten inside a section, chosen by section size, the rest
+# anywhere in the 32-bit address space. The exit code is 1 when a run fails
+# or the target is missed.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-build}" && pwd)
+bin=$build/bin
+dir=$build/bench
+runs=${RUNS:-10}
+export COPYRIGHT=QUORVEL
+for tool in "$bin/absform" "$bin/ieeedump" "$bin/bench_gen" "$bin/bench_time"; do
+  [ -x "$tool" ] || { echo "missing $tool: build absform_bin ieeedump bench_gen bench_time" >&2; exit 1; }
+done
+mkdir -p "$dir/out"
+cd "$dir"
+[ -s dbg1m.out ] && [ dbg1m.out -nt "$bin/bench_gen" ] || "$bin/bench_gen" debug dbg1m.out 1000000
+"$bin/absform" dbg1m.out out/dbg1m.ieee >/dev/null
+
+# The sections: "start 0x... size 0x..." in the summary.
+"$bin/ieeedump" --summary out/dbg1m.ieee |
+  awk '/^ +[0-9]+ .* start 0x/ { for (i = 1; i <= NF; ++i) { if ($i == "start") s = $(i + 1); if ($i == "size") z = $(i + 1) }
+                                print s, z }' > out/sections.txt
+awk -v n=100000 '
+  function hex(s,  v, i, c) { v = 0; s = tolower(s); sub(/^0x/, "", s)
+    for (i = 1; i <= length(s); ++i) { c = index("0123456789abcdef", substr(s, i, 1)) - 1; v = v * 16 + c }
+    return v }
+  function next_rand() { x = (x * 48271) % 2147483647; return x }
+  { start[NR] = hex($1); size[NR] = hex($2); total += size[NR] }
+  END {
+    x = 1
+    for (k = 0; k < n; ++k) {
+      if (next_rand() % 10 == 9) { a = (next_rand() % 65536) * 65536 + next_rand() % 65536 }
+      else { r = next_rand() % total; for (i = 1; r >= size[i]; ++i) r -= size[i]; a = start[i] + r }
+      printf "%X\n", a
+    }
+  }' out/sections.txt > out/where100k.txt
+
+printf '%-44s %9s %9s %10s\n' "benchmark ($runs runs)" "min s" "median s" "peak RSS"
+declare -A med
+bench() {  # bench <key> <name> <shell command>
+  read -r mn md _ kib _ < <("$bin/bench_time" -n "$runs" -w 1 -- sh -c "$3")
+  med[$1]=$md
+  printf '%-44s %9s %9s %6.1f MiB\n' "$2" "$mn" "$md" "$(awk "BEGIN { print $kib / 1024 }")"
+}
+bench check "ieeedump --check, 1M debug records" "'$bin/ieeedump' --check out/dbg1m.ieee > /dev/null"
+bench where "ieeedump --where of 100,000 addresses" "'$bin/ieeedump' --where - out/dbg1m.ieee < out/where100k.txt > out/where.txt"
+bench lines "ieeedump --lines" "'$bin/ieeedump' --lines out/dbg1m.ieee > out/lines.txt"
+bench symbols "ieeedump --symbols" "'$bin/ieeedump' --symbols out/dbg1m.ieee > out/symbols.txt"
+bench sizes "ieeedump --sizes" "'$bin/ieeedump' --sizes out/dbg1m.ieee > out/sizes.txt"
+bench diff "ieeedump --sizes, two modules" "'$bin/ieeedump' --sizes out/dbg1m.ieee out/dbg1m.ieee > out/diff.txt"
+echo
+ratio=$(awk "BEGIN { printf \"%.2f\", ${med[where]} / ${med[check]} }")
+res=ok
+awk "BEGIN { exit !($ratio <= 2) }" || res=MISSED
+printf '%-58s %8s  <= 2  %s\n' "--where of 100,000 addresses / --check (medians)" "$ratio" "$res"
+echo "answers: $(wc -l < out/where.txt) lines, $(grep -c '  ??  ??  ??  ??  ??$' out/where.txt) outside every section, $(awk '$5 != "??"' out/where.txt | wc -l) with a source line"
+[ "$res" = ok ]

@@ -1,0 +1,178 @@
+// ieeedump --sizes on modules that absform writes from load files of known
+// facts (tests/tools/query_units.h): the size tree and the difference of two
+// builds; and every query mode on modules written with -c1 and -c2, partial
+// modules and damaged ones.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/query_units.h"
+
+namespace {
+
+TEST(IeeedumpSizes, ATreeOfSectionUnitAndSymbolThatAddsUp) {
+  ToolResult r = query({"--sizes"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Sizes of " + fixture().path + ": 3 sections, 800 bytes\n"
+            "     bytes    share  section / unit / symbol  kind\n"
+            "       800   100.0%  (total)\n"
+            "       512    64.0%    code\n"
+            "       348    68.0%      (no symbol)\n"
+            "        68    13.3%      alpha\n"
+            "        48    70.6%        main  proc\n"
+            "        20    29.4%        delay  local-proc\n"
+            "        64    12.5%      gamma\n"
+            "        64   100.0%        scale  proc\n"
+            "        32     6.2%      beta\n"
+            "        32   100.0%        blink  proc\n"
+            "       256    32.0%    data\n"
+            "       227    88.7%      (no symbol)\n"
+            "        26    10.2%      alpha\n"
+            "        16    61.5%        table  var\n"
+            "         6    23.1%        config  var\n"
+            "         4    15.4%        ticks  static-var\n"
+            "         2     0.8%      gamma\n"
+            "         2   100.0%        level  var\n"
+            "         1     0.4%      beta\n"
+            "         1   100.0%        blink.calls  static-var\n"
+            "        32     4.0%    patch\n"
+            "        32   100.0%      (no symbol)\n"
+            "1 variable of a size the module does not give (int, unsigned, enumerations) count as (no symbol)\n");
+  ToolResult csv = query({"--sizes", "--csv"});
+  ASSERT_EQ(csv.rc, 0);
+  EXPECT_TRUE(csv.out.starts_with("section,unit,symbol,kind,bytes,share\n"
+                                  ",,,total,800,100.0\n"
+                                  "code,,,section,512,64.0\n"
+                                  "code,(no symbol),,uncovered,348,68.0\n"
+                                  "code,alpha,,unit,68,13.3\n"
+                                  "code,alpha,main,proc,48,70.6\n"))
+      << csv.out;
+  EXPECT_NE(csv.out.find("\ndata,beta,blink.calls,static-var,1,100.0\n"), std::string::npos);
+}
+
+// The units with one change: main ends 0x10 later (a grown function), or
+// without the unit beta.
+std::string grown_units() {
+  std::string u = query_units();
+  size_t at = u.find("sym class=17 value=0x1090");
+  return u.replace(at, 25, "sym class=17 value=0x10A0");
+}
+std::string units_without_beta() { return std::string(kStart) + std::string(kAlpha) + std::string(kGamma); }
+
+TEST(IeeedumpSizes, TheDifferenceOfTwoBuildsShowsTheGrownFunction) {
+  QueryModule grown = module_of(query_file(grown_units()).build(), {}, "grown.ieee");
+  ToolResult r = ieeedump({"--sizes", fixture().path, grown.path});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out, "Size difference from " + fixture().path + " to " + grown.path +
+                       ", in bytes\n"
+                       "       old         new       delta  section / unit / symbol  kind  status\n"
+                       "       800         800          +0  (total)\n"
+                       "       512         512          +0    code\n"
+                       "       348         332         -16      (no symbol)\n"
+                       "        68          84         +16      alpha\n"
+                       "        48          64         +16        main  proc\n");
+  ToolResult same = ieeedump({"--sizes", fixture().path, fixture().path});
+  EXPECT_EQ(same.out.substr(same.out.find("(total)")), "(total)\nno change\n");
+}
+
+TEST(IeeedumpSizes, TheDifferenceMarksAddedAndRemovedSymbolsInCsv) {
+  QueryModule less = module_of(query_file(units_without_beta()).build(), {}, "less.ieee");
+  ToolResult removed = ieeedump({"--sizes", "--csv", fixture().path, less.path});
+  ToolResult added = ieeedump({"--sizes", less.path, "--csv", fixture().path});
+  ASSERT_EQ(removed.rc, 0) << removed.err;
+  ASSERT_EQ(added.rc, 0) << added.err;
+  EXPECT_TRUE(removed.out.starts_with("section,unit,symbol,kind,old,new,delta,status\n"
+                                      ",,,total,800,800,+0,same\n"
+                                      "code,,,section,512,512,+0,same\n"
+                                      "code,(no symbol),,uncovered,348,380,+32,grown\n"
+                                      "code,beta,,unit,32,0,-32,removed\n"
+                                      "code,beta,blink,proc,32,0,-32,removed\n"))
+      << removed.out;
+  EXPECT_NE(removed.out.find("\ndata,beta,blink.calls,static-var,1,0,-1,removed\n"), std::string::npos);
+  EXPECT_NE(added.out.find("\ncode,beta,blink,proc,0,32,+32,added\n"), std::string::npos);
+  EXPECT_NE(removed.out.find("\ncode,alpha,main,proc,48,48,+0,same\n"), std::string::npos);
+}
+
+// -c1 and -c2 change register variables and drop the stack adjustments;
+// every answer stays the same.
+TEST(IeeedumpQuery, ModulesWrittenWithC1AndC2GiveTheSameAnswers) {
+  AoutFile f = query_file(query_units()).build();
+  std::vector<std::vector<std::string>> modes = {
+      {"--lines"}, {"--symbols"}, {"--sizes", "--csv"}, {"--where", "1000,1040,1064,1086,1165,1170,11F8,4007"}};
+  for (const auto& options : std::vector<std::vector<std::string>>{{"-c1"}, {"-c2"}, {"-c1", "-c2"}}) {
+    QueryModule m = module_of(f, options, "c.ieee");
+    bool adjusts = ieeedump({m.path}).out.find("stack adjustment") != std::string::npos;
+    EXPECT_EQ(adjusts, options.back() != "-c2") << options.back();
+    for (const auto& mode : modes) {
+      ToolResult a = query(mode), b = query(mode, m);
+      EXPECT_EQ(b.rc, 0);
+      EXPECT_EQ(a.out, b.out) << options.back() << " " << mode[0];
+    }
+  }
+}
+
+TEST(IeeedumpQuery, PartialModulesAnswerWhatTheyCanWithAWarning) {
+  AoutBuilder plain;
+  plain.section("code", 0x1000, 0x100).kind(0x78);
+  plain.symbol("_main", {.cls = 0, .flags = 0x40, .value = 0x1010, .section = "code"});
+  QueryModule none = module_of(plain.build(), {}, "plain.ieee");
+  ToolResult w = query({"--where", "1012"}, none);
+  EXPECT_EQ(w.rc, 0);
+  EXPECT_EQ(w.out, "0x00001012  code  _main+0x2  ??  ??  ??\n");
+  EXPECT_EQ(w.err, "ieeedump: warning: " + none.path +
+                       ": no debug information: procedures, lines and variables are unknown\n");
+  ToolResult s = query({"--sizes", "--csv"}, none);
+  EXPECT_EQ(s.rc, 0);
+  EXPECT_EQ(s.out, "section,unit,symbol,kind,bytes,share\n,,,total,256,100.0\ncode,,,section,256,100.0\n"
+                   "code,(no symbol),,uncovered,256,100.0\n");
+  std::string no_lines = std::string(kBeta);
+  for (size_t at; (at = no_lines.find("sym class=2 ")) != std::string::npos;)
+    no_lines.erase(at, no_lines.find('\n', at) - at + 1);
+  QueryModule nl = module_of(query_file(no_lines).build(), {}, "nolines.ieee");
+  ToolResult l = query({"--where", "1112"}, nl);
+  EXPECT_EQ(l.rc, 0);
+  EXPECT_EQ(l.out, "0x00001112  code  _blink+0x12  blink  ??  beta\n");
+  EXPECT_EQ(l.err, "ieeedump: warning: " + nl.path + ": no line numbers\n");
+}
+
+// Every prefix of the module, in every mode: what the records before the
+// cut tell, the fault named by its offset, exit code 1, never a crash; and
+// modules with a few bytes changed.
+TEST(IeeedumpQuery, ACutModuleGivesWhatIsKnownAndTheOffset) {
+  const std::string& full = fixture().bytes;
+  std::string dir = make_temp_dir();
+  std::vector<std::vector<std::string>> modes = {
+      {"--lines"}, {"--symbols"}, {"--sizes"}, {"--where", "1040,1165,4007"}};
+  for (size_t len = 0; len < full.size(); len += len < 0x600 ? 3 : 61) {
+    QueryModule cut{dir + "/cut.ieee", full.substr(0, len)};
+    {
+      std::ofstream f(cut.path, std::ios::binary | std::ios::trunc);
+      f << cut.bytes;
+    }
+    for (const auto& mode : modes) {
+      ToolResult r = query(mode, cut);
+      EXPECT_EQ(r.rc, 1) << len;
+      EXPECT_TRUE(r.err.starts_with("ieeedump: " + cut.path + ": damaged module: offset 0x")) << len << r.err;
+    }
+  }
+  // Changed bytes: whatever they make of the module, no crash and no hang.
+  std::mt19937 rng(7);
+  for (int round = 0; round < 150; ++round) {
+    std::string bytes = full;
+    for (int k = 0; k < 3; ++k) bytes[rng() % bytes.size()] = static_cast<char>(rng());
+    std::ofstream(dir + "/changed.ieee", std::ios::binary | std::ios::trunc) << bytes;
+    for (const auto& mode : modes) EXPECT_LE(query(mode, QueryModule{dir + "/changed.ieee", bytes}).rc, 1);
+  }
+  // Cut in the data part, after the debug information: every line is known.
+  size_t data = full.find("\xE5\x01");  // the first SB record
+  QueryModule late{dir + "/late.ieee", full.substr(0, data + 1)};
+  std::ofstream(late.path, std::ios::binary) << late.bytes;
+  EXPECT_EQ(query({"--lines"}, late).out, query({"--lines"}).out);
+}
+
+}  // namespace

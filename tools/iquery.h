@@ -1,0 +1,33 @@
+// ieeedump's query modes (iquery_): the line table (--lines), what holds an
+// address (--where), every symbol with its size (--symbols) and where the
+// bytes go, alone or as the difference of two builds (--sizes), all answered
+// from the index of the module's debug and symbol parts.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "tools/iindex.h"
+
+// Does the command line ask for a query mode? Options after "--" are names.
+bool iquery_wanted(int argc, char** argv);
+// The query modes' part of ieeedump's usage text.
+const char* iquery_usage();
+// Runs a query mode. Addresses for "--where -" come from in (nullptr: the
+// standard input); usage prints the tool's usage text after a usage error.
+int iquery_main(int argc, char** argv, std::istream* in, std::ostream& out, std::ostream& err,
+                void (*usage)(std::ostream&));
+
+// Shared by the modes.
+std::string iquery_hex(uint64_t address);  // "0x0000ABCD"
+std::string iquery_size(uint64_t bytes);   // decimal, "?" when unknown
+std::string iquery_var_name(const QueryIndex& q, const QVar& v);  // a procedure's static as "proc.name"
+const char* iquery_var_kind(QVarKind k);
+inline const char* iquery_proc_kind(const QProc& p) { return p.global ? "proc" : "local-proc"; }
+
+// --symbols[=address|size|name]: order is 'a', 's' or 'n'.
+void iquery_symbols(const QueryIndex& q, char order, std::ostream& out);
+// --sizes of one module, or the difference from old to now.
+void iquery_sizes(const QueryIndex& q, bool csv, std::ostream& out);
+void iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, bool csv, std::ostream& out);

@@ -1,0 +1,224 @@
+// ieeedump --sizes: where the bytes go, as a tree of section, unit and
+// symbol (the outermost procedures and the static variables of known size),
+// largest first, each with its share of its parent. A byte belongs to one
+// symbol at most: symbols are cut where an earlier one in the section
+// already holds their bytes, and what no symbol holds is counted as
+// "(no symbol)", so every level adds up to its parent. With two modules the
+// same tree shows the growth and shrinkage from the first to the second.
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "support/format.h"
+#include "tools/iquery.h"
+
+using ull = unsigned long long;
+
+namespace {
+
+constexpr const char* kNoSymbol = "(no symbol)";
+
+struct Node {
+  std::string name, kind;  // kind: "section", "unit", "uncovered" or the symbol's kind
+  uint64_t bytes = 0;
+  std::vector<Node> kids;
+};
+
+std::string named(const std::string& s) { return s.empty() ? std::string("(unnamed)") : s; }
+
+struct Item {
+  uint64_t start, end;  // MAUs, end exclusive
+  uint32_t unit;
+  std::string name;
+  const char* kind;
+};
+
+void sort_tree(std::vector<Node>& v) {
+  std::stable_sort(v.begin(), v.end(), [](const Node& a, const Node& b) { return a.bytes > b.bytes; });
+  for (Node& n : v) sort_tree(n.kids);
+}
+
+Node size_tree(const QueryIndex& q) {
+  std::vector<std::vector<Item>> in(q.sections.size());
+  auto place = [&](Item it) {
+    std::vector<uint32_t> s = iindex_sections_at(q, it.start);
+    if (!s.empty()) in[s.front()].push_back(std::move(it));
+  };
+  for (const QProc& p : q.procs)
+    if (p.parent < 0 && p.closed) place(Item{p.start, p.end, p.unit, p.name, iquery_proc_kind(p)});
+  for (const QVar& v : q.vars)
+    if ((v.kind == QVarKind::global || v.kind == QVarKind::static_var) && v.size != kSizeUnknown && v.size > 0)
+      place(Item{v.address, v.address + (v.size + q.bytes_per_mau - 1) / q.bytes_per_mau, v.unit,
+                 iquery_var_name(q, v), iquery_var_kind(v.kind)});
+  Node total{"(total)", "total", 0, {}};
+  for (size_t i = 0; i < q.sections.size(); ++i) {
+    const QSection& s = q.sections[i];
+    Node sec{named(s.name), "section", (s.end - s.start) * q.bytes_per_mau, {}};
+    std::vector<Item>& items = in[i];
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.start < b.start; });
+    std::map<std::string, size_t> units;  // unit name -> index in sec.kids
+    uint64_t held = s.start, covered = 0;
+    for (const Item& it : items) {
+      uint64_t from = std::max(it.start, held), to = std::min(it.end, s.end);
+      uint64_t bytes = to > from ? (to - from) * q.bytes_per_mau : 0;
+      held = std::max(held, to);
+      covered += bytes;
+      auto [u, fresh] = units.try_emplace(named(q.units[it.unit]), sec.kids.size());
+      if (fresh) sec.kids.push_back(Node{u->first, "unit", 0, {}});
+      Node& unit = sec.kids[u->second];
+      unit.bytes += bytes;
+      unit.kids.push_back(Node{named(it.name), it.kind, bytes, {}});
+    }
+    if (sec.bytes > covered) sec.kids.push_back(Node{kNoSymbol, "uncovered", sec.bytes - covered, {}});
+    total.bytes += sec.bytes;
+    total.kids.push_back(std::move(sec));
+  }
+  sort_tree(total.kids);
+  return total;
+}
+
+std::string share(uint64_t part, uint64_t whole) {
+  return whole == 0 ? std::string("-") : format("%.1f", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+}
+
+std::string csv_field(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string r = "\"";
+  for (char c : s) r += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return r + "\"";
+}
+
+void print_node(const Node& n, const Node* parent, int depth, std::string path[3], bool csv, std::ostream& out) {
+  if (depth > 0) path[depth - 1] = n.name;
+  std::string sh = parent == nullptr ? std::string("100.0") : share(n.bytes, parent->bytes);
+  if (csv) {
+    for (int i = 0; i < 3; ++i) out << (i < depth ? csv_field(path[i]) : std::string()) << ',';
+    out << n.kind << ',' << n.bytes << ',' << sh << '\n';
+  } else {
+    out << format("%10llu  %6s%%  ", (ull)n.bytes, sh.c_str()) << std::string(2 * depth, ' ') << n.name;
+    if (depth == 3) out << "  " << n.kind;
+    out << '\n';
+  }
+  for (const Node& k : n.kids) print_node(k, &n, depth + 1, path, csv, out);
+}
+
+// The difference of two trees, keyed by section, unit and symbol name.
+struct Pair {
+  uint64_t old = 0, now = 0;
+  bool in_old = false, in_now = false;
+  std::string kind;
+};
+using Key = std::tuple<std::string, std::string, std::string>;
+
+void collect(const Node& n, int depth, Key key, bool now, std::map<Key, Pair>& m) {
+  if (depth == 1) std::get<0>(key) = n.name;
+  if (depth == 2) std::get<1>(key) = n.name;
+  if (depth == 3) std::get<2>(key) = n.name;
+  Pair& p = m[key];
+  (now ? p.now : p.old) += n.bytes;
+  (now ? p.in_now : p.in_old) = true;
+  p.kind = n.kind;
+  for (const Node& k : n.kids) collect(k, depth + 1, key, now, m);
+}
+
+int64_t delta(const Pair& p) { return static_cast<int64_t>(p.now) - static_cast<int64_t>(p.old); }
+
+const char* status(const Pair& p) {
+  if (!p.in_old) return "added";
+  if (!p.in_now) return "removed";
+  return p.now > p.old ? "grown" : p.now < p.old ? "shrunk" : "same";
+}
+
+}  // namespace
+
+void iquery_sizes(const QueryIndex& q, bool csv, std::ostream& out) {
+  Node t = size_tree(q);
+  std::string path[3];
+  if (csv)
+    out << "section,unit,symbol,kind,bytes,share\n";
+  else
+    out << format("Sizes of %s: %zu sections, %llu bytes\n", q.path.c_str(), q.sections.size(), (ull)t.bytes)
+        << format("%10s  %7s  %s\n", "bytes", "share", "section / unit / symbol  kind");
+  print_node(t, nullptr, 0, path, csv, out);
+  size_t unknown = 0;
+  for (const QVar& v : q.vars)
+    unknown += (v.kind == QVarKind::global || v.kind == QVarKind::static_var) && v.size == kSizeUnknown;
+  if (!csv && unknown > 0)
+    out << format("%zu %s of a size the module does not give (int, unsigned, enumerations) count as %s\n",
+                  unknown, unknown == 1 ? "variable" : "variables", kNoSymbol);
+}
+
+void iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, bool csv, std::ostream& out) {
+  std::map<Key, Pair> m;
+  collect(size_tree(old), 0, Key(), false, m);
+  collect(size_tree(now), 0, Key(), true, m);
+  // The keys in map order are a walk of the tree: a section's own key
+  // (its unit and symbol empty) comes before its units, a unit's before its
+  // symbols. Children are shown largest change first.
+  struct DNode {
+    const Key* key;
+    const Pair* pair;
+    std::vector<DNode> kids;
+  };
+  DNode root{nullptr, nullptr, {}};
+  for (const auto& [k, p] : m) {
+    int depth = !std::get<0>(k).empty() + !std::get<1>(k).empty() + !std::get<2>(k).empty();
+    std::vector<DNode>* at = &root.kids;
+    for (int d = 1; d < depth && !at->empty(); ++d) at = &at->back().kids;
+    if (depth == 0)
+      root = DNode{&k, &p, std::move(root.kids)};
+    else
+      at->push_back(DNode{&k, &p, {}});
+  }
+  // A row is shown when it or a row below it changed (every row in CSV).
+  auto changed_here = [](const Pair& p) { return p.now != p.old || !p.in_old || !p.in_now; };
+  std::function<bool(const DNode&)> shown = [&](const DNode& n) {
+    if (csv || changed_here(*n.pair)) return true;
+    return std::any_of(n.kids.begin(), n.kids.end(), shown);
+  };
+  auto order = [](std::vector<DNode>& v) {
+    std::stable_sort(v.begin(), v.end(), [](const DNode& a, const DNode& b) {
+      return std::llabs(delta(*a.pair)) > std::llabs(delta(*b.pair));
+    });
+  };
+  if (csv)
+    out << "section,unit,symbol,kind,old,new,delta,status\n";
+  else
+    out << format("Size difference from %s to %s, in bytes\n", old.path.c_str(), now.path.c_str())
+        << format("%10s  %10s  %10s  %s\n", "old", "new", "delta", "section / unit / symbol  kind  status");
+  auto row = [&](const Key& k, const Pair& p, int depth) {
+    if (csv) {
+      out << csv_field(std::get<0>(k)) << ',' << csv_field(std::get<1>(k)) << ',' << csv_field(std::get<2>(k)) << ','
+          << p.kind << ',' << p.old << ',' << p.now << ',' << format("%+lld", (long long)delta(p)) << ','
+          << status(p) << '\n';
+      return;
+    }
+    const std::string& name = depth == 0 ? std::string("(total)") : depth == 1 ? std::get<0>(k) : depth == 2 ? std::get<1>(k) : std::get<2>(k);
+    out << format("%10llu  %10llu  %+10lld  ", (ull)p.old, (ull)p.now, (long long)delta(p))
+        << std::string(2 * depth, ' ') << name;
+    if (depth == 3) out << "  " << p.kind;
+    if (!p.in_old || !p.in_now) out << "  " << status(p);
+    out << '\n';
+  };
+  row(Key(), m[Key()], 0);
+  size_t changed = 0;
+  order(root.kids);
+  for (DNode& sec : root.kids) {
+    if (!shown(sec)) continue;
+    row(*sec.key, *sec.pair, 1);
+    ++changed;
+    order(sec.kids);
+    for (DNode& unit : sec.kids) {
+      if (!shown(unit)) continue;
+      row(*unit.key, *unit.pair, 2);
+      order(unit.kids);
+      for (const DNode& sym : unit.kids)
+        if (shown(sym)) row(*sym.key, *sym.pair, 3);
+    }
+  }
+  if (!csv && changed == 0) out << "no change\n";
+}

@@ -1,0 +1,89 @@
+// ieeedump --symbols: every symbol the module knows, one line each: the
+// publics of the external part, the procedures with their code and frame
+// sizes, the static variables sized from their types, and the labels.
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/format.h"
+#include "tools/iquery.h"
+
+namespace {
+
+struct SymRow {
+  uint64_t address = 0;
+  uint64_t size = kSizeUnknown;  // bytes
+  bool sized = true;             // false: no size belongs to it (a public, a label)
+  std::string frame = "-";
+  std::string kind, unit, name;
+  size_t order = 0;
+};
+
+}  // namespace
+
+void iquery_symbols(const QueryIndex& q, char order, std::ostream& out) {
+  std::vector<SymRow> rows;
+  for (const QPublic& p : q.publics) {
+    SymRow r;
+    r.address = p.address;
+    r.sized = false;
+    r.kind = "public";
+    r.unit = "-";
+    r.name = p.name;
+    rows.push_back(std::move(r));
+  }
+  for (const QProc& p : q.procs) {
+    SymRow r;
+    r.address = p.start;
+    r.size = p.closed ? (p.end - p.start) * q.bytes_per_mau : kSizeUnknown;
+    r.frame = format("%llu", static_cast<unsigned long long>(p.frame));
+    r.kind = iquery_proc_kind(p);
+    r.unit = q.units[p.unit];
+    r.name = p.name;
+    rows.push_back(std::move(r));
+  }
+  for (const QVar& v : q.vars) {
+    SymRow r;
+    r.address = v.address;
+    r.size = v.size;
+    r.sized = v.kind != QVarKind::label && v.kind != QVarKind::local_symbol;
+    r.kind = iquery_var_kind(v.kind);
+    r.unit = q.units[v.unit];
+    r.name = iquery_var_name(q, v);
+    rows.push_back(std::move(r));
+  }
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].order = i;
+  auto by_address = [](const SymRow& a, const SymRow& b) {
+    return a.address != b.address ? a.address < b.address : a.order < b.order;
+  };
+  if (order == 's') {
+    // Largest first; unknown sizes, then the publics (which have none), last.
+    auto rank = [](const SymRow& r) { return !r.sized ? 2 : r.size == kSizeUnknown ? 1 : 0; };
+    std::sort(rows.begin(), rows.end(), [&](const SymRow& a, const SymRow& b) {
+      if (rank(a) != rank(b)) return rank(a) < rank(b);
+      if (rank(a) == 0 && a.size != b.size) return a.size > b.size;
+      return by_address(a, b);
+    });
+  } else if (order == 'n') {
+    std::sort(rows.begin(), rows.end(), [&](const SymRow& a, const SymRow& b) {
+      return a.name != b.name ? a.name < b.name : by_address(a, b);
+    });
+  } else {
+    std::sort(rows.begin(), rows.end(), by_address);
+  }
+  std::string buf = format("%-10s  %8s  %6s  %-12s  %-10s  %-10s  %s\n", "address", "size", "frame", "kind", "section",
+                           "unit", "name");
+  for (const SymRow& r : rows) {
+    buf += format("%-10s  %8s  %6s  %-12s  %-10s  %-10s  ", iquery_hex(r.address).c_str(),
+                  r.sized ? iquery_size(r.size).c_str() : "-", r.frame.c_str(), r.kind.c_str(),
+                  iindex_section_names(q, r.address).c_str(), r.unit.c_str());
+    buf += r.name;
+    buf += '\n';
+    if (buf.size() >= 64 * 1024) {
+      out << buf;
+      buf.clear();
+    }
+  }
+  out << buf;
+}
