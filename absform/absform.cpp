@@ -19,7 +19,7 @@
 #include "support/fatal.h"
 #include "support/format.h"
 #include "support/kvr.h"
-#include "target/msg.h"
+#include "common/msg.h"
 
 static constexpr const char* kProgram = "absform";
 

@@ -2,8 +2,8 @@
 // validity rule and its wording of a cut file.
 #include "aout/hd.h"
 
-#include "target/msg.h"
-#include "target/tgt.h"
+#include "common/msg.h"
+#include "common/tgt.h"
 
 using namespace aout;
 

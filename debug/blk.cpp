@@ -13,8 +13,8 @@
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
 #include "ieee/sec.h"
-#include "target/msg.h"
-#include "target/tgt.h"
+#include "common/msg.h"
+#include "common/tgt.h"
 
 namespace {
 

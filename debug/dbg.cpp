@@ -14,7 +14,7 @@
 #include "debug/typ.h"
 #include "ieee/out.h"
 #include "ieee/parts.h"
-#include "target/msg.h"
+#include "common/msg.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "debug/parse_state.h"
 #include "debug/scp.h"
 #include "debug/typ.h"
-#include "target/reg.h"
+#include "common/reg.h"
 
 struct DebugState {
   LexState lex;      // token reader: units, passes (dbg_lex)

@@ -12,9 +12,9 @@
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
 #include "ieee/sec.h"
-#include "target/msg.h"
-#include "target/reg.h"
-#include "target/tgt.h"
+#include "common/msg.h"
+#include "common/reg.h"
+#include "common/tgt.h"
 
 static constexpr int kClassParam = 34;
 static constexpr int kClassLabel = 27;

@@ -23,13 +23,13 @@
 }
 
 %code {
-#include "target/msg.h"
+#include "common/msg.h"
 #include "debug/run.h"
 #include "aout/hd.h"
 #include "debug/blk.h"
 #include "debug/dbg.h"
 #include "debug/gen.h"
-#include "target/reg.h"
+#include "common/reg.h"
 #include "debug/scp.h"
 #include "debug/typ.h"
 

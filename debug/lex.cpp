@@ -8,7 +8,7 @@
 #include "aout/aout_classes.h"
 #include "aout/hd.h"
 #include "debug/run.h"
-#include "target/msg.h"
+#include "common/msg.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "aout/aout_format.h"
 #include "support/htb.h"
 #include "support/pmm.h"
-#include "target/reg.h"
+#include "common/reg.h"
 
 struct Run;
 

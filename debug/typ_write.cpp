@@ -12,7 +12,7 @@
 #include "debug/typ.h"
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
-#include "target/msg.h"
+#include "common/msg.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "ieee/ieee_tables.h"
 #include "ieee/out.h"
 #include "ieee/sec.h"
-#include "target/msg.h"
-#include "target/tgt.h"
+#include "common/msg.h"
+#include "common/tgt.h"
 
 // Bits of Options::strict that the debug translation reads.
 inline constexpr uint32_t kStrictLocals = 1;      // -c1: register parameters and automatics alike

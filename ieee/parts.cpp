@@ -6,7 +6,7 @@
 #include "ieee/ieee_codes.h"
 #include "ieee/module.h"
 #include "support/fatal.h"
-#include "target/msg.h"
+#include "common/msg.h"
 
 using aout::SectionRec;
 using aout::SymRec;

@@ -2,7 +2,7 @@
 #include "ieee/sec.h"
 
 #include "ieee/module.h"
-#include "target/msg.h"
+#include "common/msg.h"
 
 SecEntry* sec_entry(SecTable& t, uint32_t section) {
   if (section >= t.e.size() || !t.e[section].used) return nullptr;

@@ -14,7 +14,7 @@
 
 #include "aout/aout_classes.h"
 
-#include "target/tgt.h"
+#include "common/tgt.h"
 #include "tests/debug/dbg_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "target/tgt.h"
+#include "common/tgt.h"
 #include "tests/debug/dbg_fixture.h"
 
 namespace {

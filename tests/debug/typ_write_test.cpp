@@ -12,7 +12,7 @@
 #include "debug/lex.h"
 #include "debug/typ.h"
 #include "support/fatal.h"
-#include "target/tgt.h"
+#include "common/tgt.h"
 #include "tests/debug/dbg_fixture.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // Target settings: the processor table and the values the load file and the
 // debug records supply.
-#include "target/tgt.h"
+#include "common/tgt.h"
 
 #include <cstdio>
 
-#include "target/msg.h"
+#include "common/msg.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Messages of absform.
-#include "target/msg.h"
+#include "common/msg.h"
 
 #include <ostream>
 

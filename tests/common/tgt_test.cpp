@@ -1,5 +1,5 @@
 // Target settings: processor rows, compiler kinds, address widths, MAUs.
-#include "target/tgt.h"
+#include "common/tgt.h"
 
 #include <gtest/gtest.h>
 
