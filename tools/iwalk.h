@@ -132,5 +132,13 @@ struct IwalkVisitor {
 };
 bool iwalk_run(IeeeWalk& w, const ByteSrc& src, IwalkVisitor* v, std::string& decode_error, uint64_t& decode_at);
 
+// The rules of the debug information part's records (iwalk_debug.cpp), which
+// iwalk_record applies to its ATN, TY, BB and BE records.
+void iwalk_atn(IeeeWalk& w, const Irec& r);
+void iwalk_ty(IeeeWalk& w, const Irec& r);
+void iwalk_bb(IeeeWalk& w, const Irec& r);
+void iwalk_be(IeeeWalk& w, const Irec& r);
+WalkUnit* iwalk_unit(IeeeWalk& w);  // the debug unit being walked, nullptr before the first
+
 std::string iwalk_name(const IeeeWalk& w, uint32_t index);  // "" when unknown
 std::string iwalk_type(const IeeeWalk& w, uint32_t index);  // "" when not a named derived type
