@@ -12,7 +12,7 @@
 namespace {
 
 // A load file without a range part, read in order from standard input.
-AoutFile plain_file() {
+[[maybe_unused]] AoutFile plain_file() {  // (the tests that use it run on Linux only)
   std::string bytes(0x300, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 1);
   AoutBuilder b;
@@ -28,7 +28,7 @@ TEST(HexReadError, AFailedReadOfTheHeaderIsNamed) {
   const std::string out = make_temp_dir() + "/out.hex";
   const int in_fd = open(path.c_str(), O_WRONLY);  // every read fails with EBADF
   const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  HexResult r = run_hexform({}, HexStdio{in_fd, out_fd});
+  HexResult r = run_hexform({}, HexStdio{in_fd, out_fd, false, {}, nullptr});
   close(in_fd);
   close(out_fd);
   EXPECT_EQ(r.code, 1);
@@ -51,7 +51,7 @@ TEST(HexReadError, AFailedReadInTheImageIsNamedNotTakenForItsEnd) {
   close(fds[1]);
   const std::string out = make_temp_dir() + "/out.hex";
   const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  HexResult r = run_hexform({}, HexStdio{fds[0], out_fd});
+  HexResult r = run_hexform({}, HexStdio{fds[0], out_fd, false, {}, nullptr});
   close(fds[0]);
   close(out_fd);
   EXPECT_EQ(r.code, 1);

@@ -276,7 +276,7 @@ TEST(HexFiles, OneNameWritesToStandardOutput) {
   const std::string out = make_temp_dir() + "/stdout";
   const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(write(fd, "before\n", 7), 0);  // what was there stays; the records follow
-  HexResult r = run_hexform({in}, HexStdio{0, fd});
+  HexResult r = run_hexform({in}, HexStdio{0, fd, false, {}, nullptr});
   close(fd);
   EXPECT_EQ(r.code, 0) << r.err;
   // The records' bytes exactly: lines end in the host's text line end, on

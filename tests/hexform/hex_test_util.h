@@ -275,7 +275,7 @@ inline HexResult convert_piped(const std::string& bytes, std::vector<std::string
     }
     close(fds[1]);
   });
-  HexResult r = run_hexform(opts, HexStdio{fds[0], out_fd});
+  HexResult r = run_hexform(opts, HexStdio{fds[0], out_fd, false, {}, nullptr});
   close(fds[0]);  // a writer still blocked in write() now fails and ends
   writer.join();
   close(out_fd);
