@@ -2,7 +2,7 @@
 # The Windows build against the Linux build on the same inputs: the shipped
 # example and small load files of bench_gen, converted by both. absform's
 # modules, every message, exit code and the dump tools' outputs must be
-# byte-identical; hexform's records too once each Windows line end "\r\n"
+# byte-identical; the Intel hex of hexform and ieeedump --image too once each Windows line end "\r\n"
 # is read as "\n" (and every Windows line must end in "\r\n").
 #   .ci/windows-outputs.sh <Linux build dir> <Windows build dir>
 set -euo pipefail
@@ -83,7 +83,7 @@ for f in "${inputs[@]}"; do
   both ieeedump "lin/$b.ieee"
   both ieeedump --check "lin/$b.ieee"
   both ieeedump --summary "lin/$b.ieee"
-  both ieeedump --image "lin/$b.ieee"
+  both --hex ieeedump --image "lin/$b.ieee"  # Intel hex with the host line end, as hexform
   both ieeedump --image=bin -o "@/$b.bin" "lin/$b.ieee"
   same "ieeedump --image=bin lin/$b.ieee (file)" "lin/$b.bin" "win/$b.bin"
 done
