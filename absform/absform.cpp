@@ -138,7 +138,7 @@ static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err,
   if (!dbg_pass(r)) msg_fatal("cannot parse a.out symbol records");
   part_data(r);
   part_trailer(r);
-  hd_checkend(r.hd);
+  aout::load_check_end(r.hd);  // a cut file never passes, even when no pass needed its last bytes
 
   uint64_t end = out_pos(r.out);
   out_seek(r.out, 0);

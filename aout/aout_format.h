@@ -161,7 +161,8 @@ inline uint32_t header_size_of(const Header& h) { return h.version == kVersionWi
 inline bool wide_records(const Header& h) { return h.processor == kProc80166 || (h.version & 2) != 0; }
 // absform takes magic 1 only; hexform and the dump tools take 1 or 2.
 inline bool magic_ok(const Header& h) { return (h.magic & kMagicMask) == 1; }
-inline bool magic_known(const Header& h) { return (h.magic & kMagicMask) == 1 || (h.magic & kMagicMask) == 2; }
+inline bool magic_known(uint16_t magic) { return (magic & kMagicMask) == 1 || (magic & kMagicMask) == 2; }
+inline bool magic_known(const Header& h) { return magic_known(h.magic); }
 // A range part follows the names for the 80166 and whenever bit 10 of the
 // magic is set; for the 80166 its records are holes, elsewhere runs.
 inline bool has_range_part(const Header& h) { return (h.magic & kMagicFlag10) != 0 || h.processor == kProc80166; }

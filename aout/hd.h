@@ -21,7 +21,3 @@ void hd_load(aout::LoadFile& f);
 inline bool hd_symbol(aout::LoadFile& f, int64_t index, aout::SymRec& s) { return aout::load_symbol(f, index, s); }
 // The name at a file offset, its first 127 characters; valid until the next call.
 inline const char* hd_name(aout::LoadFile& f, uint32_t offset) { return aout::load_name(f, offset); }
-// Fatal "unexpected end of file on input" unless the file reaches the end of
-// its range part, the last block its header announces: a cut file never
-// passes, even when no pass needed its last bytes.
-inline void hd_checkend(aout::LoadFile& f) { aout::load_check_end(f); }

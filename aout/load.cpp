@@ -7,10 +7,15 @@
 
 namespace aout {
 
-void load_cut(const LoadFile& f) {
+int load_read_errno(const LoadFile& f) {
   int err = f.read_errno;
   for (const InStream* s : {&f.main, &f.sym, &f.bytes})
     if (err == 0 && s->io_error()) err = s->error_code();
+  return err;
+}
+
+void load_cut(const LoadFile& f) {
+  const int err = load_read_errno(f);
   if (err == 0) throw f.cut;
   throw FatalError(f.cut.exit_code(), f.cut.to(), f.read_error_before + std::strerror(err) + f.read_error_after);
 }
@@ -32,6 +37,11 @@ void load_adopt(LoadFile& f, int fd) {
 
 void load_open_memory(LoadFile& f, std::string_view bytes) {
   f.file.open_memory(bytes);
+  attach(f);
+}
+
+void load_view(LoadFile& f, const InFile& file) {
+  f.file.view(file);
   attach(f);
 }
 
@@ -69,7 +79,7 @@ void load_section_names(LoadFile& f) {
       s.name = load_name(f, own.name);
       s.kind = static_cast<uint8_t>(own.desc >> 8);
     } else {
-      char fallback[16];
+      char fallback[32];
       std::snprintf(fallback, sizeof fallback, "sect_%zu", i);
       s.name = fallback;
     }
@@ -165,9 +175,14 @@ const char* load_name(LoadFile& f, uint32_t offset) {
 }
 
 void load_read(LoadFile& f, uint64_t pos, uint8_t* dst, size_t n) {
+  if (load_read_some(f, pos, dst, n) != n) load_cut(f);
+}
+
+size_t load_read_some(LoadFile& f, uint64_t pos, uint8_t* dst, size_t n) {
   bytes_to(f, pos);
-  if (f.bytes.read(dst, n) != n) load_cut(f);
-  f.bytes_pos = pos + n;
+  const size_t got = f.bytes.read(dst, n);
+  f.bytes_pos = got == n ? pos + n : UINT64_MAX;  // after a short read the next one seeks afresh
+  return got;
 }
 
 void load_check_end(LoadFile& f) {

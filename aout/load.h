@@ -62,6 +62,9 @@ struct LoadFile : Shape {
   char name[128] = {};       // the last name read
 };
 
+// The errno of the first failed read on one of f's cursors (or the range
+// part's), 0 while none has failed.
+int load_read_errno(const LoadFile& f);
 // Throws the read error when one of f's cursors (or the range part's) met
 // one, else f.cut: what a caller does when a read came back short.
 [[noreturn]] void load_cut(const LoadFile& f);
@@ -71,6 +74,8 @@ struct LoadFile : Shape {
 bool load_open(LoadFile& f, const std::string& path);
 void load_adopt(LoadFile& f, int fd);
 void load_open_memory(LoadFile& f, std::string_view bytes);
+// Reads the file that file reads (which the caller keeps open).
+void load_view(LoadFile& f, const InFile& file);
 
 // The header from the main cursor, composed into the shape; false when the
 // file is shorter than its header.
@@ -116,6 +121,9 @@ inline bool load_symbol(LoadFile& f, int64_t i, SymRec& s) {
 const char* load_name(LoadFile& f, uint32_t off);
 // n bytes from file offset pos; throws when the file holds fewer.
 void load_read(LoadFile& f, uint64_t pos, uint8_t* dst, size_t n);
+// Up to n bytes from file offset pos: fewer only at the end of the file or
+// on a failed read (load_read_errno names it). Never throws.
+size_t load_read_some(LoadFile& f, uint64_t pos, uint8_t* dst, size_t n);
 // Throws unless the file reaches the end of the last block its header
 // announces (the range part, or the names without one).
 void load_check_end(LoadFile& f);

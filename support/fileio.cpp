@@ -49,6 +49,16 @@ void InFile::open_memory(std::string_view bytes) {
   regular_ = seekable_ = true;
 }
 
+void InFile::view(const InFile& other) {
+  h_ = other.h_;
+  owned_ = false;
+  seekable_ = other.seekable_;
+  regular_ = other.regular_;
+  size_ = other.size_;
+  base_ = other.base_;
+  mem_ = other.mem_;
+}
+
 bool InFile::same_file(const std::string& path) const { return h_ != kClosed && sysio::same_file(h_, path); }
 
 int64_t InFile::read_some(uint64_t pos, uint8_t* dst, size_t n) const {

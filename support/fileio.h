@@ -58,6 +58,7 @@ class InFile {
   bool open(const std::string& path);  // false when it cannot be opened (errno: why; EISDIR: a directory)
   void adopt(int fd);                  // an already open C runtime descriptor (0: standard input), not closed by us
   void open_memory(std::string_view bytes);  // bytes in memory, kept alive by the caller: a seekable file
+  void view(const InFile& other);             // reads what other reads; other stays open while this is used
   bool is_open() const { return h_ != kClosed || mem_ != nullptr; }
   bool seekable() const { return seekable_; }
   bool regular() const { return regular_; }       // a regular file (not a pipe or device)

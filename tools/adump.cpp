@@ -95,27 +95,25 @@ static int aoutdump_run(int argc, char** argv, std::ostream& out, std::ostream& 
   // Nothing is shown of a file that is no load file at all. A failed read is
   // the cause of whatever the reading then found missing.
   std::optional<AoutFault> magic = ascan_magic(src);
-  if (src.read_error() != 0) return failed(out, err, dio_read_error(src, name));
+  if (src.read_error() != 0) return failed(out, err, dio_read_error(src.read_error(), name));
   if (magic) return failed(out, err, name + ": " + fault_text(*magic));
+  AoutScan s;
+  ascan_run(s, src, check || map != MapForm::none ? nullptr : &out);
+  if (int e = ascan_read_errno(s, src)) return failed(out, err, dio_read_error(e, name));
   if (map != MapForm::none) {
     MemoryMap m;
-    bool ok = map_from_aout(src, name, m, why);
-    if (src.read_error() != 0) return failed(out, err, dio_read_error(src, name));
-    if (!ok) return failed(out, err, name + ": " + why);
+    if (!map_from_aout(s, name, m, why)) return failed(out, err, name + ": " + why);
     DumpOut dest(out);
     if (!out_path.empty() && !dest.open(out_path, src, why)) return failed(out, err, why);
     map == MapForm::svg ? map_svg(m, dest.stream()) : map_text(m, dest.stream());
     why = dest.close();
     return why.empty() ? 0 : failed(out, err, why);
   }
-  AoutScan s;
-  ascan_run(s, src, check ? nullptr : &out);
-  if (src.read_error() != 0) return failed(out, err, dio_read_error(src, name));
   if (check && s.fault) return failed(out, err, name + ": " + fault_text(*s.fault));
   if (s.damage) return failed(out, err, name + ": damaged load file: " + fault_text(*s.damage));
   if (check)
     out << format("%s: structure OK: %zu sections, %llu symbols, %zu range records, %zu debug units\n", name.c_str(),
-                  s.sections.size(), (ull)s.symbols_read, s.ranges.size(), s.units.size());
+                  s.f.sections.size(), (ull)s.symbols_read, s.f.ranges.size(), s.units.size());
   return 0;
 }
 
@@ -141,9 +139,9 @@ std::vector<ImageChunk> aout_image(std::string_view load_file, std::string& erro
     return {};
   }
   uint64_t stored = 0;
-  for (const aout::SectionRec& sec : s.sections) stored += sec.stored;
-  if (stored > s.h.image_size) {
-    error = format("the sections store 0x%llX bytes, the image holds 0x%X", (ull)stored, s.h.image_size);
+  for (const aout::LoadSection& sec : s.f.sections) stored += sec.rec.stored;
+  if (stored > s.f.h.image_size) {
+    error = format("the sections store 0x%llX bytes, the image holds 0x%X", (ull)stored, s.f.h.image_size);
     return {};
   }
   std::vector<ImageChunk> chunks;
@@ -153,24 +151,24 @@ std::vector<ImageChunk> aout_image(std::string_view load_file, std::string& erro
       chunks.push_back(ImageChunk{address, {}});
     chunks.back().bytes.append(load_file.substr(from, n));
   };
-  uint64_t block = s.lay.image_at;  // each section's stored bytes, section after section
-  for (size_t i = 0; i < s.sections.size(); ++i) {
-    const aout::SectionRec& sec = s.sections[i];
+  uint64_t block = s.f.lay.image_at;  // each section's stored bytes, section after section
+  for (size_t i = 0; i < s.f.sections.size(); ++i) {
+    const aout::SectionRec& sec = s.f.sections[i].rec;
     uint64_t at = sec.start, left = sec.stored, from = block;
     block += sec.stored;
-    if (s.has_ranges && !(s.holes && s.kinds[i] == aout::kKindNoRanges)) {
-      for (const aout::RangeRec& r : s.ranges) {
+    if (s.f.has_ranges && !(s.f.holes && s.f.sections[i].kind == aout::kKindNoRanges)) {
+      for (const aout::RangeRec& r : s.f.ranges) {
         if (r.section != i + 2 || r.end < r.start) continue;
         uint64_t n =
-            s.holes ? r.start - std::min<uint64_t>(at, r.start) : r.end - r.start;  // bytes before the hole, or the run
-        uint64_t to = s.holes ? at : r.start;
+            s.f.holes ? r.start - std::min<uint64_t>(at, r.start) : r.end - r.start;  // bytes before the hole, or the run
+        uint64_t to = s.f.holes ? at : r.start;
         n = std::min(n, left);
         place(to, from, n);
         from += n;
         left -= n;
-        at = s.holes ? r.end : at;
+        at = s.f.holes ? r.end : at;
       }
-      if (!s.holes) continue;
+      if (!s.f.holes) continue;
     }
     place(at, from, left);
   }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "aout/aout_format.h"
+#include "aout/load.h"
 #include "tools/bytesrc.h"
 
 struct AoutFault {
@@ -27,21 +27,18 @@ struct AoutUnit {
 
 struct AoutScan {
   uint64_t size = 0;  // of the file
-  aout::Header h;
-  bool wide = true, has_ranges = false, holes = false;  // holes: range records are holes, not runs
-  uint32_t header_size = aout::kHeaderWide;
-  aout::Layout lay;
-  std::vector<aout::SectionRec> sections;  // those the file holds
-  std::vector<uint8_t> kinds;              // desc bits 8-15 of each section's own record (0: none)
-  std::vector<std::string> section_names;
+  // The load-file model over the file: its shape, the section records the
+  // file holds (each with the kind of its own record) and the range records
+  // it holds. Only what the file holds is read, so no read runs out of file.
+  aout::LoadFile f;
+  std::vector<std::string> section_names;  // whole names from the sections' own records ("" without one)
   // Where absform's section types come from: per section the desc word of its
   // last class-92 record and desc bits 8-15 of its last class-1 record (-1: none).
   std::vector<int32_t> type_desc, type_kind;
   bool any_section_type = false;  // a class-1 record exists
   std::array<uint16_t, 4> range_header{};
-  std::vector<aout::RangeRec> ranges;  // those the file holds
-  std::vector<uint64_t> holes_total;   // per section: bytes of its range records
-  std::vector<bool> sum_unknown;       // per section: a faulty range record spoils its sum
+  std::vector<uint64_t> holes_total;  // per section: bytes of its range records
+  std::vector<bool> sum_unknown;      // per section: a faulty range record spoils its sum
   std::vector<AoutUnit> units;
   uint64_t symbols_read = 0;
   std::optional<AoutFault> fault;   // the first fault, by offset
@@ -53,5 +50,8 @@ struct AoutScan {
 // for a file too short to hold the word.
 std::optional<AoutFault> ascan_magic(const ByteSrc& src);
 
-// Scans the file; with dump set, prints every part on the way.
+// Scans the file; with dump set, prints every part on the way. A read that
+// fails stops the scan as damage; ascan_read_errno then names its cause.
 void ascan_run(AoutScan& s, const ByteSrc& src, std::ostream* dump);
+// The errno of the first failed read of the scan or of src, 0 while none has.
+int ascan_read_errno(const AoutScan& s, const ByteSrc& src);

@@ -73,18 +73,14 @@ bool ByteSrc::spool(std::string& why) {
 }
 
 void ByteSrc::attach(std::string_view bytes) {
-  mem_ = reinterpret_cast<const uint8_t*>(bytes.data());
+  file_.open_memory(bytes);
+  in_ = &file_;
   size_ = bytes.size();
 }
 
 size_t ByteSrc::read_at(uint64_t pos, uint8_t* dst, size_t n) const {
   if (pos >= size_) return 0;
   n = static_cast<size_t>(std::min<uint64_t>(n, size_ - pos));
-  if (mem_ != nullptr) {
-    std::memcpy(dst, mem_ + pos, n);
-    return n;
-  }
-  if (in_ == nullptr) return 0;
   size_t done = 0;
   while (done < n) {
     int64_t k = in_->read_some(pos + done, dst + done, n - done);

@@ -24,19 +24,19 @@ class ByteSrc {
   // read at any position (a pipe) is copied to a temporary file first.
   bool open(const std::string& path, std::string& why);
   void attach(std::string_view bytes);  // the caller keeps the bytes alive
+  const InFile& file() const { return *in_; }  // what is read (after open or attach)
   uint64_t size() const { return size_; }
   size_t read_at(uint64_t pos, uint8_t* dst, size_t n) const;  // fewer than n only at the end or on an error
   // errno of the first read that failed, 0 while none has.
   int read_error() const { return error_; }
   // Does path name the file being read? Its identity, not its spelling, counts.
-  bool same_file(const std::string& path) const { return in_ != nullptr && in_->same_file(path); }
+  bool same_file(const std::string& path) const { return in_->same_file(path); }
 
  private:
   bool spool(std::string& why);
   InFile file_, spool_;
-  const InFile* in_ = nullptr;  // the one of them that is read
-  std::FILE* tmp_ = nullptr;    // behind spool_
-  const uint8_t* mem_ = nullptr;
+  const InFile* in_ = &file_;  // the one of them that is read
+  std::FILE* tmp_ = nullptr;   // behind spool_
   uint64_t size_ = 0;
   mutable int error_ = 0;
 };

@@ -73,8 +73,8 @@ std::string DumpOut::close() {
 
 std::string dio_name(const std::string& path) { return path == "-" ? "standard input" : path; }
 
-std::string dio_read_error(const ByteSrc& src, const std::string& name) {
-  return "cannot read " + name + ": " + reason(src.read_error());
+std::string dio_read_error(int err, const std::string& name) {
+  return "cannot read " + name + ": " + reason(err);
 }
 
 int dio_failed(std::ostream& out, std::ostream& err, const char* program, const std::string& text) {

@@ -66,8 +66,8 @@ class DumpOut {
 
 // The name of an input in messages: "standard input" for "-".
 std::string dio_name(const std::string& path);
-// "cannot read NAME: reason" for the first failed read of src.
-std::string dio_read_error(const ByteSrc& src, const std::string& name);
+// "cannot read NAME: reason" for err, the errno of the first failed read.
+std::string dio_read_error(int err, const std::string& name);
 // "PROGRAM: text" on standard error, after what standard output holds so
 // far, so that a message follows the lines it concerns; exit code 1.
 int dio_failed(std::ostream& out, std::ostream& err, const char* program, const std::string& text);

@@ -31,6 +31,8 @@ struct ImageChunk {
 // The bytes that the module's LD records load (later loads win), or the
 // stored contents of the load file's sections placed between their holes
 // (where sections overlap, the later one wins).
-// On damaged input the result is empty and error says why.
+// On damaged input the result is empty and error says why. aout_image places
+// the bytes by its own reading of the range records, not the model's
+// stretches, so that the fuzzers compare two independent readings.
 std::vector<ImageChunk> ieee_image(std::string_view module, std::string& error);
 std::vector<ImageChunk> aout_image(std::string_view load_file, std::string& error);

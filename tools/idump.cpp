@@ -314,7 +314,7 @@ static int ieeedump_run(int argc, char** argv, std::ostream& out, std::ostream& 
   ByteSrc src;
   if (!src.open(o.path, why)) return failed(out, err, "cannot read " + name + ": " + why);
   // A failed read is the cause of whatever the reading then found missing.
-  auto read_error = [&] { return dio_read_error(src, name); };
+  auto read_error = [&] { return dio_read_error(src.read_error(), name); };
   DumpOut dest(out);
   if (o.map != MapForm::none) {
     MemoryMap m;

@@ -13,6 +13,8 @@
 
 #include "tools/bytesrc.h"
 
+struct AoutScan;
+
 // A stretch of addresses, end exclusive (64-bit: a 32-bit section may reach
 // past 0xFFFFFFFF).
 struct MapSpan {
@@ -95,7 +97,7 @@ void map_text(const MemoryMap& m, std::ostream& os);
 void map_svg(const MemoryMap& m, std::ostream& os);
 
 // Front ends: false with a reason when the file cannot be mapped.
-bool map_from_aout(const ByteSrc& src, const std::string& name, MemoryMap& m, std::string& why);
+bool map_from_aout(const AoutScan& scan, const std::string& name, MemoryMap& m, std::string& why);
 bool map_from_ieee(const ByteSrc& src, const std::string& name, MemoryMap& m, std::string& why);
 
 // The dump tools' --map option: "--map" and "--map=text" give the text,

@@ -220,11 +220,11 @@ TEST(HdRanges, EachSectionTakesTheRecordsThatFollowUnderItsNumber) {
   EXPECT_EQ(empty.hd.sections[0].range_count, 0u);
 }
 
-TEST(HdCheckEnd, TheFileMustReachItsLastRangeRecord) {
+TEST(LoadCheckEnd, TheFileMustReachItsLastRangeRecord) {
   AoutFile f = AoutBuilder().section("a", 0x100, 0x40).hole(0x108, 0x110).build();  // one range record
   Reader in(f);
   hd_load(in.hd);
-  EXPECT_EQ(fatal_text([&] { hd_checkend(in.hd); }), "(no fatal error)");
+  EXPECT_EQ(fatal_text([&] { aout::load_check_end(in.hd); }), "(no fatal error)");
   EXPECT_EQ(in.hd.ranges.at(0).start, 0x108u);  // what was read stays
 
   const std::string bytes = f.bytes();
@@ -241,7 +241,7 @@ TEST(HdCheckEnd, TheFileMustReachItsLastRangeRecord) {
   };
   for (const auto& [file, message] : cases) {
     Reader r = Reader::of_bytes(file);
-    EXPECT_EQ(fatal_text([&] { hd_checkend(r.hd); }), message) << file.size();
+    EXPECT_EQ(fatal_text([&] { aout::load_check_end(r.hd); }), message) << file.size();
   }
 }
 

@@ -18,7 +18,9 @@ struct Model {
     EXPECT_TRUE(aout::load_header(f));
     EXPECT_TRUE(aout::load_sections(f));
     aout::load_section_names(f);
-    if (f.has_ranges) EXPECT_TRUE(aout::load_ranges(f));
+    if (f.has_ranges) {
+      EXPECT_TRUE(aout::load_ranges(f));
+    }
   }
 };
 
