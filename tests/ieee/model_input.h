@@ -1,6 +1,7 @@
 // The load-file model of a module test, decoded from bytes in memory with
 // the model's own functions (no reader), the target settings that the
-// header gives, and a run over it whose output goes to memory.
+// header gives, a run over it whose output goes to memory, and single
+// symbol records.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +22,14 @@ inline void open_model(Module& r, std::string_view bytes) {
   tgt_select(r.tgt, r.hd.h.processor);
   tgt_setflag10(r.tgt, r.hd.h.magic & aout::kMagicFlag10);
   tgt_setorder(r.tgt, r.hd.h.flags);
+}
+
+// A symbol record of a section with the given desc field (the rest zero).
+inline aout::SymRec rec(uint32_t section, uint16_t desc) {
+  aout::SymRec s;
+  s.section = static_cast<uint16_t>(section);
+  s.desc = desc;
+  return s;
 }
 
 // A run over a load file whose output goes to memory.

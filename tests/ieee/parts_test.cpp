@@ -13,13 +13,6 @@
 
 namespace {
 
-aout::SymRec rec(uint32_t section, uint16_t desc) {
-  aout::SymRec s;
-  s.section = static_cast<uint16_t>(section);
-  s.desc = desc;
-  return s;
-}
-
 AoutFile one_section() { return AoutBuilder().flags(1).section("code", 0x100, 2).kind(0x78).build(); }
 
 std::string asw(int n, uint32_t v) {
