@@ -15,18 +15,11 @@
 # or the target is missed.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-build}" && pwd)
-bin=$build/bin
-dir=$build/bench
-runs=${RUNS:-10}
-export COPYRIGHT=QUORVEL
-for tool in "$bin/absform" "$bin/ieeedump" "$bin/bench_gen" "$bin/bench_time"; do
-  [ -x "$tool" ] || { echo "missing $tool: build absform_bin ieeedump bench_gen bench_time" >&2; exit 1; }
-done
-mkdir -p "$dir/out"
-cd "$dir"
-[ -s dbg1m.out ] && [ dbg1m.out -nt "$bin/bench_gen" ] || "$bin/bench_gen" debug dbg1m.out 1000000
+# shellcheck source=common.sh source-path=SCRIPTDIR
+source "$(dirname "$0")/common.sh"
+need_built absform ieeedump bench_gen bench_time
+enter_bench_dir
+gen dbg1m.out debug dbg1m.out 1000000
 "$bin/absform" dbg1m.out out/dbg1m.ieee >/dev/null
 
 # The sections: "start 0x... size 0x..." in the summary.

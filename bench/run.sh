@@ -19,35 +19,18 @@
 # 1 when an output differs, a run fails or a target is missed.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-build}" && pwd)
-bin=$build/bin
-dir=$build/bench
-runs=${RUNS:-10}
+# shellcheck source=common.sh source-path=SCRIPTDIR
+source "$(dirname "$0")/common.sh"
 srec_runs=${SREC_RUNS:-1}
 sums=$here/outputs.sha256
-export COPYRIGHT=QUORVEL  # no version header
 
-for tool in "$bin/absform" "$bin/hexform" "$bin/bench_gen" "$bin/bench_time"; do
-  [ -x "$tool" ] || { echo "missing $tool: build the targets absform_bin hexform_bin bench_gen bench_time" >&2; exit 1; }
-done
+need_built absform hexform bench_gen bench_time
 for tool in objcopy srec_cat cp sha256sum; do
   command -v "$tool" >/dev/null || { echo "missing $tool (Debian packages binutils, srecord, coreutils)" >&2; exit 1; }
 done
-mkdir -p "$dir/out"
-# Relative paths from here on: absform names its module after the input path,
-# so the outputs (and their sums) must not depend on where the build lies.
-cd "$dir"
+enter_bench_dir
 
 # ---- inputs (regenerated when the generator is newer than a file) ----
-gen() {  # gen <file> <bench_gen arguments...>
-  local file=$1
-  shift
-  if [ ! -s "$file" ] || [ "$bin/bench_gen" -nt "$file" ]; then
-    echo "generating $file"
-    "$bin/bench_gen" "$@"
-  fi
-}
 gen image64.out image image64.out image64.bin 64
 gen image4.out image image4.out image4.bin 4
 gen dbg250k.out debug dbg250k.out 250000

@@ -6,34 +6,16 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "absform/absform.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/temp_file.h"
+#include "tests/tools/tool_run.h"
 #include "tools/dumptools.h"
 
 namespace {
 
 const std::string kTooLarge = "Fatal error: module exceeds 4 GiB, the limit of its 32-bit file offsets\n";
-
-struct Result {
-  int rc = 0;
-  std::string out, err;
-};
-
-Result run_absform(std::vector<std::string> args) {
-  setenv("COPYRIGHT", "QUORVEL", 1);  // no version header in ordinary runs
-  args.insert(args.begin(), "absform");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  std::ostringstream out, err;
-  Result r;
-  r.rc = absform_main(static_cast<int>(argv.size()), argv.data(), out, err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
 
 // One section of size bytes at address 0, all stored, no holes. Name
 // offsets count from the start of the file, so the section's name now lies
@@ -78,7 +60,7 @@ TEST(AbsformLimits, ModulePast4GiBFailsBeforeItsDataIsWritten) {
   const std::string dir = make_temp_dir();
   const std::string in = dir + "/big.out", outp = dir + "/big.ieee";
   if (!write_sparse(one_section(0xFFFFFFFF), in)) GTEST_SKIP() << "the file system cannot hold a 4 GiB load file";
-  const Result r = run_absform({in, outp});
+  const ToolResult r = run_absform({in, outp});
   EXPECT_EQ(r.rc, 1);
   EXPECT_EQ(r.out, kTooLarge);
   EXPECT_LT(file_size(outp), 4096u);  // the parts before the data part
@@ -113,7 +95,7 @@ TEST(AbsformLimits, OneBytePastTheLastOffsetIsRefused) {
   ASSERT_GE(room, 1u);
   if (!write_sparse(one_section(static_cast<uint32_t>(size)), in))
     GTEST_SKIP() << "the file system cannot hold a 4 GiB load file";
-  const Result past = run_absform({starts[room], in, outp});  // a number one byte longer than the room
+  const ToolResult past = run_absform({starts[room], in, outp});  // a number one byte longer than the room
   EXPECT_EQ(past.rc, 1);
   EXPECT_EQ(past.out, kTooLarge);
   EXPECT_LT(file_size(outp), 4096u);
@@ -125,7 +107,7 @@ TEST(AbsformLimits, SectionsEndAtTheTopOfTheAddressSpace) {
   for (uint32_t size : {0x100u, 0x101u}) {
     const std::string in = AoutBuilder().section("top", 0xFFFFFF00, size).kind(0x78).build().write_temp("top.out");
     const std::string outp = in + ".ieee";
-    const Result r = run_absform({in, outp});
+    const ToolResult r = run_absform({in, outp});
     if (size == 0x100) {
       ASSERT_EQ(r.rc, 0) << r.out;
       EXPECT_EQ(ieee_check(read_file(outp)), "");

@@ -7,31 +7,19 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "tests/support/aout_builder.h"
 #include "tests/support/hexstr.h"
 #include "tests/support/temp_file.h"
+#include "tests/tools/tool_run.h"
 
 namespace {
 
-struct Result {
-  int rc = 0;
-  std::string out, err, module;
+// A run, with the module when convert read one back.
+struct Result : ToolResult {
+  Result(ToolResult r) : ToolResult(std::move(r)) {}
+  std::string module;
 };
-
-Result run_absform(std::vector<std::string> args) {
-  setenv("COPYRIGHT", "QUORVEL", 1);  // no version header in ordinary runs
-  std::vector<char*> argv;
-  args.insert(args.begin(), "absform");
-  for (auto& a : args) argv.push_back(a.data());
-  std::ostringstream out, err;
-  Result r;
-  r.rc = absform_main(static_cast<int>(argv.size()), argv.data(), out, err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
 
 // Converts a load file; the module is read back when the run created it.
 Result convert(const AoutFile& f, std::vector<std::string> options = {}) {

@@ -131,7 +131,7 @@ TEST(AbsformDebug, Bit15OfTheTypeWordIsIgnored) {
   const std::string early_frame = "sym class=4 name=m\nsym class=80 value=16\nsym class=95 desc=1 value=2\n";
   const std::string dir = make_temp_dir();  // one path, so the module names agree
   auto run = [&](std::string_view records) { return convert_bytes(debug_file(records).build().bytes(), {}, dir); };
-  for (std::string_view unit : {kBlink, kCtl, std::string_view(early_frame)}) {
+  for (std::string_view unit : {std::string_view(kBlink), kCtl, std::string_view(early_frame)}) {
     const std::string flipped = with_bit15(unit);
     ASSERT_NE(flipped, unit);
     Converted plain = run(unit), high = run(flipped);

@@ -1,9 +1,54 @@
 // Compiled units as debug record lines (AoutBuilder::debug_text) for the
-// tests of the debug grammar and of whole modules. Their sections: "code" at
-// 0x1000 and "data" at 0x4000 (see debug_file in tests/debug/e2e.h).
+// tests of the debug grammar, of whole modules and of ieeedump's queries,
+// and the pieces that those units share. Their sections: "code" at 0x1000
+// and "data" at 0x4000 (see debug_file in tests/debug/e2e.h).
 #pragma once
 
+#include <string>
 #include <string_view>
+
+// The records that open a C unit (compiler kind 1) of NAME.c in NAME.obj,
+// with its first base types: int (type 1) and unsigned char (type 2).
+inline std::string c_unit(std::string_view name) {
+  std::string s = "\nsym class=4 name=";
+  s += name;
+  s += ".obj\nsym class=80 value=16 name=";
+  s += name;
+  s += R"(.c
+sym class=82 value=1
+sym class=45 desc=1 value=0x100000 name=int
+sym class=45 desc=2 value=0x080000 name=unsigned char
+)";
+  return s;
+}
+
+// The global procedure main of the C units, 0x1060..0x108F: frame 6, a
+// stack adjustment at 0x1064, a nested block from 0x1070, lines 20 to 25
+// of the unit's source and line 5 of leds.h. The records `entry` and
+// `block` go after main's first line and at the start of the block.
+inline std::string c_main(std::string_view entry = "", std::string_view block = "") {
+  std::string s = R"(sym class=37 desc=1 value=0x1060 name=main
+sym class=8 desc=2
+sym class=95 desc=6 value=0x00000010
+sym class=2 desc=20 value=0x1060
+)";
+  s += entry;
+  s += R"(sym class=96 desc=8 value=0x1064
+sym class=2 desc=21 value=0x1068
+sym class=9 value=0x1070 name=
+)";
+  s += block;
+  s += R"(sym class=2 desc=23 value=0x1070
+sym class=29 name=leds.h
+sym class=86
+sym class=2 desc=5 value=0x1078
+sym class=86
+sym class=15 value=0x1080
+sym class=2 desc=25 value=0x1080
+sym class=17 value=0x1090
+)";
+  return s;
+}
 
 // A C unit (compiler kind 1) with a little of everything: base types, a
 // typedef, a pointer, a structure, an enumeration, an array with bounds, a
@@ -11,13 +56,8 @@
 // automatic that move between registers and the stack, a global procedure
 // with a nested block and a stack adjustment, lines with a change of source
 // file, a local symbol and two section blocks.
-inline constexpr std::string_view kBlink = R"(
-sym class=4 name=blink.obj
-sym class=80 value=16 name=blink.c
-sym class=82 value=1
-sym class=45 desc=1 value=0x100000 name=int
-sym class=45 desc=2 value=0x080000 name=unsigned char
-sym class=45 desc=4 value=0x080000 name=char
+inline const std::string kBlink =
+    c_unit("blink") + R"(sym class=45 desc=4 value=0x080000 name=char
 sym class=45 desc=5 value=0 name=void
 sym class=13 desc=10 value=2 name=uint8_t
 sym class=38 desc=11 value=4
@@ -51,26 +91,10 @@ sym class=100 desc=2 value=0x1048 name=R4
 sym class=102 desc=2 value=0x1050
 sym class=2 desc=12 value=0x1050
 sym class=17 value=0x1054
-sym class=37 desc=1 value=0x1060 name=main
-sym class=8 desc=2
-sym class=95 desc=6 value=0x00000010
-sym class=2 desc=20 value=0x1060
-sym class=98 desc=12 value=3 name=b
-sym class=101 desc=3 value=0x1060 name=-8
-sym class=96 desc=8 value=0x1064
-sym class=2 desc=21 value=0x1068
-sym class=9 value=0x1070 name=
-sym class=98 desc=1 value=4 name=k
-sym class=100 desc=4 value=0x1070 name=R5
-sym class=2 desc=23 value=0x1070
-sym class=29 name=leds.h
-sym class=86
-sym class=2 desc=5 value=0x1078
-sym class=86
-sym class=15 value=0x1080
-sym class=2 desc=25 value=0x1080
-sym class=17 value=0x1090
-sym class=0 value=0x1040 section=code name=_delay
+)" +
+    c_main("sym class=98 desc=12 value=3 name=b\nsym class=101 desc=3 value=0x1060 name=-8\n",   // b on the stack
+           "sym class=98 desc=1 value=4 name=k\nsym class=100 desc=4 value=0x1070 name=R5\n") +  // k in R5
+    R"(sym class=0 value=0x1040 section=code name=_delay
 sym class=92 desc=1 value=0x1040 section=code
 sym class=93 value=0x1090 section=code
 sym class=92 desc=2 value=0x4000 section=data

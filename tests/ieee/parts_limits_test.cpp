@@ -3,35 +3,21 @@
 // pass the top of the address space, and write positions past 4 GiB.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "ieee/module.h"
 #include "ieee/parts.h"
 #include "tests/ieee/model_input.h"
-#include "tests/support/aout_builder.h"
 #include "tests/support/fatal_text.h"
 
 namespace {
 
-const std::string kNoFatal = "(no fatal error)";
 const std::string kTooLarge = "Fatal error: module exceeds 4 GiB, the limit of its 32-bit file offsets\n";
 
-// A run over a load file whose output goes to memory.
-struct ModuleRun {
-  std::ostringstream msg;
-  ::Module r{msg};
-  std::string in, bytes;
-  explicit ModuleRun(const AoutFile& f) : in(f.bytes()) {
-    tgt_init(r.tgt, -1, "2.7");
-    open_model(r, in);  // the load file in memory; the reader is not needed
-    r.out.sink.open_memory(&bytes);
-  }
-  uint64_t data_part_bytes() {  // what part_data really writes
-    const uint64_t from = out_pos(r.out);
-    part_data(r);
-    return out_pos(r.out) - from;
-  }
-};
+// What part_data really writes.
+uint64_t data_part_bytes(ModuleRun& m) {
+  const uint64_t from = out_pos(m.r.out);
+  part_data(m.r);
+  return out_pos(m.r.out) - from;
+}
 
 // Record counts and number widths at the ends of their ranges: contents of
 // 1, 126, 127, 128, 254 and 255 bytes, addresses of one to five bytes, holes
@@ -79,7 +65,7 @@ TEST(ModuleDataSize, IsExactlyWhatTheDataPartWrites) {
     ModuleRun m(c.b.build());
     part_sections(m.r, true);
     const uint64_t measured = part_data_size(m.r);
-    EXPECT_EQ(measured, m.data_part_bytes()) << c.what;
+    EXPECT_EQ(measured, data_part_bytes(m)) << c.what;
     EXPECT_EQ(m.msg.str(), "") << c.what;
   }
 }

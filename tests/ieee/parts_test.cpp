@@ -6,44 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "ieee/module.h"
 #include "tests/ieee/model_input.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/fatal_text.h"
 #include "tests/support/hexstr.h"
 
 namespace {
-
-const std::string kNoFatal = "(no fatal error)";
-
-// A run over a load file whose output goes to memory.
-struct ModuleRun {
-  std::ostringstream msg;
-  ::Module r{msg};
-  std::string in, bytes;
-  explicit ModuleRun(const AoutFile& f) : in(f.bytes()) {
-    tgt_init(r.tgt, -1, "2.7");
-    open_model(r, in);  // the load file in memory; the reader is not needed
-    r.module_name = "abc";
-    r.out.sink.open_memory(&bytes);
-  }
-  // The bytes that f writes, as hex text.
-  std::string written(auto&& f) {
-    const uint32_t from = out_tell(r.out);
-    f();
-    r.out.sink.flush();
-    return hex(bytes.substr(from, out_tell(r.out) - from));
-  }
-};
-
-aout::SymRec rec(uint32_t section, uint16_t desc) {
-  aout::SymRec s;
-  s.section = static_cast<uint16_t>(section);
-  s.desc = desc;
-  return s;
-}
 
 AoutFile one_section() { return AoutBuilder().flags(1).section("code", 0x100, 2).kind(0x78).build(); }
 

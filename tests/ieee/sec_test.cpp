@@ -8,16 +8,10 @@
 #include <sstream>
 
 #include "ieee/module.h"
+#include "tests/ieee/model_input.h"
 #include "tests/support/fatal_text.h"
 
 namespace {
-
-aout::SymRec rec(uint32_t section, uint16_t desc) {
-  aout::SymRec s;
-  s.section = static_cast<uint16_t>(section);
-  s.desc = desc;
-  return s;
-}
 
 struct Table {
   std::ostringstream msg;

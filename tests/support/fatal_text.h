@@ -7,14 +7,16 @@
 
 #include "support/fatal.h"
 
-// The text of the fatal error that f raises, or "(no fatal error)".
+inline const std::string kNoFatal = "(no fatal error)";
+
+// The text of the fatal error that f raises, or kNoFatal.
 inline std::string fatal_text(auto&& f) {
   try {
     f();
   } catch (const FatalError& e) {
     return e.text();
   }
-  return "(no fatal error)";
+  return kNoFatal;
 }
 
 // The same for errors of the front end's default error routine, which must
@@ -27,5 +29,5 @@ inline std::string front_end_fatal_text(auto&& f) {
     EXPECT_EQ(e.to(), FatalError::To::err);
     return e.text();
   }
-  return "(no fatal error)";
+  return kNoFatal;
 }

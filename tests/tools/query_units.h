@@ -1,6 +1,7 @@
 // The load file of the query tests and how they run ieeedump on it: three
 // compiled units with known facts, as debug record lines
-// (AoutBuilder::debug_text), and the sections:
+// (AoutBuilder::debug_text; the C units are built with the pieces of
+// tests/debug/debug_units.h), and the sections:
 //
 //   code  0x1000..0x11FF  (kind 0x78) a hole 0x1084..0x1087 inside main
 //   data  0x4000..0x40FF
@@ -23,21 +24,15 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/debug/debug_units.h"
 #include "tests/support/aout_builder.h"
 #include "tests/tools/tool_run.h"
 
-inline constexpr std::string_view kAlpha = R"(
-sym class=4 name=alpha.obj
-sym class=80 value=16 name=alpha.c
-sym class=82 value=1
-sym class=45 desc=1 value=0x100000 name=int
-sym class=45 desc=2 value=0x080000 name=unsigned char
-sym class=45 desc=3 value=0x200000 name=long
+inline const std::string kAlpha = c_unit("alpha") + R"(sym class=45 desc=3 value=0x200000 name=long
 sym class=45 desc=5 value=0 name=void
 sym class=40 desc=12 name=blinker
 sym class=23 desc=2 value=0 name=mask
@@ -57,33 +52,12 @@ sym class=95 desc=4 value=0x00000004
 sym class=2 desc=10 value=0x1040
 sym class=2 desc=12 value=0x1050
 sym class=17 value=0x1054
-sym class=37 desc=1 value=0x1060 name=main
-sym class=8 desc=2
-sym class=95 desc=6 value=0x00000010
-sym class=2 desc=20 value=0x1060
-sym class=96 desc=8 value=0x1064
-sym class=2 desc=21 value=0x1068
-sym class=9 value=0x1070 name=
-sym class=2 desc=23 value=0x1070
-sym class=29 name=leds.h
-sym class=86
-sym class=2 desc=5 value=0x1078
-sym class=86
-sym class=15 value=0x1080
-sym class=2 desc=25 value=0x1080
-sym class=17 value=0x1090
-sym class=0 flags=0x40 value=0x1040 section=code name=_delay
+)" + c_main() + R"(sym class=0 flags=0x40 value=0x1040 section=code name=_delay
 sym class=0 flags=0x40 value=0x1060 section=code name=_main
 sym class=0 flags=0x40 value=0x4000 section=data name=_config
 )";
 
-inline constexpr std::string_view kBeta = R"(
-sym class=4 name=beta.obj
-sym class=80 value=16 name=beta.c
-sym class=82 value=1
-sym class=45 desc=1 value=0x100000 name=int
-sym class=45 desc=2 value=0x080000 name=unsigned char
-sym class=45 desc=5 value=0 name=void
+inline const std::string kBeta = c_unit("beta") + R"(sym class=45 desc=5 value=0 name=void
 sym class=37 desc=5 value=0x1100 name=blink
 sym class=8 desc=2
 sym class=95 desc=6 value=0x00000002
@@ -136,27 +110,22 @@ inline AoutBuilder query_file(std::string_view units, uint32_t code_size = 0x200
   return b;
 }
 
-inline std::string query_units() {
-  return std::string(kStart) + std::string(kAlpha) + std::string(kBeta) + std::string(kGamma);
-}
+inline std::string query_units() { return std::string(kStart) + kAlpha + kBeta + std::string(kGamma); }
 
 // A module written to a temp file, as the tools read it.
 struct QueryModule {
   std::string path, bytes;
 };
 
-inline QueryModule module_of(const AoutFile& f, std::vector<std::string> options = {}, const std::string& name = "q.ieee") {
-  setenv("COPYRIGHT", "QUORVEL", 1);
+inline QueryModule module_of(const AoutFile& f, std::vector<std::string> options = {},
+                             const std::string& name = "q.ieee") {
   std::string in = f.write_temp("q.out");
   QueryModule m;
   m.path = in.substr(0, in.size() - 5) + name;
-  options.insert(options.begin(), "absform");
   options.push_back(in);
   options.push_back(m.path);
-  std::vector<char*> argv;
-  for (std::string& a : options) argv.push_back(a.data());
-  std::ostringstream out, err;
-  EXPECT_EQ(absform_main(static_cast<int>(argv.size()), argv.data(), out, err), 0) << out.str() << err.str();
+  ToolResult r = run_absform(options);
+  EXPECT_EQ(r.rc, 0) << r.out << r.err;
   m.bytes = read_file(m.path);
   return m;
 }
@@ -178,4 +147,3 @@ inline std::string where(const std::string& address, const QueryModule& m = fixt
   EXPECT_EQ(r.err, "");
   return r.out;
 }
-

@@ -1,4 +1,5 @@
-// Running the dump tools and absform in-process, for the tests of tools/.
+// Running the dump tools and absform in-process, for the tests of tools/ and
+// absform/.
 #pragma once
 
 #include <cstdlib>
@@ -35,12 +36,17 @@ inline ToolResult run_tool(ToolMain entry, const char* name, std::vector<std::st
 inline ToolResult ieeedump(std::vector<std::string> args) { return run_tool(ieeedump_main, "ieeedump", args); }
 inline ToolResult aoutdump(std::vector<std::string> args) { return run_tool(aoutdump_main, "aoutdump", args); }
 
+// absform without its version header, as in ordinary runs.
+inline ToolResult run_absform(std::vector<std::string> args) {
+  setenv("COPYRIGHT", "QUORVEL", 1);
+  return run_tool(absform_main, "absform", std::move(args));
+}
+
 // The module absform writes for a load file; "" when the conversion fails.
 inline std::string absform_module(const AoutFile& f, std::string* messages = nullptr) {
-  setenv("COPYRIGHT", "QUORVEL", 1);  // no version header
   std::string in = f.write_temp("in.out");
   std::string out = in.substr(0, in.size() - 6) + "out.ieee";
-  ToolResult r = run_tool(absform_main, "absform", {in, out});
+  ToolResult r = run_absform({in, out});
   if (messages) *messages = r.out + r.err;
   return r.rc == 0 ? read_file(out) : std::string();
 }
