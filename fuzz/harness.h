@@ -127,12 +127,11 @@ inline void check_range_part_whole(std::string_view f, const aout::Layout& l) {
 }
 
 // The header fields of a file of at least kHeaderNarrow bytes; the count
-// extension is there only in version 4 headers.
+// extension is there only in version 4 headers (zeros where the file ends).
 inline aout::Header header_of(std::string_view f) {
-  aout::Header h = aout::decode_header(bytes_at(f, 0));
-  if (aout::header_size_of(h) == aout::kHeaderWide && f.size() >= aout::kHeaderWide)
-    aout::decode_count_ext(h, bytes_at(f, aout::kOffCountExt));
-  return h;
+  uint8_t b[aout::kHeaderWide] = {};
+  f.copy(reinterpret_cast<char*>(b), sizeof b);
+  return aout::shape_of(b).h;
 }
 
 }  // namespace fuzz

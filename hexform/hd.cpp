@@ -36,11 +36,7 @@ static void hd_getrecord(HexRun& r, InStream& in, uint8_t* b, size_t n) {
 
 void hd_header(HexRun& r) {
   aout::LoadFile& f = r.in.f;
-  uint8_t b[aout::kHeaderWide];
-  hd_getrecord(r, f.main, b, aout::kHeaderNarrow);
-  if (aout::header_size_of(aout::decode_header(b)) == aout::kHeaderWide)
-    hd_getrecord(r, f.main, b + aout::kOffCountExt, 2);
-  static_cast<aout::Shape&>(f) = aout::shape_of(b);
+  if (!aout::load_header(f)) cut(r, f.main);
   if (!aout::magic_known(f.h)) hex_fatal("\"%s\" is not a valid a.out file.\n", r.opt.in_name.c_str());
 }
 
