@@ -26,6 +26,10 @@ class HostProgram {
   HostProgram& operator=(const HostProgram&) = delete;
   int argc() const { return static_cast<int>(args_.size()); }
   char** argv() { return ptrs_.data(); }  // args_ and a closing null pointer
+  // Does std::cout write to a console through its wide calls (Windows)? A
+  // program that writes its standard output some other way then writes
+  // through std::cout, so that the console shows the text right.
+  bool stdout_console() const;
 
  private:
   std::vector<std::string> args_;

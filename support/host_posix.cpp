@@ -14,4 +14,6 @@ HostProgram::HostProgram(int argc, char** argv) {
 
 HostProgram::~HostProgram() = default;
 
+bool HostProgram::stdout_console() const { return false; }
+
 #endif

@@ -95,6 +95,11 @@ struct HostConsole {
     buf->finish();
     os.rdbuf(old);
   }
+
+ public:
+  bool out_console() const { return out_ != nullptr; }
+
+ private:
   std::unique_ptr<ConsoleOut> out_, err_;
   std::streambuf *old_out_ = nullptr, *old_err_ = nullptr;
 };
@@ -110,5 +115,7 @@ HostProgram::HostProgram(int argc, char** argv) {
 }
 
 HostProgram::~HostProgram() = default;
+
+bool HostProgram::stdout_console() const { return console_ && console_->out_console(); }
 
 #endif

@@ -67,6 +67,26 @@ grep -aF '"Проверка/漢字.out"' console.txt && echo "console text OK"
 ]] ${absform_run} ${hexform_run})
   set_tests_properties(cli.windows_console_text PROPERTIES TIMEOUT 120 ENVIRONMENT "COPYRIGHT=QUORVEL;LC_ALL=C.UTF-8"
     PASS_REGULAR_EXPRESSION "console text OK")
+  # The dump tools' standard output reaches a console the same way (a name
+  # in the console's code page would come out garbled); redirected, it holds
+  # the UTF-8 bytes, as on Linux.
+  program_command(aoutdump_run aoutdump)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/cli_console)
+  add_test(NAME cli.windows_console_listing COMMAND sh -c [[
+set -e
+cd "$3"
+cp "$2" 'Δοκιμή.out'
+"$1" 'Δοκιμή.out' 'Δοκιμή.ieee'
+script -qec "'$0' --check 'Δοκιμή.out'; '$4' --check 'Δοκιμή.ieee'; '$0' --check 'Δοκιμή.out' > redirected.txt" \
+  /dev/null > console.txt || true
+grep -aF 'Δοκιμή.out: structure OK' console.txt
+grep -aF 'Δοκιμή.ieee: structure OK' console.txt
+grep -aF 'Δοκιμή.out: structure OK' redirected.txt
+echo "console listing OK"
+]] ${aoutdump_run} ${absform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${PROJECT_BINARY_DIR}/cli_console
+   ${ieeedump_run})
+  set_tests_properties(cli.windows_console_listing PROPERTIES TIMEOUT 120 ENVIRONMENT "COPYRIGHT=QUORVEL;LC_ALL=C.UTF-8"
+    PASS_REGULAR_EXPRESSION "console listing OK")
   # Every program carries its version resource and manifest, read back with
   # the resource compiler, and is stripped (no symbol table).
   string(REPLACE "windres" "objdump" objdump ${CMAKE_RC_COMPILER})
