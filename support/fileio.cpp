@@ -39,6 +39,7 @@ void InFile::adopt(int fd) {
   size_ = regular_ ? st.size : 0;
   seekable_ = regular_ && at >= 0;
   base_ = seekable_ ? static_cast<uint64_t>(at) : 0;  // a redirected file is read from where it stands
+  size_ = size_ > base_ ? size_ - base_ : 0;          // and ends where the file does
 }
 
 void InFile::open_memory(std::string_view bytes) {

@@ -62,7 +62,7 @@ class InFile {
   bool is_open() const { return h_ != kClosed || mem_ != nullptr; }
   bool seekable() const { return seekable_; }
   bool regular() const { return regular_; }       // a regular file (not a pipe or device)
-  uint64_t size() const { return size_; }         // of a regular file, as it was when opened
+  uint64_t size() const { return size_; }         // of a regular file from base() on, as it was when opened
   uint64_t base() const { return base_; }         // file offset of position 0
   // Does path name this very file? Compares the file's identity (device and
   // inode; on Windows volume serial number and file index), so two

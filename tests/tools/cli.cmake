@@ -184,6 +184,14 @@ cmp m.ieee m.keep && cmp aw.out "$demo" || fail=1
 cmp named.txt redirected.txt && cmp named.txt piped.txt || fail=1
 "$aoutdump" --check aw.out | sed 's/^aw.out/standard input/' > named.txt
 cat aw.out | "$aoutdump" --check - > piped.txt && cmp named.txt piped.txt || fail=1
+# Standard input that a caller has already read from is the file from where it stands.
+{ printf 'JUNKJUN'; cat aw.out; } > prefixed.out
+{ dd bs=7 count=1 of=/dev/null 2>/dev/null; "$aoutdump" --check -; } < prefixed.out > advanced.txt
+cmp named.txt advanced.txt || fail=1
+{ printf 'JUNKJUN'; cat m.ieee; } > prefixed.ieee
+"$ieeedump" --check - < m.ieee > named.txt
+{ dd bs=7 count=1 of=/dev/null 2>/dev/null; "$ieeedump" --check -; } < prefixed.ieee > advanced.txt
+cmp named.txt advanced.txt || fail=1
 cp m.ieee ./-m.ieee; cp aw.out ./--check
 "$ieeedump" --check -- -m.ieee | grep -q "^-m.ieee: structure OK" || fail=1
 "$aoutdump" -- --check | grep -q "^00000000  header" || fail=1
