@@ -36,10 +36,9 @@ void InFile::adopt(int fd) {
   sysio::Info st;
   int64_t at = h_ != kClosed ? sysio::position(h_) : -1;
   regular_ = h_ != kClosed && sysio::info(h_, st) && st.kind == sysio::Kind::regular;
-  size_ = regular_ ? st.size : 0;
   seekable_ = regular_ && at >= 0;
   base_ = seekable_ ? static_cast<uint64_t>(at) : 0;  // a redirected file is read from where it stands
-  size_ = size_ > base_ ? size_ - base_ : 0;          // and ends where the file does
+  size_ = regular_ && st.size > base_ ? st.size - base_ : 0;  // and ends where the file does
 }
 
 void InFile::open_memory(std::string_view bytes) {
