@@ -107,10 +107,13 @@ static int aoutdump_run(int argc, char** argv, std::ostream& out, std::ostream& 
     if (!out_path.empty() && !dest.open(out_path, src, why)) return failed(out, err, why);
     map == MapForm::svg ? map_svg(m, dest.stream()) : map_text(m, dest.stream());
     why = dest.close();
-    return why.empty() ? 0 : failed(out, err, why);
+    if (!why.empty()) return failed(out, err, why);
+    // The map shows what the file holds; a fault in it is still a fault.
+    return s.fault ? failed(out, err, name + ": " + fault_text(*s.fault)) : 0;
   }
   if (check && s.fault) return failed(out, err, name + ": " + fault_text(*s.fault));
   if (s.damage) return failed(out, err, name + ": damaged load file: " + fault_text(*s.damage));
+  if (s.fault) return failed(out, err, name + ": " + fault_text(*s.fault));
   if (check)
     out << format("%s: structure OK: %zu sections, %llu symbols, %zu range records, %zu debug units\n", name.c_str(),
                   s.f.sections.size(), (ull)s.symbols_read, s.f.ranges.size(), s.units.size());

@@ -39,6 +39,10 @@ struct AoutScan {
   std::array<uint16_t, 4> range_header{};
   std::vector<uint64_t> holes_total;  // per section: bytes of its range records
   std::vector<bool> sum_unknown;      // per section: a faulty range record spoils its sum
+  // Per section: its range records (none, for a section without them) are
+  // all where the model takes them from and add up with its sizes, so the
+  // model's stored stretches are what the file says it loads.
+  std::vector<bool> loads_known;
   std::vector<AoutUnit> units;
   uint64_t symbols_read = 0;
   std::optional<AoutFault> fault;   // the first fault, by offset

@@ -318,13 +318,16 @@ static int ieeedump_run(int argc, char** argv, std::ostream& out, std::ostream& 
   DumpOut dest(out);
   if (o.map != MapForm::none) {
     MemoryMap m;
-    bool ok = map_from_ieee(src, name, m, why);
+    std::string fault;
+    bool ok = map_from_ieee(src, name, m, why, fault);
     if (src.read_error() != 0) return failed(out, err, read_error());
     if (!ok) return failed(out, err, name + ": " + why);
     if (!o.out_path.empty() && !dest.open(o.out_path, src, why)) return failed(out, err, why);
     o.map == MapForm::svg ? map_svg(m, dest.stream()) : map_text(m, dest.stream());
     why = dest.close();
-    return why.empty() ? 0 : failed(out, err, why);
+    if (!why.empty()) return failed(out, err, why);
+    // The map shows what the module holds; a fault in it is still a fault.
+    return fault.empty() ? 0 : failed(out, err, name + ": " + fault);
   }
   bool dump = !o.check && !o.summary && !o.image;
   IeeeWalk w;
@@ -349,6 +352,8 @@ static int ieeedump_run(int argc, char** argv, std::ostream& out, std::ostream& 
     if (!closed.empty()) return failed(out, err, closed);
     if (!ok) return failed(out, err, (o.out_path.empty() ? std::string("image") : o.out_path) + ": " + why);
   }
+  // Every view shows what it can of a faulty module, and then names the fault.
+  if (w.fault) return failed(out, err, name + ": " + fault_text(*w.fault));
   return 0;
 }
 
