@@ -32,6 +32,32 @@ echo "command files OK"
 set_tests_properties(cli.absform.crlf_command_files PROPERTIES TIMEOUT 120 ENVIRONMENT COPYRIGHT=QUORVEL
   PASS_REGULAR_EXPRESSION "command files OK")
 
+# Closed standard descriptors are opened on /dev/null at start: a file the
+# program opens later never takes descriptor 0, 1 or 2, so no message lands
+# in an output and no temporary copy is read back from itself. (Windows keeps
+# the three descriptors reserved; the shell cannot close them there.)
+if(NOT WIN32)
+  program_command(hexform_run hexform_bin)
+  program_command(ieeedump_run ieeedump)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/cli_closed_fds)
+  add_test(NAME cli.closed_standard_descriptors COMMAND sh -c [[
+cd "$4"
+rm -f ./*
+head -c 300 "$3" > cut.out
+"$0" cut.out cut.ieee >&-
+echo "absform exit $?"
+if grep -a Fatal cut.ieee; then echo "message in the output"; fi
+"$1" -o c1.hex < /dev/null 2>&-
+echo "hexform exit $?"
+[ -s c1.hex ] && echo "message in the output"
+"$2" --check - <&- 2>&1
+echo "ieeedump exit $?"
+]] ${absform_run} ${hexform_run} ${ieeedump_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${PROJECT_BINARY_DIR}/cli_closed_fds)
+  set_tests_properties(cli.closed_standard_descriptors PROPERTIES TIMEOUT 60 ENVIRONMENT COPYRIGHT=QUORVEL
+    PASS_REGULAR_EXPRESSION "^absform exit 1\nhexform exit 1\nieeedump: standard input: offset 0x0: the module ends without an ME record\nieeedump exit 1\n$"
+    FAIL_REGULAR_EXPRESSION "message in the output")
+endif()
+
 # Windows spellings of paths, run by the .exe files: drive letter and
 # backslashes (Wine's drive Z: is the Linux root); the module name is the
 # path as given up to its last "."; the input spelt in upper case, with
