@@ -748,6 +748,9 @@ void diff_nodes(const VNode& a, const VNode& b, std::vector<const VNode*>& path,
     std::string va = value_of(a), vb = value_of(b);
     if (va == vb) return;
     if (json) {
+      auto shown = [](const VNode& n, const std::string& v) { return v.empty() && !n.kids.empty() ? std::string("{...}") : v; };
+      va = shown(a, va);
+      vb = shown(b, vb);
       std::string s = "{\"path\": " + json_string(where) + ", \"address\": " + format("%llu", (ull)a.address);
       if (!a.type.empty()) s += ", \"type\": " + json_string(a.type);
       s += ", \"before\": " + json_string(va) + ", \"after\": " + json_string(vb) + "}";
@@ -757,7 +760,11 @@ void diff_nodes(const VNode& a, const VNode& b, std::vector<const VNode*>& path,
     for (; printed < path.size(); ++printed) {
       buf += address_column(path[printed]->address) + "  " + std::string(printed * 2, ' ') + head(*path[printed]) + "\n";
     }
-    buf += address_column(a.address) + "  " + std::string(path.size() * 2, ' ') + head(a) + " = " + va + " -> " + vb + "\n";
+    auto shown = [](const VNode& n, const std::string& v) { return v.empty() && !n.kids.empty() ? std::string("{...}") : v; };
+    buf += address_column(a.address) + "  " + std::string(path.size() * 2, ' ') + head(a) + " = " + shown(a, va) +
+           " -> " + shown(b, vb) + "\n";
+    if (b.missing.empty())  // the parts of what the dump after holds, where it held none before
+      for (const VNode& k : b.kids) print_node(k, static_cast<int>(path.size()) + 1, buf);
     return;
   }
   path.push_back(&a);
@@ -1062,9 +1069,9 @@ std::string dump_line(const DumpArg& d, const DumpMemory& mem) {
   auto areas = mem.areas();
   uint64_t total = 0;
   for (const auto& [s, e] : areas) total += e - s;
-  std::string s = "dump " + dio_name(d.path) + ": " + format("%llu bytes", (ull)total);
-  for (size_t i = 0; i < areas.size() && i < 4; ++i) s += (i ? ", " : " in ") + dtext_range(areas[i].first, areas[i].second);
-  if (areas.size() > 4) s += format(" and %zu more areas", areas.size() - 4);
+  std::string s = "dump " + dio_name(d.path) + ": " + format("%llu bytes in %zu area%s", (ull)total, areas.size(), areas.size() == 1 ? "" : "s");
+  for (size_t i = 0; i < areas.size() && i < 4; ++i) s += (i ? ", " : ": ") + dtext_range(areas[i].first, areas[i].second);
+  if (areas.size() > 4) s += ", ...";
   return s + "\n";
 }
 
@@ -1200,10 +1207,10 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
   }
 
   buf = "module " + dio_name(o.module) + ": " + m.processor + ", " + order_text(m.order) +
-        format(", %u-bit MAUs, %u MAUs per address; int and unsigned %d bits (%s)\n", m.bits_per_mau,
-               m.maus_per_address, o.int_bits,
-               o.int_bits == kDefaultIntBits ? "the processor's: the module does not say; --int-bits to change"
-                                             : "from --int-bits: the module does not say");
+        format(", %u-bit MAUs, %u MAUs per address\n", m.bits_per_mau, m.maus_per_address) +
+        format("int and unsigned: %d bits, %s\n", o.int_bits,
+               o.int_bits == kDefaultIntBits ? "the processor's (the module does not give them; --int-bits)"
+                                             : "from --int-bits (the module does not give them)");
   for (size_t i = 0; i < o.dumps.size(); ++i) buf += (o.diff ? (i ? "after:  " : "before: ") : "") + dump_line(o.dumps[i], mems[o.diff ? i : 0]);
   int32_t unit = -1;
   size_t changed = 0;
