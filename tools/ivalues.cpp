@@ -373,7 +373,8 @@ std::string missing_text(const std::vector<bool>& held, uint64_t byte_address, u
     size_t j = i;
     while (j < held.size() && !held[j]) ++j;
     if (!s.empty()) s += ", ";
-    s += dtext_range((byte_address + i) / per_mau, (byte_address + j + per_mau - 1) / per_mau);
+    uint64_t first = (byte_address + i) / per_mau, end = (byte_address + j + per_mau - 1) / per_mau;
+    s += end == first + 1 ? format("0x%llX", (ull)first) : dtext_range(first, end);
     i = j;
   }
   return s;
