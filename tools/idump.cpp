@@ -13,6 +13,7 @@
 #include "tools/dumptools.h"
 #include "tools/iimg.h"
 #include "tools/iquery.h"
+#include "tools/ivalues.h"
 #include "tools/iwalk.h"
 #include "tools/map.h"
 
@@ -38,7 +39,7 @@ static void usage(std::ostream& os) {
         "       --            : end of the options; the module's name may then begin with -\n"
         "       --help        : show this text\n"
         "       --version     : show the version\n"
-     << iquery_usage() << "Exit code 0 on success, 1 for a usage error or a damaged or faulty module.\n";
+     << iquery_usage() << ivalues_usage() << "Exit code 0 on success, 1 for a usage error or a damaged or faulty module.\n";
 }
 
 // A number of an ATN or TY record: signed when it reads as a negative 32-bit value.
@@ -302,6 +303,7 @@ static int ieeedump_run(int argc, char** argv, std::ostream& out, std::ostream& 
       return 0;
     }
   }
+  if (ivalues_wanted(argc, argv)) return ivalues_main(argc, argv, out, err, usage);
   if (iquery_wanted(argc, argv)) return iquery_main(argc, argv, nullptr, out, err, usage);
   Options o;
   std::string why;

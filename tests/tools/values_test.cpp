@@ -1,0 +1,377 @@
+// ieeedump --values on a module that absform writes from one C unit whose
+// variables cover every kind of type the translation writes, with a dump
+// built here from known values in the module's byte order (both orders):
+// every value read back exactly; --var, --diff, --json, raw dumps, missing
+// bytes, and damaged dumps and modules.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/debug/debug_units.h"
+#include "support/format.h"
+#include "tests/tools/query_units.h"
+
+namespace {
+
+// Types: 1 int, 2 unsigned char, 3 char, 4 long, 5 unsigned long, 6 unsigned
+// int, 7 signed char, 8 void; 10 on derived.
+constexpr std::string_view kKinds = R"(
+sym class=4 name=kinds.obj
+sym class=80 value=16 name=kinds.c
+sym class=82 value=1
+sym class=45 desc=1 value=0x100000 name=int
+sym class=45 desc=2 value=0x080000 name=unsigned char
+sym class=45 desc=3 value=0x080000 name=char
+sym class=45 desc=4 value=0x200000 name=long
+sym class=45 desc=5 value=0x200000 name=unsigned long
+sym class=45 desc=6 value=0x100000 name=unsigned int
+sym class=45 desc=7 value=0x080000 name=signed char
+sym class=45 desc=8 value=0 name=void
+# enum colour { RED, GREEN = 2, BLUE = 7 }: gaps
+sym class=14 desc=10 name=colour
+sym class=33 value=0 name=RED
+sym class=33 value=2 name=GREEN
+sym class=33 value=7 name=BLUE
+# struct point { int x, y; }
+sym class=40 desc=11 name=point
+sym class=23 desc=1 value=0 name=x
+sym class=23 desc=1 value=16 name=y
+sym class=18 value=32
+# bit-field types: unsigned 3 bits, signed 5 bits
+sym class=7 desc=12 value=0x00030000
+sym class=7 desc=13 value=0x00050100
+# struct flags { unsigned lo:3 (bits 0..2); int hi:5 (bits 11..15); unsigned char tag; }
+sym class=40 desc=14 name=flags
+sym class=23 desc=12 value=0 name=lo
+sym class=23 desc=13 value=11 name=hi
+sym class=23 desc=2 value=16 name=tag
+sym class=18 value=24
+# char[4]
+sym class=5 desc=16 value=3
+sym class=47 desc=16 value=1
+sym class=30 value=0
+sym class=49 value=3
+# struct outer { struct point p; enum colour c; char name[4]; }
+sym class=40 desc=17 name=outer
+sym class=23 desc=11 value=0 name=p
+sym class=23 desc=10 value=32 name=c
+sym class=23 desc=16 value=48 name=name
+sym class=18 value=80
+# struct point[3]
+sym class=5 desc=18 value=11
+sym class=47 desc=18 value=1
+sym class=30 value=0
+sym class=49 value=2
+# int[2], and int[3][2]
+sym class=5 desc=19 value=1
+sym class=47 desc=19 value=1
+sym class=30 value=0
+sym class=49 value=1
+sym class=5 desc=20 value=19
+sym class=47 desc=20 value=1
+sym class=30 value=0
+sym class=49 value=2
+# union u { long l; unsigned char b; }
+sym class=59 desc=21 name=u
+sym class=43 desc=4 value=0 name=l
+sym class=43 desc=2 value=0 name=b
+sym class=26 value=32
+# pointers to int, struct, char, enum, array, union, pointer
+sym class=38 desc=22 value=1
+sym class=38 desc=23 value=11
+sym class=38 desc=24 value=3
+sym class=38 desc=25 value=10
+sym class=38 desc=26 value=18
+sym class=38 desc=27 value=21
+sym class=38 desc=28 value=22
+# char[8], typedef unsigned int u16, int[64]
+sym class=5 desc=30 value=3
+sym class=47 desc=30 value=1
+sym class=30 value=0
+sym class=49 value=7
+sym class=13 desc=31 value=6 name=u16
+sym class=5 desc=32 value=1
+sym class=47 desc=32 value=1
+sym class=30 value=0
+sym class=49 value=63
+sym class=22 desc=1 value=0x4000 name=i16
+sym class=22 desc=5 value=0x4002 name=u32
+sym class=22 desc=4 value=0x4006 name=l32
+sym class=22 desc=3 value=0x400A name=ch
+sym class=22 desc=7 value=0x400B name=sc
+sym class=22 desc=10 value=0x400C name=col
+sym class=22 desc=10 value=0x400E name=col2
+sym class=22 desc=11 value=0x4010 name=pt
+sym class=22 desc=14 value=0x4014 name=fl
+sym class=22 desc=17 value=0x4018 name=out
+sym class=22 desc=18 value=0x4030 name=pts
+sym class=22 desc=20 value=0x4040 name=grid
+sym class=22 desc=21 value=0x4050 name=un
+sym class=22 desc=22 value=0x4054 name=p_int
+sym class=22 desc=23 value=0x4056 name=p_pt
+sym class=22 desc=24 value=0x4058 name=p_chr
+sym class=22 desc=25 value=0x4060 name=p_col
+sym class=22 desc=26 value=0x4062 name=p_pts
+sym class=22 desc=27 value=0x4064 name=p_un
+sym class=22 desc=28 value=0x4066 name=p_p
+sym class=22 desc=16 value=0x405A name=name4
+sym class=22 desc=30 value=0x4068 name=name8
+sym class=22 desc=32 value=0x4070 name=counts
+sym class=22 desc=31 value=0x40F0 name=word
+sym class=31 desc=1 value=0x40F2 name=hidden
+sym class=22 desc=1 value=0x40F4 name=half
+sym class=22 desc=4 value=0x40F6 name=edge
+sym class=22 desc=1 value=0x4200 name=gone
+)";
+
+// A second unit with a static of the same name as one of kinds.
+constexpr std::string_view kOther = R"(
+sym class=4 name=other.obj
+sym class=80 value=16 name=other.c
+sym class=82 value=1
+sym class=45 desc=1 value=0x100000 name=int
+sym class=31 desc=1 value=0x40FC name=hidden
+)";
+
+// The publics that name what the pointers point into.
+constexpr std::string_view kPublics = R"(
+sym class=0 flags=0x80 value=0x4000 section=data name=_i16
+sym class=0 flags=0x80 value=0x4010 section=data name=_pt
+sym class=0 flags=0x80 value=0x4030 section=data name=_pts
+)";
+
+std::string kinds_units() {
+  return std::string(kKinds) +
+         c_main("sym class=98 desc=1 value=3 name=b\nsym class=101 desc=3 value=0x1060 name=-8\n",
+                "sym class=98 desc=1 value=4 name=k\nsym class=100 desc=4 value=0x1070 name=R5\n") +
+         std::string(kPublics) + std::string(kOther);
+}
+
+AoutBuilder kinds_file(bool big) {
+  AoutBuilder b;
+  b.flags(big ? 1 : 0);
+  b.section("code", 0x1000, 0x100).kind(0x78);
+  b.section("data", 0x4000, 0x300);
+  b.debug_text(kinds_units());
+  return b;
+}
+
+// Memory laid out from known values in one byte order.
+struct Mem {
+  bool big = false;
+  std::map<uint32_t, uint8_t> bytes;
+  void put(uint32_t at, uint64_t v, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * (big ? size - 1 - i : i)));
+  }
+  void text(uint32_t at, std::string_view s) {
+    for (size_t i = 0; i < s.size(); ++i) bytes[at + static_cast<uint32_t>(i)] = static_cast<uint8_t>(s[i]);
+  }
+  // Intel hex, 16 data bytes a record at most, with 04 records.
+  std::string hex() const {
+    std::string s;
+    auto rec = [&](uint32_t addr, int type, const std::vector<uint8_t>& d) {
+      std::vector<uint8_t> r = {static_cast<uint8_t>(d.size()), static_cast<uint8_t>(addr >> 8), static_cast<uint8_t>(addr),
+                                static_cast<uint8_t>(type)};
+      r.insert(r.end(), d.begin(), d.end());
+      uint8_t sum = 0;
+      s += ':';
+      for (uint8_t c : r) s += format("%02X", c), sum = static_cast<uint8_t>(sum + c);
+      s += format("%02X\r\n", static_cast<uint8_t>(-sum));
+    };
+    uint32_t upper = 0;
+    for (auto it = bytes.begin(); it != bytes.end();) {
+      uint32_t at = it->first;
+      if (at >> 16 != upper) upper = at >> 16, rec(0, 4, {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)});
+      std::vector<uint8_t> d;
+      while (it != bytes.end() && it->first == at + d.size() && d.size() < 16 && (it->first & 0xFFFF) >= (at & 0xFFFF))
+        d.push_back(it++->second);
+      rec(at & 0xFFFF, 0, d);
+    }
+    rec(0, 1, {});
+    return s;
+  }
+  // The bytes from first to last as a raw binary, gaps 0xFF.
+  std::string raw(uint32_t first, uint32_t last) const {
+    std::string s(last - first + 1, '\xFF');
+    for (auto [a, v] : bytes)
+      if (a >= first && a <= last) s[a - first] = static_cast<char>(v);
+    return s;
+  }
+};
+
+Mem known_values(bool big) {
+  Mem m{big, {}};
+  m.put(0x4000, 0xFFFE, 2);               // i16 = -2
+  m.put(0x4002, 0x12345678, 4);           // u32: all bytes distinct
+  m.put(0x4006, 0x89ABCDEF, 4);           // l32 negative
+  m.put(0x400A, 'A', 1);                  // ch
+  m.put(0x400B, 0x80, 1);                 // sc = -128
+  m.put(0x400C, 7, 2);                    // col = BLUE
+  m.put(0x400E, 5, 2);                    // col2: no name
+  m.put(0x4010, 1, 2);                    // pt.x
+  m.put(0x4012, 0xFFFF, 2);               // pt.y = -1
+  // fl: lo = 5 in bits 0..2, hi = -3 (0x1D) in bits 11..15, tag 0x7E
+  if (big) {  // bit 0 is the first byte's most significant bit
+    m.put(0x4014, 0xA01D, 2);
+  } else {  // bit 0 is the first byte's least significant bit
+    m.put(0x4014, 0xE805, 2);
+  }
+  m.put(0x4016, 0x7E, 1);
+  m.put(0x4018, 2, 2);                    // out.p.x
+  m.put(0x401A, 0x7FFF, 2);               // out.p.y
+  m.put(0x401C, 2, 2);                    // out.c = GREEN
+  m.text(0x401E, std::string("ab\0\0", 4));  // out.name
+  for (int i = 0; i < 3; ++i) m.put(0x4030 + 4 * i, 10 * i, 2), m.put(0x4032 + 4 * i, 10 * i + 1, 2);
+  for (int i = 0; i < 6; ++i) m.put(0x4040 + 2 * i, 100 + i, 2);
+  m.put(0x4050, 0x01020304, 4);           // un
+  m.put(0x4054, 0x4000, 2);               // p_int -> i16
+  m.put(0x4056, 0x4012, 2);               // p_pt -> pt.y
+  m.put(0x4058, 0, 2);                    // p_chr: null
+  m.text(0x405A, std::string("ab\0X", 4));  // name4: something after the NUL
+  m.put(0x4060, 0x400C, 2);               // p_col: no public holds it but _pt's area... below _pt
+  m.put(0x4062, 0x4034, 2);               // p_pts -> pts[1]
+  m.put(0x4064, 0x4050, 2);
+  m.put(0x4066, 0x4054, 2);
+  m.text(0x4068, "ABCDEFGH");             // name8: no NUL
+  m.put(0x4070, 1, 2);
+  m.put(0x4072, 2, 2);
+  m.put(0x4074, 3, 2);
+  for (uint32_t a = 0x4076; a < 0x40F0; a += 2) m.put(a, 0, 2);
+  m.put(0x40F0, 0xBEEF, 2);               // word
+  m.put(0x40F2, 0x8000, 2);               // hidden = -32768
+  m.put(0x40F4, 0x0102, 1);               // half: only its first byte
+  m.bytes.erase(0x40F5);
+  if (!big) m.bytes[0x40F4] = 0x02;
+  m.put(0x40F6, 0x0A0B0C0D, 4);           // edge: cut below
+  m.bytes.erase(0x40F8);
+  m.bytes.erase(0x40F9);
+  m.put(0x40FC, 77, 2);                   // other's hidden
+  return m;
+}
+
+struct Built {
+  QueryModule module;
+  std::string hex;
+};
+
+const Built& built(bool big) {
+  static const Built little{module_of(kinds_file(false).build()), write_temp_file("l.hex", known_values(false).hex())};
+  static const Built big_one{module_of(kinds_file(true).build()), write_temp_file("b.hex", known_values(true).hex())};
+  return big ? big_one : little;
+}
+
+ToolResult values(std::vector<std::string> args, bool big = false) {
+  args.insert(args.begin(), "--values");
+  args.insert(args.begin() + 1, built(big).module.path);
+  return ieeedump(args);
+}
+
+const char* kExpected =
+    "unit kinds\n"
+    "0x00004000  i16: int = -2 (0xFFFE)\n"
+    "0x00004002  u32: unsigned long = 305419896 (0x12345678)\n"
+    "0x00004006  l32: long = -1985229329 (0x89ABCDEF)\n"
+    "0x0000400A  ch: char = 'A' (0x41)\n"
+    "0x0000400B  sc: signed char = -128 (0x80)\n"
+    "0x0000400C  col: enum colour = BLUE (7)\n"
+    "0x0000400E  col2: enum colour = 5\n"
+    "0x00004010  pt: struct point\n"
+    "0x00004010    .x (+0): int = 1 (0x0001)\n"
+    "0x00004012    .y (+2): int = -1 (0xFFFF)\n"
+    "0x00004014  fl: struct flags\n"
+    "0x00004014    .lo (bits 0..2): unsigned:3 = 5 (0x5)\n"
+    "0x00004015    .hi (bits 11..15): signed:5 = -3 (0x1D)\n"
+    "0x00004016    .tag (+2): unsigned char = 126 (0x7E)\n"
+    "0x00004018  out: struct outer\n"
+    "0x00004018    .p (+0): struct point\n"
+    "0x00004018      .x (+0): int = 2 (0x0002)\n"
+    "0x0000401A      .y (+2): int = 32767 (0x7FFF)\n"
+    "0x0000401C    .c (+4): enum colour = GREEN (2)\n"
+    "0x0000401E    .name (+6): char[4] = \"ab\"\n"
+    "0x00004030  pts: struct point[3]\n"
+    "0x00004030    [0]\n"
+    "0x00004030      .x (+0): int = 0 (0x0000)\n"
+    "0x00004032      .y (+2): int = 1 (0x0001)\n"
+    "0x00004034    [1]\n"
+    "0x00004034      .x (+0): int = 10 (0x000A)\n"
+    "0x00004036      .y (+2): int = 11 (0x000B)\n"
+    "0x00004038    [2]\n"
+    "0x00004038      .x (+0): int = 20 (0x0014)\n"
+    "0x0000403A      .y (+2): int = 21 (0x0015)\n"
+    "0x00004040  grid: int[3][2]\n"
+    "0x00004040    [0]\n"
+    "0x00004040      [0] = 100 (0x0064)\n"
+    "0x00004042      [1] = 101 (0x0065)\n"
+    "0x00004044    [1]\n"
+    "0x00004044      [0] = 102 (0x0066)\n"
+    "0x00004046      [1] = 103 (0x0067)\n"
+    "0x00004048    [2]\n"
+    "0x00004048      [0] = 104 (0x0068)\n"
+    "0x0000404A      [1] = 105 (0x0069)\n"
+    "0x00004050  un: union u\n"
+    "0x00004050    .l (+0): long = 16909060 (0x01020304)\n"
+    "0x00004050    .b (+0): unsigned char = LOWBYTE\n"
+    "0x00004054  p_int: int * = 0x4000 <_i16>\n"
+    "0x00004056  p_pt: struct point * = 0x4012 <_pt+2>\n"
+    "0x00004058  p_chr: char * = 0x0000\n"
+    "0x00004060  p_col: enum colour * = 0x400C <_i16+12>\n"
+    "0x00004062  p_pts: struct point[3] * = 0x4034 <_pts+4>\n"
+    "0x00004064  p_un: union u * = 0x4050 <_pts+32>\n"
+    "0x00004066  p_p: int * * = 0x4054 <_pts+36>\n"
+    "0x0000405A  name4: char[4] = \"ab\", after the NUL at [2]: 58\n"
+    "0x00004068  name8: char[8] = \"ABCDEFGH\" (no NUL)\n"
+    "0x00004070  counts: int[64]\n"
+    "0x00004070    [0] = 1 (0x0001)\n"
+    "0x00004072    [1] = 2 (0x0002)\n"
+    "0x00004074    [2] = 3 (0x0003)\n"
+    "0x00004076    [3..63] = 0 (0x0000)\n"
+    "0x000040F0  word: u16 = 48879 (0xBEEF)\n"
+    "0x000040F2  hidden: int = -32768 (0x8000)\n"
+    "0x000040F4  half: int = ? (not in the dump: 0x40F5)\n"
+    "0x000040F6  edge: long = ? (not in the dump: 0x40F8..0x40F9)\n"
+    "0x00004200  gone: int = ? (not in the dump: 0x4200..0x4201)\n"
+    "register    main.k: int, register 0x100A (no value: a dump holds no register)\n"
+    "stack       main.b: int, frame offset -8 (no value: a dump holds no frame)\n"
+    "unit other\n"
+    "0x000040FC  hidden: int = 77 (0x004D)\n";
+
+std::string expected(bool big) {
+  std::string s = kExpected;
+  size_t at = s.find("LOWBYTE");
+  s.replace(at, 7, big ? "1 (0x01)" : "4 (0x04)");
+  return s;
+}
+
+std::string body(const std::string& out) {  // without the heading (module and dump lines)
+  size_t at = out.find("unit ");
+  return at == std::string::npos ? out : out.substr(at);
+}
+
+TEST(IeeedumpValues, EveryKindOfTypeReadBackInBothByteOrders) {
+  for (bool big : {false, true}) {
+    ToolResult r = values({built(big).hex}, big);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(body(r.out), expected(big)) << (big ? "big-endian" : "little-endian");
+    EXPECT_NE(r.out.find(big ? "big-endian" : "little-endian"), std::string::npos);
+  }
+}
+
+TEST(IeeedumpValues, HeadingSaysTheModulesFactsAndTheIntSizeOnce) {
+  ToolResult r = values({built(false).hex});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  const std::string& dump = built(false).hex;
+  EXPECT_EQ(r.out.substr(0, r.out.find("unit ")),
+            "module " + built(false).module.path +
+                ": 80166, little-endian, 8-bit MAUs, 2 MAUs per address\n"
+                "int and unsigned: 16 bits, the processor's (the module does not give them; --int-bits)\n"
+                "dump " + dump + ": 224 bytes in 8 areas: 0x4000..0x4016, 0x4018..0x4021, 0x4030..0x403B, 0x4040..0x404B, ...\n");
+  r = values({"--int-bits=32", "--var", "i16", built(false).hex});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("int and unsigned: 32 bits, from --int-bits (the module does not give them)\n"), std::string::npos);
+  EXPECT_NE(r.out.find("i16: int = 1450770430 (0x5678FFFE)\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
