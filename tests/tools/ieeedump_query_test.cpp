@@ -3,12 +3,14 @@
 // address, the symbols with their sizes, and the options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/tools/query_units.h"
 #include "support/fileio.h"
+#include "support/format.h"
+#include "tests/tools/query_units.h"
 #include "tools/iquery.h"
 
 namespace {
@@ -242,4 +244,92 @@ TEST(IeeedumpQuery, UsageErrors) {
 
 // A module without a debug part, and one whose units have no line numbers:
 // what the module tells, and a warning about what it does not.
+}  // namespace
+
+namespace {
+
+// A unit with one global procedure per (name, start, end exclusive, lines
+// as address and line number).
+struct Proc {
+  const char* name;
+  uint32_t start, end;
+  std::vector<std::pair<uint32_t, uint32_t>> lines;
+};
+std::string unit_of(const std::string& name, const std::vector<Proc>& procs) {
+  std::string s = c_unit(name);
+  for (const Proc& p : procs) {
+    s += format("sym class=37 desc=1 value=0x%X name=%s\nsym class=8 desc=2\nsym class=95 desc=0 value=0\n", p.start,
+                p.name);
+    for (auto [at, line] : p.lines) s += format("sym class=2 desc=%u value=0x%X\n", line, at);
+    s += format("sym class=17 value=0x%X\n", p.end);
+  }
+  return s;
+}
+
+// Code of several units at the same addresses (banks, overlays): f0_0 of u0
+// at 0x1040..0x104B, f1_0 of u1 at 0x1040..0x1047 and f2_0 of u2 at
+// 0x1040..0x106D; f_b0 and f_b1, two banks of u3, both at 0x1100..0x110F.
+const QueryModule& overlapping() {
+  static const QueryModule m = module_of(
+      query_file(unit_of("u0", {{"f0_0", 0x1040, 0x104C, {{0x1040, 10}, {0x1048, 11}}}}) +
+                 unit_of("u1", {{"f1_0", 0x1040, 0x1048, {{0x1040, 158}, {0x1044, 159}}}}) +
+                 unit_of("u2", {{"f2_0", 0x1040, 0x106E, {{0x1040, 30}, {0x1050, 31}}}}) +
+                 unit_of("u3", {{"f_b0", 0x1100, 0x1110, {{0x1100, 5}}}, {"f_b1", 0x1100, 0x1110, {{0x1108, 6}}}}))
+          .build(),
+      {}, "overlap.ieee");
+  return m;
+}
+
+TEST(IeeedumpWhere, EveryProcedureHoldingTheAddressGetsARowWithItsOwnLineAndUnit) {
+  struct Case {
+    const char* address;
+    const char* rows;
+  } cases[] = {
+      {"1045", "0x00001045  code  ??  f0_0  u0.c:10:1  u0\n"
+               "0x00001045  code  ??  f1_0  u1.c:159:1  u1\n"
+               "0x00001045  code  ??  f2_0  u2.c:30:1  u2\n"},
+      // f1_0 has ended: its line 159 is no answer for the others.
+      {"1048", "0x00001048  code  ??  f0_0  u0.c:11:1  u0\n"
+               "0x00001048  code  ??  f2_0  u2.c:30:1  u2\n"},
+      {"104C", "0x0000104C  code  ??  f2_0  u2.c:30:1  u2\n"},
+      {"106D", "0x0000106D  code  ??  f2_0  u2.c:31:1  u2\n"},
+      {"106E", "0x0000106E  code  ??  ??  ??  ??\n"},
+      // Two banks of one unit: the unit's line at or below the address serves both.
+      {"1104", "0x00001104  code  ??  f_b0  u3.c:5:1  u3\n"
+               "0x00001104  code  ??  f_b1  u3.c:5:1  u3\n"},
+      {"110F", "0x0000110F  code  ??  f_b0  u3.c:6:1  u3\n"
+               "0x0000110F  code  ??  f_b1  u3.c:6:1  u3\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(where(c.address, overlapping()), c.rows) << c.address;
+}
+
+}  // namespace
+
+namespace {
+
+// A label inside a procedure is named after it, as its statics are, in every mode.
+TEST(IeeedumpSymbols, ALabelInsideAProcedureIsNamedAfterIt) {
+  std::string u = unit_of("lab", {{"run", 0x1040, 0x1050, {{0x1040, 3}}}});
+  u.insert(u.find("sym class=2 "), "sym class=27 value=0x1048 name=again\n");
+  QueryModule m = module_of(query_file(u).build(), {}, "label.ieee");
+  ToolResult s = query({"--symbols"}, m);
+  ASSERT_EQ(s.rc, 0) << s.err;
+  EXPECT_NE(s.out.find("\n0x00001048         -       -  label         code        lab         run.again\n"),
+            std::string::npos)
+      << s.out;
+  EXPECT_EQ(where("1049", m), "0x00001049  code  run.again+0x1  run  lab.c:3:1  lab\n");
+}
+
+// A load file given where a module belongs: no answers, the reason, exit 1.
+TEST(IeeedumpQuery, ALoadFileIsNoModule) {
+  std::string load = query_file(query_units()).build().write_temp("given.out");
+  for (const char* mode : {"--lines", "--symbols", "--sizes", "--where=1040"}) {
+    ToolResult r = ieeedump({mode, load});
+    EXPECT_EQ(r.rc, 1) << mode;
+    EXPECT_EQ(r.out, "") << mode;
+    EXPECT_TRUE(r.err.starts_with("ieeedump: " + load + ": not an IEEE-695 module: offset 0x0: ")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
 }  // namespace
