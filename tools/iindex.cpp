@@ -60,6 +60,7 @@ struct Open {
   uint32_t type = 0;
   int32_t proc = -1;  // the procedure this block opens
   int32_t file = -1;  // the source file this block opens
+  int32_t range = -1; // the unit range this block opens
 };
 
 class Builder : public IwalkVisitor {
@@ -153,6 +154,9 @@ void Builder::block(const IeeeWalk& w, const Irec& r) {
     o.file = static_cast<int32_t>(f->second);
   } else if (r.index == 1) {
     types_.clear();
+  } else if (r.index == 11 && r.nums.size() == 3) {
+    o.range = static_cast<int32_t>(q_.unit_ranges.size());
+    q_.unit_ranges.push_back(QUnitRange{r.nums[2], r.nums[2], unit(w)});
   }
   if (r.index == 1 || r.index == 3 || r.index == 5) q_.has_debug = true;
   open_.push_back(o);
@@ -201,6 +205,10 @@ void Builder::record(const IeeeWalk& w, const Irec& r, size_t) {
         p.end = std::max<uint64_t>(p.start, uint64_t{r.nums[0]} + 1);
         p.closed = true;
       }
+      if (open_.back().range >= 0 && !r.nums.empty()) {
+        QUnitRange& u = q_.unit_ranges[open_.back().range];
+        u.end = u.start + r.nums[0];
+      }
       open_.pop_back();
       break;
     case Rk::TY:
@@ -230,8 +238,8 @@ void Builder::record(const IeeeWalk& w, const Irec& r, size_t) {
   }
 }
 
-// Disjoint stretches, each with the innermost procedure holding it: the
-// deepest nesting wins, and of equally deep ones the later start.
+// Disjoint stretches, each with the innermost procedures holding it: those
+// open there with no procedure of their own open inside them.
 void make_segments(QueryIndex& q) {
   struct Ev {
     uint64_t at;
@@ -245,20 +253,46 @@ void make_segments(QueryIndex& q) {
     ev.push_back({p.start, true, static_cast<int32_t>(i)});
     ev.push_back({p.end, false, static_cast<int32_t>(i)});
   }
-  std::sort(ev.begin(), ev.end(), [](const Ev& a, const Ev& b) { return a.at < b.at; });
-  std::set<std::tuple<uint32_t, uint64_t, int32_t>> active;
+  // At one address the closes come first, then the opens, outer ones first.
+  std::sort(ev.begin(), ev.end(), [&](const Ev& a, const Ev& b) {
+    if (a.at != b.at) return a.at < b.at;
+    if (a.open != b.open) return !a.open;
+    return q.procs[a.p].depth < q.procs[b.p].depth;
+  });
+  std::vector<uint32_t> inside(q.procs.size(), 0);  // open procedures directly inside each
+  std::vector<bool> open(q.procs.size(), false);
+  std::set<int32_t> leaves;
+  std::vector<int32_t> now;
   for (size_t i = 0; i < ev.size();) {
     uint64_t at = ev[i].at;
     for (; i < ev.size() && ev[i].at == at; ++i) {
-      const QProc& p = q.procs[ev[i].p];
-      auto key = std::make_tuple(p.depth, p.start, ev[i].p);
-      if (ev[i].open)
-        active.insert(key);
-      else
-        active.erase(key);
+      int32_t p = ev[i].p, parent = q.procs[p].parent;
+      bool in_parent = parent >= 0 && open[parent];
+      if (ev[i].open) {
+        open[p] = true;
+        if (inside[p] == 0) leaves.insert(p);
+        if (in_parent && inside[parent]++ == 0) leaves.erase(parent);
+      } else {
+        open[p] = false;
+        leaves.erase(p);
+        if (in_parent && inside[parent] > 0 && --inside[parent] == 0) leaves.insert(parent);
+      }
     }
-    int32_t inner = active.empty() ? -1 : std::get<2>(*active.rbegin());
-    if (q.segments.empty() || q.segments.back().proc != inner) q.segments.push_back({at, inner});
+    now.clear();
+    for (int32_t p : leaves) {
+      if (now.size() == kMaxProcsAt) break;
+      now.push_back(p);
+    }
+    if (!q.segments.empty()) {
+      const QSegment& last = q.segments.back();
+      if (std::equal(now.begin(), now.end(), q.segment_procs.begin() + last.first,
+                     q.segment_procs.begin() + last.first + last.count))
+        continue;
+    } else if (now.empty()) {
+      continue;
+    }
+    q.segments.push_back({at, static_cast<uint32_t>(q.segment_procs.size()), static_cast<uint32_t>(now.size())});
+    q.segment_procs.insert(q.segment_procs.end(), now.begin(), now.end());
   }
 }
 
@@ -298,6 +332,10 @@ void iindex_build(QueryIndex& q, const ByteSrc& src) {
   auto by_address = [](const QLine& a, const QLine& b) { return a.address < b.address; };
   if (!std::is_sorted(q.lines.begin(), q.lines.end(), by_address))
     std::stable_sort(q.lines.begin(), q.lines.end(), by_address);
+  if (q.by_unit_lines) {
+    q.unit_lines.assign(q.units.size(), {});
+    for (uint32_t i = 0; i < q.lines.size(); ++i) q.unit_lines[iindex_unit(q, q.lines[i])].push_back(i);
+  }
 }
 
 // Visits the sections that hold the address (not in number order).
@@ -316,24 +354,46 @@ std::vector<uint32_t> iindex_sections_at(const QueryIndex& q, uint64_t address) 
   return found;
 }
 
-int32_t iindex_proc_at(const QueryIndex& q, uint64_t address) {
+std::span<const int32_t> iindex_procs_at(const QueryIndex& q, uint64_t address) {
   auto it = std::upper_bound(q.segments.begin(), q.segments.end(), address,
                              [](uint64_t a, const QSegment& s) { return a < s.start; });
-  return it == q.segments.begin() ? -1 : std::prev(it)->proc;
+  if (it == q.segments.begin()) return {};
+  const QSegment& s = *std::prev(it);
+  return std::span<const int32_t>(q.segment_procs.data() + s.first, s.count);
 }
 
-// The entries at the highest line address at or below the address hold it
-// when it lies before the next entry's address and inside the same
-// procedure as they do (outside every procedure: the same section), so a
-// gap after a procedure or a nested procedure's code belongs to no line of
-// the enclosing one. Of several entries at one address the last one counts.
-int32_t iindex_line_at(const QueryIndex& q, uint64_t address) {
+static bool holds(std::span<const int32_t> procs, int32_t p) {
+  return std::find(procs.begin(), procs.end(), p) != procs.end();
+}
+
+// For a procedure, the entries of its unit at the highest line address at or
+// below the address hold it when it lies before the unit's next entry, inside
+// the procedure, and the procedure is innermost at the entry as it is at the
+// address: a nested procedure's line ends with it. For the code of no
+// procedure, the entries of every unit: the highest at or below the address
+// holds it when no procedure holds that entry or the address, up to the next
+// entry and the end of the entry's section. Of several entries at one address
+// the last one counts.
+int32_t iindex_line_at(const QueryIndex& q, uint64_t address, int32_t proc) {
+  if (proc >= 0 && !q.unit_lines.empty()) {
+    const QProc& p = q.procs[proc];
+    const std::vector<uint32_t>& ul = q.unit_lines[p.unit];
+    auto it = std::upper_bound(ul.begin(), ul.end(), address,
+                               [&](uint64_t a, uint32_t l) { return a < q.lines[l].address; });
+    if (it == ul.begin()) return -1;
+    const QLine& l = q.lines[*std::prev(it)];
+    if (l.address < p.start || address >= p.end) return -1;
+    if (it != ul.end() && address >= q.lines[*it].address) return -1;
+    return holds(iindex_procs_at(q, l.address), proc) ? static_cast<int32_t>(*std::prev(it)) : -1;
+  }
   auto it = std::upper_bound(q.lines.begin(), q.lines.end(), address,
                              [](uint64_t a, const QLine& l) { return a < l.address; });
   if (it == q.lines.begin()) return -1;
   uint64_t at = std::prev(it)->address;
-  int32_t p = iindex_proc_at(q, at);
-  if (p != iindex_proc_at(q, address)) return -1;
+  std::span<const int32_t> there = iindex_procs_at(q, at), here = iindex_procs_at(q, address);
+  int32_t p = there.empty() ? -1 : there.back();
+  if (p != (here.empty() ? -1 : here.back())) return -1;
+  if (proc >= 0 && !holds(there, proc)) return -1;
   uint64_t end = it == q.lines.end() ? UINT64_MAX : it->address;
   if (p >= 0) {
     end = std::min(end, q.procs[p].end);
@@ -344,6 +404,12 @@ int32_t iindex_line_at(const QueryIndex& q, uint64_t address) {
     if (end == UINT64_MAX) end = at + 1;
   }
   return address < end ? static_cast<int32_t>(std::prev(it) - q.lines.begin()) : -1;
+}
+
+int32_t iindex_unit_at(const QueryIndex& q, uint64_t address) {
+  for (const QUnitRange& r : q.unit_ranges)
+    if (r.start <= address && address < r.end) return static_cast<int32_t>(r.unit);
+  return -1;
 }
 
 int32_t iindex_public_at(const QueryIndex& q, uint64_t address) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,19 @@ struct QPublic {
   uint64_t address = 0;
 };
 
-struct QSegment {  // from start to the next segment's start, the innermost procedure
+// From start to the next segment's start, the innermost procedures: those
+// holding the address that hold no other procedure holding it. Where units or
+// banks overlap there are several, in module order (at most kMaxProcsAt).
+struct QSegment {
   uint64_t start = 0;
-  int32_t proc = -1;
+  uint32_t first = 0, count = 0;  // into QueryIndex::segment_procs
+};
+inline constexpr uint32_t kMaxProcsAt = 256;
+
+// The addresses that a unit's section blocks (BB11) say its code or data holds.
+struct QUnitRange {
+  uint64_t start = 0, end = 0;  // end exclusive
+  uint32_t unit = 0;
 };
 
 struct QueryIndex {
@@ -74,10 +85,14 @@ struct QueryIndex {
   std::vector<std::string> units, files;
   std::vector<QSource> sources;
   std::vector<QLine> lines;     // by address, then module order (the later of two entries wins)
+  std::vector<std::vector<uint32_t>> unit_lines;  // per unit, its entries of lines (by_unit_lines before the build)
+  bool by_unit_lines = false;
   std::vector<QProc> procs;     // in module order
   std::vector<QVar> vars;       // in module order
   std::vector<QPublic> publics; // by address, then module order
   std::vector<QSegment> segments;
+  std::vector<int32_t> segment_procs;
+  std::vector<QUnitRange> unit_ranges;  // in module order
   std::vector<uint32_t> by_start;    // sections by start address
   std::vector<uint64_t> reach;       // largest section end among by_start[0..i]
   bool with_variables = true;  // set before the build: false leaves vars empty
@@ -92,8 +107,13 @@ void iindex_build(QueryIndex& q, const ByteSrc& src);
 
 // Lookups; -1 or an empty result where nothing holds the address.
 std::vector<uint32_t> iindex_sections_at(const QueryIndex& q, uint64_t address);
-int32_t iindex_proc_at(const QueryIndex& q, uint64_t address);
-int32_t iindex_line_at(const QueryIndex& q, uint64_t address);
+// The innermost procedures holding the address, in module order.
+std::span<const int32_t> iindex_procs_at(const QueryIndex& q, uint64_t address);
+// The line entry that holds the address for the procedure proc, one of the
+// innermost procedures at the address (or -1: for the code of no procedure).
+int32_t iindex_line_at(const QueryIndex& q, uint64_t address, int32_t proc = -1);
+// The first unit, in module order, whose section blocks hold the address.
+int32_t iindex_unit_at(const QueryIndex& q, uint64_t address);
 // The public symbol at or below the address inside the sections that hold it.
 int32_t iindex_public_at(const QueryIndex& q, uint64_t address);
 std::string iindex_section_names(const QueryIndex& q, uint64_t address);  // "??" when none

@@ -6,13 +6,17 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cerrno>
 #include <cstring>
-#include <iostream>
+#include <span>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "support/fileio.h"
 #include "support/format.h"
+#include "support/utf.h"
+#include "tools/dio.h"
 #include "tools/dtext.h"
 
 using ull = unsigned long long;
@@ -32,7 +36,8 @@ std::string iquery_size(uint64_t bytes) {
 }
 
 std::string iquery_var_name(const QueryIndex& q, const QVar& v) {
-  return v.proc >= 0 && v.kind == QVarKind::static_var ? q.procs[v.proc].name + "." + v.name : v.name;
+  bool inside = v.kind == QVarKind::static_var || v.kind == QVarKind::label;
+  return v.proc >= 0 && inside ? q.procs[v.proc].name + "." + v.name : v.name;
 }
 
 const char* iquery_var_kind(QVarKind k) {
@@ -43,6 +48,34 @@ const char* iquery_var_kind(QVarKind k) {
     case QVarKind::local_symbol: return "local-symbol";
   }
   return "?";
+}
+
+// Names are UTF-8 as the module gives them; a byte that is not well-formed
+// UTF-8 becomes U+FFFD, so every document is valid JSON.
+void iquery_json_string(std::string& s, std::string_view v) {
+  s += '"';
+  for (size_t i = 0; i < v.size();) {
+    unsigned char c = static_cast<unsigned char>(v[i]);
+    if (c >= 0x80) {
+      size_t at = i;
+      char32_t cp = utf8_next(v, i);
+      if (cp == kReplacementChar && !v.substr(at).starts_with("\xEF\xBF\xBD"))
+        s += "\\ufffd";
+      else
+        s.append(v.substr(at, i - at));
+      continue;
+    }
+    ++i;
+    if (c == '"' || c == '\\') {
+      s += '\\';
+      s += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      s += format("\\u%04x", c);
+    } else {
+      s += static_cast<char>(c);
+    }
+  }
+  s += '"';
 }
 
 const char* iquery_usage() {
@@ -70,15 +103,16 @@ enum class Mode { none, lines, where, symbols, sizes };
 
 struct Query {
   Mode mode = Mode::none;
-  std::string mode_option, where;
+  std::string mode_option;
+  std::vector<std::string> where;  // the --where lists in order; "-" reads the standard input
   char order = 'a';
-  bool csv = false;
+  bool csv = false, json = false;
   std::vector<std::string> paths;
 };
 
 bool is_query_option(std::string_view a) {
   return a == "--lines" || a == "--where" || a.starts_with("--where=") || a == "--symbols" ||
-         a.starts_with("--symbols=") || a == "--sizes" || a == "--csv";
+         a.starts_with("--symbols=") || a == "--sizes" || a == "--csv" || a == "--json";
 }
 
 bool set_mode(Query& o, Mode m, const std::string& a, std::string& why) {
@@ -89,6 +123,17 @@ bool set_mode(Query& o, Mode m, const std::string& a, std::string& why) {
   o.mode = m;
   o.mode_option = a.substr(0, a.find('='));
   return true;
+}
+
+// A token as a message quotes it: at most the start of a line.
+std::string quoted_start(std::string_view tok) {
+  constexpr size_t kMost = 40;
+  if (tok.size() <= kMost) return dtext_quoted(std::string(tok));
+  return dtext_quoted(std::string(tok.substr(0, kMost))) + "...";
+}
+
+std::string bad_address(std::string_view tok) {
+  return "bad address " + quoted_start(tok) + " for --where: hex digits, with or without 0x";
 }
 
 bool parse(int argc, char** argv, Query& o, std::string& why) {
@@ -107,7 +152,7 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
         why = "--where needs addresses: hex, comma-separated, or - for the standard input";
         return false;
       }
-      o.where = a == "--where" ? std::string(argv[i]) : a.substr(8);
+      o.where.push_back(a == "--where" ? std::string(argv[i]) : a.substr(8));
     } else if (a == "--symbols" || a.starts_with("--symbols=")) {
       if (!set_mode(o, Mode::symbols, a, why)) return false;
       std::string by = a.size() > 9 ? a.substr(10) : "address";
@@ -120,6 +165,8 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
       if (!set_mode(o, Mode::sizes, a, why)) return false;
     } else if (a == "--csv") {
       o.csv = true;
+    } else if (a == "--json") {
+      o.json = true;
     } else if (a == "-o" || a.starts_with("--check") || a.starts_with("--summary") || a.starts_with("--image") ||
                a.starts_with("--fill") || a.starts_with("--map")) {
       why = a + " does not go with --lines, --where, --symbols or --sizes";
@@ -130,36 +177,46 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
     }
   }
   size_t most = o.mode == Mode::sizes ? 2 : 1;
+  size_t from_stdin = static_cast<size_t>(std::count(o.where.begin(), o.where.end(), "-"));
   if (o.mode == Mode::none)
-    why = "--csv goes with --sizes";
+    why = o.json && !o.csv ? "--json goes with --lines, --where, --symbols or --sizes" : "--csv goes with --sizes";
   else if (o.csv && o.mode != Mode::sizes)
     why = "--csv goes with --sizes, not with " + o.mode_option;
+  else if (o.csv && o.json)
+    why = "--csv does not go with --json: give one of them";
   else if (o.paths.empty())
     why = "no module named";
   else if (o.paths.size() > most)
     why = o.mode == Mode::sizes ? "--sizes takes one module, or two to compare" : "more than one module named";
+  else if (from_stdin > 1)
+    why = "--where - is given twice: the standard input is read once";
+  else if (from_stdin == 1 && o.paths.front() == "-")
+    why = "--where - and the module - both read the standard input: name the module's file";
   return why.empty();
 }
 
-// Hex addresses, with or without 0x: a --where argument separates them by
-// commas, each token an address; the standard input by commas or white space.
-bool parse_addresses(std::string_view text, bool list, std::vector<uint64_t>& out, std::string& bad) {
-  std::string_view seps = list ? "," : ", \t\r\n\v\f";
+// A hex address, with or without 0x.
+bool parse_address(std::string_view tok, uint64_t& v) {
+  std::string_view digits = tok.starts_with("0x") || tok.starts_with("0X") ? tok.substr(2) : tok;
+  if (digits.empty() || digits.size() > 16) return false;
+  v = 0;
+  for (char c : digits) {
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) return false;
+    v = v << 4 | static_cast<unsigned>(d);
+  }
+  return true;
+}
+
+// A --where argument: addresses separated by commas.
+bool parse_list(std::string_view text, std::vector<uint64_t>& out, std::string& why) {
   for (size_t i = 0; i <= text.size();) {
-    size_t end = std::min(text.find_first_of(seps, i), text.size());
+    size_t end = std::min(text.find(',', i), text.size());
     std::string_view tok = text.substr(i, end - i);
     i = end + 1;
-    if (tok.empty() && !list) continue;
-    std::string_view digits = tok.starts_with("0x") || tok.starts_with("0X") ? tok.substr(2) : tok;
     uint64_t v = 0;
-    bool ok = !digits.empty() && digits.size() <= 16;
-    for (char c : digits) {
-      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      ok = ok && d >= 0;
-      v = v << 4 | static_cast<unsigned>(d & 15);
-    }
-    if (!ok) {
-      bad = std::string(tok);
+    if (!parse_address(tok, v)) {
+      why = bad_address(tok);
       return false;
     }
     out.push_back(v);
@@ -190,9 +247,29 @@ void append_line(std::string& s, const QueryIndex& q, const QLine& l) {
   }
 }
 
-void lines_mode(const QueryIndex& q, std::ostream& out) {
-  std::string buf;
+void lines_mode(const QueryIndex& q, bool json, std::ostream& out) {
+  std::string buf = json ? "{\"module\":" : "";
+  if (json) {
+    iquery_json_string(buf, q.path);
+    buf += ",\"lines\":[";
+  }
   for (const QLine& l : q.lines) {
+    if (json) {
+      if (&l != q.lines.data()) buf += ',';
+      buf += "\n{\"address\":\"";
+      buf += iquery_hex(l.address);
+      buf += "\",\"file\":";
+      iquery_json_string(buf, iindex_file(q, l));
+      buf += ",\"line\":";
+      append_number(buf, l.line);
+      buf += ",\"column\":";
+      if (uint32_t c = iindex_column(q, l); c != 0) append_number(buf, c); else buf += "null";
+      buf += ",\"unit\":";
+      iquery_json_string(buf, q.units[iindex_unit(q, l)]);
+      buf += '}';
+      flush_if_full(buf, out);
+      continue;
+    }
     buf += iquery_hex(l.address);
     buf += "  ";
     append_line(buf, q, l);
@@ -201,37 +278,112 @@ void lines_mode(const QueryIndex& q, std::ostream& out) {
     buf += '\n';
     flush_if_full(buf, out);
   }
+  if (json) buf += "\n]}\n";
   out << buf;
 }
 
-// The answers are looked up in address order, which keeps the lookups in
-// the tables close together, and printed in the order asked.
-void where_mode(const QueryIndex& q, const std::vector<uint64_t>& addresses, std::ostream& out) {
-  struct Answer {
-    int32_t pub, proc, line;
+// What --where looks up besides the index: the nearest symbol of an
+// address is the nearest public, variable, label or local symbol at or below
+// it; of several at one address a public, then the first in the module.
+struct Nearest {
+  struct Sym {
+    uint64_t address;
+    uint32_t rank;
+    std::string name;
   };
-  std::vector<uint32_t> order(addresses.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return addresses[a] < addresses[b]; });
-  std::vector<Answer> answers(addresses.size());
-  for (uint32_t i : order) {
-    uint64_t a = addresses[i];
-    answers[i] = Answer{iindex_public_at(q, a), iindex_proc_at(q, a), iindex_line_at(q, a)};
+  std::vector<Sym> syms;
+  explicit Nearest(const QueryIndex& q) {
+    syms.reserve(q.publics.size() + q.vars.size());
+    for (const QPublic& p : q.publics) syms.push_back(Sym{p.address, 0, p.name});
+    for (const QVar& v : q.vars) syms.push_back(Sym{v.address, 1, iquery_var_name(q, v)});
+    std::stable_sort(syms.begin(), syms.end(), [](const Sym& a, const Sym& b) {
+      return a.address != b.address ? a.address < b.address : a.rank < b.rank;
+    });
   }
-  std::string buf;
-  for (size_t i = 0; i < addresses.size(); ++i) {
-    uint64_t a = addresses[i];
-    auto [pub, p, l] = answers[i];
+  // Inside the sections that hold the address; nullptr when none.
+  const Sym* at(const QueryIndex& q, uint64_t address) const {
+    uint64_t lowest = UINT64_MAX;
+    for (uint32_t s : iindex_sections_at(q, address)) lowest = std::min(lowest, q.sections[s].start);
+    if (lowest == UINT64_MAX) return nullptr;
+    auto it = std::upper_bound(syms.begin(), syms.end(), address, [](uint64_t a, const Sym& s) { return a < s.address; });
+    if (it == syms.begin() || std::prev(it)->address < lowest) return nullptr;
+    uint64_t a = std::prev(it)->address;
+    return &*std::lower_bound(syms.begin(), it, a, [](const Sym& s, uint64_t v) { return s.address < v; });
+  }
+};
+
+
+// One answer: the rows of an address, one per innermost procedure holding
+// it (one row when none does), as text or as one JSON object.
+void where_answer(const QueryIndex& q, const Nearest& near, uint64_t a, bool json, std::string& buf) {
+  std::string sections = iindex_section_names(q, a);
+  const Nearest::Sym* sym = near.at(q, a);
+  std::span<const int32_t> procs = iindex_procs_at(q, a);
+  int32_t none = -1;
+  std::span<const int32_t> rows = procs.empty() ? std::span<const int32_t>(&none, 1) : procs;
+  if (json) {
+    buf += "{\"address\":\"";
+    buf += iquery_hex(a);
+    buf += "\",\"sections\":[";
+    if (sections != "??") {
+      for (size_t i = 0, e; i <= sections.size(); i = e + 1) {
+        e = std::min(sections.find(',', i), sections.size());
+        if (i > 0) buf += ',';
+        iquery_json_string(buf, std::string_view(sections).substr(i, e - i));
+      }
+    }
+    buf += "],\"symbol\":";
+    if (sym == nullptr) {
+      buf += "null";
+    } else {
+      buf += "{\"name\":";
+      iquery_json_string(buf, sym->name);
+      buf += ",\"offset\":";
+      append_number(buf, a - sym->address);
+      buf += '}';
+    }
+    buf += ",\"holders\":[";
+  }
+  for (size_t r = 0; r < rows.size(); ++r) {
+    int32_t p = rows[r];
+    int32_t l = iindex_line_at(q, a, p);
+    int32_t unit = l >= 0 ? static_cast<int32_t>(iindex_unit(q, q.lines[l]))
+                   : p >= 0 ? static_cast<int32_t>(q.procs[p].unit)
+                            : iindex_unit_at(q, a);
+    if (json) {
+      if (p < 0 && l < 0 && unit < 0) break;
+      if (r > 0) buf += ',';
+      buf += "{\"procedures\":[";
+      for (int32_t k = p; k >= 0; k = q.procs[k].parent) {
+        if (k != p) buf += ',';
+        iquery_json_string(buf, q.procs[k].name);
+      }
+      buf += "],\"file\":";
+      if (l < 0) {
+        buf += "null,\"line\":null,\"column\":null";
+      } else {
+        iquery_json_string(buf, iindex_file(q, q.lines[l]));
+        buf += ",\"line\":";
+        append_number(buf, q.lines[l].line);
+        buf += ",\"column\":";
+        uint32_t column = iindex_column(q, q.lines[l]);
+        if (column == 0) buf += "null"; else append_number(buf, column);
+      }
+      buf += ",\"unit\":";
+      if (unit < 0) buf += "null"; else iquery_json_string(buf, q.units[unit]);
+      buf += '}';
+      continue;
+    }
     buf += iquery_hex(a);
     buf += "  ";
-    buf += iindex_section_names(q, a);
+    buf += sections;
     buf += "  ";
-    if (pub < 0) {
+    if (sym == nullptr) {
       buf += "??";
     } else {
-      buf += q.publics[pub].name;
+      buf += sym->name;
       buf += "+0x";
-      append_number(buf, a - q.publics[pub].address, 16);
+      append_number(buf, a - sym->address, 16);
     }
     buf += "  ";
     if (p < 0) buf += "??";
@@ -245,34 +397,125 @@ void where_mode(const QueryIndex& q, const std::vector<uint64_t>& addresses, std
     else
       append_line(buf, q, q.lines[l]);
     buf += "  ";
-    buf += l >= 0 ? q.units[iindex_unit(q, q.lines[l])] : p >= 0 ? q.units[q.procs[p].unit] : std::string("??");
+    buf += unit >= 0 ? q.units[unit] : std::string("??");
     buf += '\n';
+  }
+  if (json) buf += "]}\n";
+}
+
+// A token that is no address: a row of ?? (so that a reader who pairs
+// questions and answers stays in step) and a warning naming its line.
+void where_bad(std::string_view tok, uint64_t line, bool json, std::string& buf, std::ostream& err) {
+  if (json) {
+    buf += "{\"line\":";
+    append_number(buf, line);
+    buf += ",\"input\":";
+    iquery_json_string(buf, tok.substr(0, std::min<size_t>(tok.size(), 40)));
+    buf += ",\"error\":\"bad address\"}\n";
+  } else {
+    buf += "??  ??  ??  ??  ??  ??\n";
+  }
+  err << format("ieeedump: warning: standard input line %llu: ", static_cast<ull>(line)) << bad_address(tok) << "\n";
+}
+
+// "--where -": the addresses of the standard input, the first word of each
+// line (a word ends at white space, a comma or a colon); blank lines, lines
+// that begin with # and a byte-order mark at the start are skipped. The
+// input is read a block at a time and the complete lines of each block are
+// answered; when it is a pipe or a terminal, each read's answers are flushed
+// at once, so that a program at the other end can ask one address after
+// another. False on a read error or a line too long, with the message
+// written; bad tracks whether a word was no address.
+bool where_stream(const QueryIndex& q, const Nearest& near, const InFile& in, bool json, std::ostream& out,
+                  std::ostream& err, bool& bad) {
+  constexpr size_t kBlock = 256 * 1024;
+  auto block = std::make_unique_for_overwrite<char[]>(kBlock);
+  size_t kept = 0;  // bytes of a line cut by the last read
+  uint64_t pos = 0, line = 0;
+  bool interactive = !in.regular(), first = true;
+  std::string buf;
+  auto one_line = [&](std::string_view text) {
+    ++line;
+    if (first && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    first = false;
+    size_t b = text.find_first_not_of(" \t\r\v\f");
+    if (b == std::string_view::npos || text[b] == '#') return;
+    text.remove_prefix(b);
+    std::string_view tok = text.substr(0, std::min(text.find_first_of(" \t\r\v\f,:;"), text.size()));
+    uint64_t v = 0;
+    if (parse_address(tok, v)) {
+      where_answer(q, near, v, json, buf);
+    } else {
+      bad = true;
+      where_bad(tok, line, json, buf, err);
+    }
     flush_if_full(buf, out);
+  };
+  for (;;) {
+    int64_t n = in.read_some(pos, reinterpret_cast<uint8_t*>(block.get()) + kept, kBlock - kept);
+    if (n < 0) {
+      int e = errno != 0 ? errno : EIO;
+      out << buf;
+      out.flush();
+      err << "ieeedump: " << dio_read_error(e, "the addresses from standard input") << "\n";
+      return false;
+    }
+    pos += static_cast<uint64_t>(n);
+    size_t have = kept + static_cast<size_t>(n);
+    std::string_view text(block.get(), have);
+    size_t from = 0;
+    for (size_t nl; (nl = text.find('\n', from)) != std::string_view::npos; from = nl + 1)
+      one_line(text.substr(from, nl - from));
+    if (n == 0) {
+      if (from < have) one_line(text.substr(from));
+      break;
+    }
+    kept = have - from;
+    if (kept == kBlock) {
+      out << buf;
+      out.flush();
+      err << format("ieeedump: standard input line %llu: longer than %zu bytes: not a list of addresses\n",
+                    static_cast<ull>(line + 1), kBlock);
+      return false;
+    }
+    std::memmove(block.get(), block.get() + from, kept);
+    if (interactive && !buf.empty()) {
+      out << buf;
+      out.flush();
+      buf.clear();
+    }
   }
   out << buf;
+  return true;
 }
 
 // Reads and indexes one module; false (with the message written) when it
 // cannot be read. A damaged module is indexed as far as it goes.
 bool load(QueryIndex& q, const std::string& path, Mode mode, std::ostream& err) {
   ByteSrc src;
-  std::string why;
+  std::string why, name = dio_name(path);
   if (!src.open(path, why)) {
-    err << "ieeedump: cannot read " << path << ": " << why << "\n";
+    err << "ieeedump: cannot read " << name << ": " << why << "\n";
     return false;
   }
-  q.path = path;
-  q.with_variables = mode == Mode::symbols || mode == Mode::sizes;
+  q.path = name;
+  q.with_variables = mode == Mode::symbols || mode == Mode::sizes || mode == Mode::where;
+  q.by_unit_lines = mode == Mode::where;
   iindex_build(q, src);
+  uint8_t head = 0;
+  if (!q.complete && src.read_at(0, &head, 1) == 1 && head != 0xE0) {
+    err << "ieeedump: " << name << ": not an IEEE-695 module: " << q.fault << "\n";
+    return false;
+  }
   if (!q.complete)
-    err << "ieeedump: " << path << ": damaged module: " << q.fault
+    err << "ieeedump: " << name << ": damaged module: " << q.fault
         << " (the answers cover the records before the fault)\n";
   else if (!q.has_debug && mode != Mode::sizes)
-    err << "ieeedump: warning: " << path << ": no debug information: procedures, lines and variables are unknown\n";
+    err << "ieeedump: warning: " << name << ": no debug information: procedures, lines and variables are unknown\n";
   else if (!q.has_debug)
-    err << "ieeedump: warning: " << path << ": no debug information: every section's bytes count as no symbol's\n";
+    err << "ieeedump: warning: " << name << ": no debug information: every section's bytes count as no symbol's\n";
   else if (q.lines.empty() && (mode == Mode::lines || mode == Mode::where))
-    err << "ieeedump: warning: " << path << ": no line numbers\n";
+    err << "ieeedump: warning: " << name << ": no line numbers\n";
   return true;
 }
 
@@ -287,84 +530,60 @@ bool iquery_wanted(int argc, char** argv) {
   return false;
 }
 
-int iquery_main(int argc, char** argv, std::istream* in, std::ostream& out, std::ostream& err,
+int iquery_main(int argc, char** argv, const InFile* in, std::ostream& out, std::ostream& err,
                 void (*usage)(std::ostream&)) {
   Query o;
-  std::string why, bad;
+  std::string why;
   std::vector<uint64_t> addresses;
-  bool ok = parse(argc, argv, o, why);
-  // "--where -" reads the standard input a block at a time and answers the
-  // complete addresses of each block (one cut by the block's end waits for
-  // the next), so memory stays flat however many addresses come.
-  std::istream* is = o.where == "-" ? (in != nullptr ? in : &std::cin) : nullptr;
-  constexpr size_t kBlock = 256 * 1024;
-  std::unique_ptr<char[]> block(is != nullptr ? new char[kBlock] : nullptr);  // filled before use
-  size_t kept = 0;  // bytes of a cut address at the start of the block
-  bool at_end = is == nullptr;
-  auto next_addresses = [&]() {
-    addresses.clear();
-    while (ok && addresses.empty() && !at_end) {
-      if (kept == kBlock) {  // one token as long as the block: no address
-        ok = parse_addresses(std::string_view(block.get(), kept), false, addresses, bad);
-        break;
-      }
-      is->read(block.get() + kept, static_cast<std::streamsize>(kBlock - kept));
-      size_t n = kept + static_cast<size_t>(is->gcount());
-      std::string_view text(block.get(), n);
-      size_t cut = is->gcount() == 0 ? n : text.find_last_of(", \t\r\n\v\f");
-      at_end = is->gcount() == 0;
-      if (cut == std::string_view::npos) {  // the whole block is one cut address
-        kept = n;
-        continue;
-      }
-      ok = parse_addresses(text.substr(0, cut), false, addresses, bad);
-      kept = n - std::min(n, cut + 1);
-      std::memmove(block.get(), block.get() + (n - kept), kept);
-    }
-    if (!ok) why = "bad address " + dtext_quoted(bad) + " for --where: hex digits, with or without 0x";
-  };
-  if (ok && o.mode == Mode::where) {
-    if (is == nullptr) ok = parse_addresses(o.where, true, addresses, bad);
-    if (is == nullptr && !ok) why = "bad address " + dtext_quoted(bad) + " for --where: hex digits, with or without 0x";
-    if (is != nullptr) next_addresses();
+  bool ok = parse(argc, argv, o, why), from_stdin = false;
+  for (size_t i = 0; ok && i < o.where.size(); ++i) {
+    if (o.where[i] == "-")
+      from_stdin = true;
+    else
+      ok = parse_list(o.where[i], addresses, why);
   }
-  auto usage_error = [&]() {
+  if (!ok) {
     err << "ieeedump: " << why << "\n";
     usage(err);
     return 1;
-  };
-  if (!ok) return usage_error();
+  }
   std::vector<std::unique_ptr<QueryIndex>> idx;
   for (const std::string& p : o.paths) {
     idx.push_back(std::make_unique<QueryIndex>());
     if (!load(*idx.back(), p, o.mode, err)) return 1;
   }
   const QueryIndex& q = *idx.back();
+  int rc = 0;
   switch (o.mode) {
-    case Mode::lines: lines_mode(q, out); break;
-    case Mode::where:
-      // A bad address after the first block ends the run there.
-      where_mode(q, addresses, out);
-      while (ok && !at_end) {
-        next_addresses();
-        if (ok) where_mode(q, addresses, out);
+    case Mode::lines: lines_mode(q, o.json, out); break;
+    case Mode::where: {
+      Nearest near(q);
+      std::string buf;
+      for (uint64_t a : addresses) {
+        where_answer(q, near, a, o.json, buf);
+        flush_if_full(buf, out);
       }
-      if (!ok) {
-        out.flush();
-        return usage_error();
+      out << buf;
+      if (from_stdin) {
+        InFile standard;
+        if (in == nullptr) standard.adopt(0);
+        bool bad = false;
+        if (!where_stream(q, near, in != nullptr ? *in : standard, o.json, out, err, bad)) return 1;
+        if (bad) rc = 1;
       }
       break;
-    case Mode::symbols: iquery_symbols(q, o.order, out); break;
+    }
+    case Mode::symbols: iquery_symbols(q, o.order, o.json, out); break;
     case Mode::sizes:
       if (idx.size() == 2)
-        iquery_sizes_diff(*idx[0], *idx[1], o.csv, out);
+        iquery_sizes_diff(*idx[0], *idx[1], o.csv ? 'c' : o.json ? 'j' : 't', out);
       else
-        iquery_sizes(q, o.csv, out);
+        iquery_sizes(q, o.csv ? 'c' : o.json ? 'j' : 't', out);
       break;
     case Mode::none: break;
   }
   out.flush();
   for (const auto& i : idx)
     if (!i->complete) return 1;
-  return 0;
+  return rc;
 }

@@ -7,16 +7,19 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "tools/iindex.h"
+
+class InFile;
 
 // Does the command line ask for a query mode? Options after "--" are names.
 bool iquery_wanted(int argc, char** argv);
 // The query modes' part of ieeedump's usage text.
 const char* iquery_usage();
 // Runs a query mode. Addresses for "--where -" come from in (nullptr: the
-// standard input); usage prints the tool's usage text after a usage error.
-int iquery_main(int argc, char** argv, std::istream* in, std::ostream& out, std::ostream& err,
+// standard input, adopted); usage prints the tool's usage text after a usage error.
+int iquery_main(int argc, char** argv, const InFile* in, std::ostream& out, std::ostream& err,
                 void (*usage)(std::ostream&));
 
 // Shared by the modes.
@@ -24,10 +27,12 @@ std::string iquery_hex(uint64_t address);  // "0x0000ABCD"
 std::string iquery_size(uint64_t bytes);   // decimal, "?" when unknown
 std::string iquery_var_name(const QueryIndex& q, const QVar& v);  // a procedure's static as "proc.name"
 const char* iquery_var_kind(QVarKind k);
+void iquery_json_string(std::string& out, std::string_view s);  // a JSON string, the bytes as they are
 inline const char* iquery_proc_kind(const QProc& p) { return p.global ? "proc" : "local-proc"; }
 
-// --symbols[=address|size|name]: order is 'a', 's' or 'n'.
-void iquery_symbols(const QueryIndex& q, char order, std::ostream& out);
-// --sizes of one module, or the difference from old to now.
-void iquery_sizes(const QueryIndex& q, bool csv, std::ostream& out);
-void iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, bool csv, std::ostream& out);
+// --symbols[=address|size|name]: order is 'a', 's' or 'n'; as text or JSON.
+void iquery_symbols(const QueryIndex& q, char order, bool json, std::ostream& out);
+// --sizes of one module, or the difference from old to now; form is 't'
+// (text), 'c' (CSV) or 'j' (JSON).
+void iquery_sizes(const QueryIndex& q, char form, std::ostream& out);
+void iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, char form, std::ostream& out);

@@ -30,6 +30,19 @@ struct Node {
 
 std::string named(const std::string& s) { return s.empty() ? std::string("(unnamed)") : s; }
 
+// The units' names as the tree shows them: a name that an earlier unit
+// already has gets "#2", "#3"... in module order, so that each unit keeps
+// its own row and its own key in the difference of two modules.
+std::vector<std::string> unit_keys(const QueryIndex& q) {
+  std::vector<std::string> keys;
+  std::map<std::string, int> seen;
+  for (const std::string& u : q.units) {
+    int n = ++seen[named(u)];
+    keys.push_back(n == 1 ? named(u) : named(u) + "#" + std::to_string(n));
+  }
+  return keys;
+}
+
 struct Item {
   uint64_t start, end;  // MAUs, end exclusive
   uint32_t unit;
@@ -43,6 +56,7 @@ void sort_tree(std::vector<Node>& v) {
 }
 
 Node size_tree(const QueryIndex& q) {
+  std::vector<std::string> keys = unit_keys(q);
   std::vector<std::vector<Item>> in(q.sections.size());
   auto place = [&](Item it) {
     std::vector<uint32_t> s = iindex_sections_at(q, it.start);
@@ -67,7 +81,7 @@ Node size_tree(const QueryIndex& q) {
       uint64_t bytes = to > from ? (to - from) * q.bytes_per_mau : 0;
       held = std::max(held, to);
       covered += bytes;
-      auto [u, fresh] = units.try_emplace(named(q.units[it.unit]), sec.kids.size());
+      auto [u, fresh] = units.try_emplace(keys[it.unit], sec.kids.size());
       if (fresh) sec.kids.push_back(Node{u->first, "unit", 0, {}});
       Node& unit = sec.kids[u->second];
       unit.bytes += bytes;
@@ -82,7 +96,7 @@ Node size_tree(const QueryIndex& q) {
 }
 
 std::string share(uint64_t part, uint64_t whole) {
-  return whole == 0 ? std::string("-") : format("%.1f", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+  return whole == 0 ? std::string("0.0") : format("%.1f", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
 }
 
 std::string csv_field(const std::string& s) {
@@ -104,6 +118,24 @@ void print_node(const Node& n, const Node* parent, int depth, std::string path[3
     out << '\n';
   }
   for (const Node& k : n.kids) print_node(k, &n, depth + 1, path, csv, out);
+}
+
+void json_node(const Node& n, const Node* parent, std::string& buf) {
+  buf += "{\"name\":";
+  iquery_json_string(buf, n.name);
+  buf += ",\"kind\":";
+  iquery_json_string(buf, n.kind);
+  buf += format(",\"bytes\":%llu,\"share\":%s", (ull)n.bytes,
+                parent == nullptr ? "100.0" : share(n.bytes, parent->bytes).c_str());
+  if (!n.kids.empty()) {
+    buf += ",\"children\":[";
+    for (const Node& k : n.kids) {
+      if (&k != n.kids.data()) buf += ',';
+      json_node(k, &n, buf);
+    }
+    buf += ']';
+  }
+  buf += '}';
 }
 
 // The difference of two trees, keyed by section, unit and symbol name.
@@ -135,24 +167,34 @@ const char* status(const Pair& p) {
 
 }  // namespace
 
-void iquery_sizes(const QueryIndex& q, bool csv, std::ostream& out) {
+void iquery_sizes(const QueryIndex& q, char form, std::ostream& out) {
   Node t = size_tree(q);
   std::string path[3];
+  bool csv = form == 'c';
+  size_t unknown = 0;
+  for (const QVar& v : q.vars)
+    unknown += (v.kind == QVarKind::global || v.kind == QVarKind::static_var) && v.size == kSizeUnknown;
+  if (form == 'j') {
+    std::string buf = "{\"module\":";
+    iquery_json_string(buf, q.path);
+    buf += format(",\"unsized_variables\":%zu,\"tree\":", unknown);
+    json_node(t, nullptr, buf);
+    out << buf << "}\n";
+    return;
+  }
   if (csv)
     out << "section,unit,symbol,kind,bytes,share\n";
   else
     out << format("Sizes of %s: %zu sections, %llu bytes\n", q.path.c_str(), q.sections.size(), (ull)t.bytes)
         << format("%10s  %7s  %s\n", "bytes", "share", "section / unit / symbol  kind");
   print_node(t, nullptr, 0, path, csv, out);
-  size_t unknown = 0;
-  for (const QVar& v : q.vars)
-    unknown += (v.kind == QVarKind::global || v.kind == QVarKind::static_var) && v.size == kSizeUnknown;
   if (!csv && unknown > 0)
     out << format("%zu %s of a size the module does not give (int, unsigned, enumerations) count as %s\n",
                   unknown, unknown == 1 ? "variable" : "variables", kNoSymbol);
 }
 
-void iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, bool csv, std::ostream& out) {
+void iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, char form, std::ostream& out) {
+  bool csv = form != 't', json = form == 'j';  // JSON has every row, as CSV
   std::map<Key, Pair> m;
   collect(size_tree(old), 0, Key(), false, m);
   collect(size_tree(now), 0, Key(), true, m);
@@ -185,12 +227,36 @@ void iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, bool csv, s
       return std::llabs(delta(*a.pair)) > std::llabs(delta(*b.pair));
     });
   };
-  if (csv)
+  bool first_row = true;
+  if (json) {
+    std::string head = "{\"old\":";
+    iquery_json_string(head, old.path);
+    head += ",\"new\":";
+    iquery_json_string(head, now.path);
+    out << head << ",\"rows\":[";
+  } else if (csv)
     out << "section,unit,symbol,kind,old,new,delta,status\n";
   else
     out << format("Size difference from %s to %s, in bytes\n", old.path.c_str(), now.path.c_str())
         << format("%10s  %10s  %10s  %s\n", "old", "new", "delta", "section / unit / symbol  kind  status");
   auto row = [&](const Key& k, const Pair& p, int depth) {
+    if (json) {
+      std::string b = first_row ? "\n{" : ",\n{";
+      first_row = false;
+      const char* names[] = {"section", "unit", "symbol"};
+      const std::string* parts[] = {&std::get<0>(k), &std::get<1>(k), &std::get<2>(k)};
+      for (int i = 0; i < 3; ++i) {
+        b += format("\"%s\":", names[i]);
+        if (parts[i]->empty()) b += "null"; else iquery_json_string(b, *parts[i]);
+        b += ',';
+      }
+      b += "\"kind\":";
+      iquery_json_string(b, p.kind);
+      b += format(",\"old\":%llu,\"new\":%llu,\"delta\":%lld,\"status\":\"%s\"}", (ull)p.old, (ull)p.now,
+                  (long long)delta(p), status(p));
+      out << b;
+      return;
+    }
     if (csv) {
       out << csv_field(std::get<0>(k)) << ',' << csv_field(std::get<1>(k)) << ',' << csv_field(std::get<2>(k)) << ','
           << p.kind << ',' << p.old << ',' << p.now << ',' << format("%+lld", (long long)delta(p)) << ','
@@ -220,5 +286,6 @@ void iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, bool csv, s
         if (shown(sym)) row(*sym.key, *sym.pair, 3);
     }
   }
+  if (json) out << "\n]}\n";
   if (!csv && changed == 0) out << "no change\n";
 }

@@ -14,6 +14,7 @@ namespace {
 struct SymRow {
   uint64_t address = 0;
   uint64_t size = kSizeUnknown;  // bytes
+  uint64_t frame_bytes = kSizeUnknown;  // a procedure's
   bool sized = true;             // false: no size belongs to it (a public, a label)
   std::string frame = "-";
   std::string kind, unit, name;
@@ -22,7 +23,7 @@ struct SymRow {
 
 }  // namespace
 
-void iquery_symbols(const QueryIndex& q, char order, std::ostream& out) {
+void iquery_symbols(const QueryIndex& q, char order, bool json, std::ostream& out) {
   std::vector<SymRow> rows;
   for (const QPublic& p : q.publics) {
     SymRow r;
@@ -38,6 +39,7 @@ void iquery_symbols(const QueryIndex& q, char order, std::ostream& out) {
     r.address = p.start;
     r.size = p.closed ? (p.end - p.start) * q.bytes_per_mau : kSizeUnknown;
     r.frame = format("%llu", static_cast<unsigned long long>(p.frame));
+    r.frame_bytes = p.frame;
     r.kind = iquery_proc_kind(p);
     r.unit = q.units[p.unit];
     r.name = p.name;
@@ -71,6 +73,40 @@ void iquery_symbols(const QueryIndex& q, char order, std::ostream& out) {
     });
   } else {
     std::sort(rows.begin(), rows.end(), by_address);
+  }
+  if (json) {
+    std::string buf = "{\"module\":";
+    iquery_json_string(buf, q.path);
+    buf += ",\"symbols\":[";
+    auto number = [&](uint64_t v) { buf += v == kSizeUnknown ? std::string("null") : format("%llu", (unsigned long long)v); };
+    for (const SymRow& r : rows) {
+      buf += &r == rows.data() ? "\n{\"address\":\"" : ",\n{\"address\":\"";
+      buf += iquery_hex(r.address);
+      buf += "\",\"size\":";
+      number(r.sized ? r.size : kSizeUnknown);
+      buf += ",\"frame\":";
+      number(r.frame_bytes);
+      buf += ",\"kind\":";
+      iquery_json_string(buf, r.kind);
+      buf += ",\"sections\":[";
+      bool first = true;
+      for (uint32_t s : iindex_sections_at(q, r.address)) {
+        if (!first) buf += ',';
+        first = false;
+        iquery_json_string(buf, q.sections[s].name);
+      }
+      buf += "],\"unit\":";
+      if (r.kind == "public") buf += "null"; else iquery_json_string(buf, r.unit);
+      buf += ",\"name\":";
+      iquery_json_string(buf, r.name);
+      buf += '}';
+      if (buf.size() >= 64 * 1024) {
+        out << buf;
+        buf.clear();
+      }
+    }
+    out << buf << "\n]}\n";
+    return;
   }
   std::string buf = format("%-10s  %8s  %6s  %-12s  %-10s  %-10s  %s\n", "address", "size", "frame", "kind", "section",
                            "unit", "name");

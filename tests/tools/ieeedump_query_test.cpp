@@ -3,16 +3,36 @@
 // address, the symbols with their sizes, and the options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/fileio.h"
+#include "support/format.h"
 #include "tests/tools/query_units.h"
 #include "tools/iquery.h"
 
 namespace {
 
 void no_usage(std::ostream&) {}
+
+// Runs "ieeedump --where - <fixture>" with text as the standard input.
+ToolResult where_stdin(const std::string& text, std::vector<std::string> options = {}) {
+  std::vector<std::string> args = {"ieeedump", "--where", "-"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(fixture().path);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  InFile in;
+  in.open_memory(text);
+  std::ostringstream out, err;
+  ToolResult r;
+  r.rc = iquery_main(static_cast<int>(argv.size()), argv.data(), &in, out, err, no_usage);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
 
 TEST(IeeedumpLines, EveryEntryByAddressWithFileLineColumnAndUnit) {
   ToolResult r = query({"--lines"});
@@ -45,8 +65,9 @@ TEST(IeeedumpWhere, AnswersFromTheFixturesFacts) {
     const char* line;
   } cases[] = {
       {"0FFF", "0x00000FFF  ??  ??  ??  ??  ??\n"},                      // before every section
-      {"0x1000", "0x00001000  code  _start+0x0  ??  ??  ??\n"},         // before the first line
-      {"1012", "0x00001012  code  _start+0x12  ??  ??  ??\n"},          // a local label is no public
+      {"0x1000", "0x00001000  code  _start+0x0  ??  ??  startup\n"},    // the unit's section block
+      {"1012", "0x00001012  code  __clear+0x2  ??  ??  startup\n"},     // the nearest symbol is a local one
+      {"103F", "0x0000103F  code  __clear+0x2F  ??  ??  startup\n"},    // the block's last address
       {"1040", "0x00001040  code  _delay+0x0  delay  alpha.c:10:1  alpha\n"},
       {"1053", "0x00001053  code  _delay+0x13  delay  alpha.c:12:1  alpha\n"},
       {"1054", "0x00001054  code  _delay+0x14  ??  ??  ??\n"},          // the gap after delay
@@ -67,7 +88,8 @@ TEST(IeeedumpWhere, AnswersFromTheFixturesFacts) {
       {"1180", "0x00001180  code  _blink+0x80  ??  ??  ??\n"},
       {"11F8", "0x000011F8  code,patch  _blink+0xF8  ??  ??  ??\n"},       // overlapping sections
       {"120F", "0x0000120F  patch  ??  ??  ??  ??\n"},
-      {"4007", "0x00004007  data  _config+0x7  ??  ??  ??\n"},
+      {"4005", "0x00004005  data  _config+0x5  ??  ??  ??\n"},         // a public before a variable
+      {"4007", "0x00004007  data  ticks+0x1  ??  ??  ??\n"},            // a static variable
       {"FFFFFFFFFFFFFFFF", "0xFFFFFFFFFFFFFFFF  ??  ??  ??  ??  ??\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(where(c.address), c.line) << c.address;
@@ -77,32 +99,52 @@ TEST(IeeedumpWhere, ListsAndStandardInputKeepTheOrderGiven) {
   ToolResult r = query({"--where=1165,0FFF,1040"});
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.out, where("1165") + where("0FFF") + where("1040"));
-  std::string args[] = {"ieeedump", "--where", "-", fixture().path};
-  char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data()};
-  std::istringstream in(" 1165 0x0FFF\r\n\n1040\t,1054");
-  std::ostringstream out, err;
-  ASSERT_EQ(iquery_main(4, argv, &in, out, err, no_usage), 0) << err.str();
-  EXPECT_EQ(out.str(), where("1165") + where("0FFF") + where("1040") + where("1054"));
-  // More than one read block (256 KiB): an address cut by the block's end is read whole.
+  // The standard input: the first word of each line; blank lines, # comments
+  // and a byte-order mark skipped; the last line may lack its line end.
+  ToolResult in = where_stdin("\xEF\xBB\xBF 1165 0x0FFF\r\n\n# a comment\n1040\t,1054\n0x1054: trap at\r\n  0FFF");
+  ASSERT_EQ(in.rc, 0) << in.err;
+  EXPECT_EQ(in.err, "");
+  EXPECT_EQ(in.out, where("1165") + where("1040") + where("1054") + where("0FFF"));
+  // --lines output feeds straight in.
+  std::string table = query({"--lines"}).out, answers;
+  for (size_t at = 0; at < table.size(); at = table.find('\n', at) + 1) answers += where(table.substr(at, 10));
+  EXPECT_EQ(where_stdin(table).out, answers);
+  // More than one read block (256 KiB): a line cut by the block's end is read whole.
   std::string many;
   for (int i = 0; i < 40000; ++i) many += "0x1165\n";
-  std::istringstream long_in(many);
-  std::ostringstream long_out;
-  ASSERT_EQ(iquery_main(4, argv, &long_in, long_out, err, no_usage), 0) << err.str();
+  ToolResult long_in = where_stdin(many);
+  ASSERT_EQ(long_in.rc, 0) << long_in.err;
   std::string one = where("1165"), want;
   for (int i = 0; i < 40000; ++i) want += one;
-  EXPECT_EQ(long_out.str(), want);
-  // A bad address in a later block ends the run with the answers before its block.
-  std::istringstream late_bad(many + "0x12z4\n");
-  std::ostringstream late_out, late_err;
-  EXPECT_EQ(iquery_main(4, argv, &late_bad, late_out, late_err, no_usage), 1);
-  EXPECT_EQ(late_err.str(), "ieeedump: bad address \"0x12z4\" for --where: hex digits, with or without 0x\n");
-  EXPECT_TRUE(want.starts_with(late_out.str()));
-  EXPECT_LT(late_out.str().size(), want.size());
-  std::istringstream empty("  \n");
-  std::ostringstream none;
-  EXPECT_EQ(iquery_main(4, argv, &empty, none, err, no_usage), 0);
-  EXPECT_EQ(none.str(), "");
+  EXPECT_EQ(long_in.out, want);
+  ToolResult empty = where_stdin("  \n");
+  EXPECT_EQ(empty.rc, 0);
+  EXPECT_EQ(empty.out, "");
+  // Addresses of the command line first, then the standard input's; a
+  // second --where adds its addresses.
+  ToolResult both = where_stdin("1040\n", {"--where", "0FFF,1054", "--where=1165"});
+  EXPECT_EQ(both.out, where("0FFF") + where("1054") + where("1165") + where("1040"));
+}
+
+// A word of the standard input that is no address is answered with ?? and a
+// warning naming its line, and the answers go on; the exit code is 1.
+TEST(IeeedumpWhere, ABadWordOfTheStandardInputIsAnsweredAndNamed) {
+  std::string many;
+  for (int i = 0; i < 40000; ++i) many += "0x1165\n";
+  ToolResult r = where_stdin("1040\n10g0 x\n\n1054\n" + many + "0x12z4\n1040");
+  EXPECT_EQ(r.rc, 1);
+  std::string want = where("1040") + "??  ??  ??  ??  ??  ??\n" + where("1054");
+  for (int i = 0; i < 40000; ++i) want += where("1165", fixture());
+  EXPECT_EQ(r.out, want + "??  ??  ??  ??  ??  ??\n" + where("1040"));
+  EXPECT_EQ(r.err,
+            "ieeedump: warning: standard input line 2: bad address \"10g0\" for --where: hex digits, with or without 0x\n"
+            "ieeedump: warning: standard input line 40005: bad address \"0x12z4\" for --where: hex digits, with or "
+            "without 0x\n");
+  // A line as long as the read block is no list of addresses: the run stops.
+  ToolResult zeros = where_stdin("1040\n" + std::string(300000, '\0'));
+  EXPECT_EQ(zeros.rc, 1);
+  EXPECT_EQ(zeros.out, where("1040"));
+  EXPECT_EQ(zeros.err, "ieeedump: standard input line 2: longer than 262144 bytes: not a list of addresses\n");
 }
 
 TEST(IeeedumpWhere, ABadAddressIsAUsageErrorNamingIt) {
@@ -116,13 +158,12 @@ TEST(IeeedumpWhere, ABadAddressIsAUsageErrorNamingIt) {
     EXPECT_TRUE(r.err.starts_with("ieeedump: bad address \"" + bad + "\" for --where")) << r.err;
     EXPECT_NE(r.err.find("Usage: ieeedump"), std::string::npos);
   }
-  std::string args[] = {"ieeedump", "--where", "-", fixture().path};
-  char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data()};
-  std::istringstream in("1040\n10g0\n");
-  std::ostringstream out, err;
-  EXPECT_EQ(iquery_main(4, argv, &in, out, err, no_usage), 1);
-  EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(), "ieeedump: bad address \"10g0\" for --where: hex digits, with or without 0x\n");
+  // Quoted as far as a line's start: 40 bytes.
+  ToolResult huge = query({"--where", "1040," + std::string(1 << 20, 'z')});
+  EXPECT_EQ(huge.rc, 1);
+  EXPECT_TRUE(huge.err.starts_with("ieeedump: bad address \"" + std::string(40, 'z') + "\"... for --where: hex"))
+      << huge.err.substr(0, 200);
+  EXPECT_LT(huge.err.size(), 4000u);
 }
 
 TEST(IeeedumpSymbols, EverySymbolWithSizeFrameKindSectionAndUnit) {
@@ -203,4 +244,92 @@ TEST(IeeedumpQuery, UsageErrors) {
 
 // A module without a debug part, and one whose units have no line numbers:
 // what the module tells, and a warning about what it does not.
+}  // namespace
+
+namespace {
+
+// A unit with one global procedure per (name, start, end exclusive, lines
+// as address and line number).
+struct Proc {
+  const char* name;
+  uint32_t start, end;
+  std::vector<std::pair<uint32_t, uint32_t>> lines;
+};
+std::string unit_of(const std::string& name, const std::vector<Proc>& procs) {
+  std::string s = c_unit(name);
+  for (const Proc& p : procs) {
+    s += format("sym class=37 desc=1 value=0x%X name=%s\nsym class=8 desc=2\nsym class=95 desc=0 value=0\n", p.start,
+                p.name);
+    for (auto [at, line] : p.lines) s += format("sym class=2 desc=%u value=0x%X\n", line, at);
+    s += format("sym class=17 value=0x%X\n", p.end);
+  }
+  return s;
+}
+
+// Code of several units at the same addresses (banks, overlays): f0_0 of u0
+// at 0x1040..0x104B, f1_0 of u1 at 0x1040..0x1047 and f2_0 of u2 at
+// 0x1040..0x106D; f_b0 and f_b1, two banks of u3, both at 0x1100..0x110F.
+const QueryModule& overlapping() {
+  static const QueryModule m = module_of(
+      query_file(unit_of("u0", {{"f0_0", 0x1040, 0x104C, {{0x1040, 10}, {0x1048, 11}}}}) +
+                 unit_of("u1", {{"f1_0", 0x1040, 0x1048, {{0x1040, 158}, {0x1044, 159}}}}) +
+                 unit_of("u2", {{"f2_0", 0x1040, 0x106E, {{0x1040, 30}, {0x1050, 31}}}}) +
+                 unit_of("u3", {{"f_b0", 0x1100, 0x1110, {{0x1100, 5}}}, {"f_b1", 0x1100, 0x1110, {{0x1108, 6}}}}))
+          .build(),
+      {}, "overlap.ieee");
+  return m;
+}
+
+TEST(IeeedumpWhere, EveryProcedureHoldingTheAddressGetsARowWithItsOwnLineAndUnit) {
+  struct Case {
+    const char* address;
+    const char* rows;
+  } cases[] = {
+      {"1045", "0x00001045  code  ??  f0_0  u0.c:10:1  u0\n"
+               "0x00001045  code  ??  f1_0  u1.c:159:1  u1\n"
+               "0x00001045  code  ??  f2_0  u2.c:30:1  u2\n"},
+      // f1_0 has ended: its line 159 is no answer for the others.
+      {"1048", "0x00001048  code  ??  f0_0  u0.c:11:1  u0\n"
+               "0x00001048  code  ??  f2_0  u2.c:30:1  u2\n"},
+      {"104C", "0x0000104C  code  ??  f2_0  u2.c:30:1  u2\n"},
+      {"106D", "0x0000106D  code  ??  f2_0  u2.c:31:1  u2\n"},
+      {"106E", "0x0000106E  code  ??  ??  ??  ??\n"},
+      // Two banks of one unit: the unit's line at or below the address serves both.
+      {"1104", "0x00001104  code  ??  f_b0  u3.c:5:1  u3\n"
+               "0x00001104  code  ??  f_b1  u3.c:5:1  u3\n"},
+      {"110F", "0x0000110F  code  ??  f_b0  u3.c:6:1  u3\n"
+               "0x0000110F  code  ??  f_b1  u3.c:6:1  u3\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(where(c.address, overlapping()), c.rows) << c.address;
+}
+
+}  // namespace
+
+namespace {
+
+// A label inside a procedure is named after it, as its statics are, in every mode.
+TEST(IeeedumpSymbols, ALabelInsideAProcedureIsNamedAfterIt) {
+  std::string u = unit_of("lab", {{"run", 0x1040, 0x1050, {{0x1040, 3}}}});
+  u.insert(u.find("sym class=2 "), "sym class=27 value=0x1048 name=again\n");
+  QueryModule m = module_of(query_file(u).build(), {}, "label.ieee");
+  ToolResult s = query({"--symbols"}, m);
+  ASSERT_EQ(s.rc, 0) << s.err;
+  EXPECT_NE(s.out.find("\n0x00001048         -       -  label         code        lab         run.again\n"),
+            std::string::npos)
+      << s.out;
+  EXPECT_EQ(where("1049", m), "0x00001049  code  run.again+0x1  run  lab.c:3:1  lab\n");
+}
+
+// A load file given where a module belongs: no answers, the reason, exit 1.
+TEST(IeeedumpQuery, ALoadFileIsNoModule) {
+  std::string load = query_file(query_units()).build().write_temp("given.out");
+  for (const char* mode : {"--lines", "--symbols", "--sizes", "--where=1040"}) {
+    ToolResult r = ieeedump({mode, load});
+    EXPECT_EQ(r.rc, 1) << mode;
+    EXPECT_EQ(r.out, "") << mode;
+    EXPECT_TRUE(r.err.starts_with("ieeedump: " + load + ": not an IEEE-695 module: offset 0x0: ")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
 }  // namespace

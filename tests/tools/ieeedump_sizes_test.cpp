@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/format.h"
 #include "tests/tools/query_units.h"
 
 namespace {
@@ -173,6 +174,46 @@ TEST(IeeedumpQuery, ACutModuleGivesWhatIsKnownAndTheOffset) {
   QueryModule late{dir + "/late.ieee", full.substr(0, data + 1)};
   std::ofstream(late.path, std::ios::binary) << late.bytes;
   EXPECT_EQ(query({"--lines"}, late).out, query({"--lines"}).out);
+}
+
+}  // namespace
+
+namespace {
+
+std::string twin_unit(const char* proc, uint32_t start, uint32_t end) {
+  return c_unit("twin") + format("sym class=37 desc=1 value=0x%X name=%s\nsym class=8 desc=2\n"
+                                 "sym class=95 desc=0 value=0\nsym class=17 value=0x%X\n",
+                                 start, proc, end);
+}
+
+// Two units of one name keep their own rows and keys: the second is "#2".
+TEST(IeeedumpSizes, UnitsOfOneNameKeepTheirOwnKeys) {
+  QueryModule a = module_of(query_file(twin_unit("one", 0x1000, 0x1010) + twin_unit("two", 0x1100, 0x1120)).build(),
+                            {}, "twin_a.ieee");
+  QueryModule b = module_of(query_file(twin_unit("one", 0x1000, 0x1010) + twin_unit("two", 0x1100, 0x1130)).build(),
+                            {}, "twin_b.ieee");
+  ToolResult r = query({"--sizes", "--csv"}, a);
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("\ncode,twin#2,,unit,32,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\ncode,twin#2,two,proc,32,100.0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\ncode,twin,one,proc,16,100.0\n"), std::string::npos) << r.out;
+  ToolResult d = ieeedump({"--sizes", a.path, b.path});
+  ASSERT_EQ(d.rc, 0) << d.err;
+  EXPECT_EQ(d.out.substr(d.out.find("(total)")),
+            "(total)\n"
+            "       512         512          +0    code\n"
+            "       464         448         -16      (no symbol)\n"
+            "        32          48         +16      twin#2\n"
+            "        32          48         +16        two  proc\n");
+}
+
+// The share of a part of nothing is 0.0, as a number.
+TEST(IeeedumpSizes, TheShareOfAnEmptyParentIsZero) {
+  AoutBuilder b;
+  b.section("empty", 0x1000, 0).kind(0x78);
+  QueryModule m = module_of(b.build(), {}, "empty.ieee");
+  ToolResult r = query({"--sizes", "--csv"}, m);
+  EXPECT_EQ(r.out, "section,unit,symbol,kind,bytes,share\n,,,total,0,100.0\nempty,,,section,0,0.0\n") << r.err;
 }
 
 }  // namespace
