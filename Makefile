@@ -144,7 +144,8 @@ deps-check-windows-installer:
 	$(call install_missing,$(WIN_CHECK_PKGS))
 
 # The installer under Wine: silent install, the programs run through PATH
-# from a new command prompt, silent uninstall, nothing left.
+# from a new command prompt, silent uninstall, nothing left; then the user's
+# Path byte for byte across installs and uninstalls (long, short, entry moved).
 check-windows-installer: windows deps-check-windows-installer
 	packaging/windows/check-installer.sh $(WIN_BUILD) $(WIN_SETUP)
 
