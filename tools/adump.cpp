@@ -92,6 +92,7 @@ static int aoutdump_run(int argc, char** argv, std::ostream& out, std::ostream& 
   const std::string name = dio_name(path);
   ByteSrc src;
   if (!src.open(path, why, ascan_stream_bound)) return failed(out, err, "cannot read " + name + ": " + why);
+  if ((out_path.empty() || map == MapForm::none) && src.is_stdout()) return failed(out, err, dio_stdout_is_input());
   // Nothing is shown of a file that is no load file at all. A failed read is
   // the cause of whatever the reading then found missing.
   std::optional<AoutFault> magic = ascan_magic(src);

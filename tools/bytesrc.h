@@ -42,11 +42,15 @@ class ByteSrc {
   int read_error() const { return error_; }
   // Does path name the file being read? Its identity, not its spelling, counts.
   bool same_file(const std::string& path) const { return in_->same_file(path); }
+  // Is the standard output the regular file being read (after open)? By
+  // identity: device and inode, on Windows volume and file index.
+  bool is_stdout() const;
 
  private:
   bool spool(std::string& why, Bound bound);
   InFile file_, spool_;
   const InFile* in_ = &file_;  // the one of them that is read
+  std::string path_;           // as opened ("-": standard input)
   int tmp_ = -1;               // C runtime descriptor of the temporary file behind spool_
   uint64_t size_ = 0;
   bool stopped_ = false;

@@ -315,6 +315,8 @@ static int ieeedump_run(int argc, char** argv, std::ostream& out, std::ostream& 
   if (!src.open(o.path, why, iwalk_stream_bound)) return failed(out, err, "cannot read " + name + ": " + why);
   // A failed read is the cause of whatever the reading then found missing.
   auto read_error = [&] { return dio_read_error(src.read_error(), name); };
+  const bool to_stdout = o.out_path.empty() || o.check || o.summary || (!o.image && o.map == MapForm::none);
+  if (to_stdout && src.is_stdout()) return failed(out, err, dio_stdout_is_input());
   DumpOut dest(out);
   if (o.map != MapForm::none) {
     MemoryMap m;

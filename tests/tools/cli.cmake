@@ -176,6 +176,25 @@ done
 if [ "$windows" = 0 ]; then
   refused m.ieee "$ieeedump" --image -o m.ieee - < m.ieee
   refused aw.out "$aoutdump" --map -o aw.out - < aw.out
+  # Standard output opened onto the input (read and write, so that nothing
+  # truncates it first) is refused by every mode that writes it.
+  onto() {  # the file, then the command
+    f=$1; shift
+    "$@" 1<> "$f" 2> err.txt; rc=$?
+    [ "$(cat err.txt)" = "$(basename "$1"): cannot write standard output: it is the input file" ] && [ $rc = 1 ] ||
+      { echo "FAIL ($rc): $* 1<> $f: $(cat err.txt)"; fail=1; }
+  }
+  for mode in "" --check --summary --image --image=bin --map --map=svg "--summary --image -o x.hex"; do
+    onto m.ieee "$ieeedump" $mode m.ieee
+    onto m.ieee "$ieeedump" $mode hard.ieee
+    onto m.ieee "$ieeedump" $mode - < m.ieee
+  done
+  for mode in "" --check --map --map=svg; do
+    onto aw.out "$aoutdump" $mode aw.out
+    onto hard.out "$aoutdump" $mode - < aw.out
+  done
+  # Written to a file with -o, standard output is not written at all.
+  "$ieeedump" --image -o x.hex m.ieee 1<> m.ieee && "$aoutdump" --map -o x.txt aw.out 1<> aw.out || fail=1
 fi
 cmp m.ieee m.keep && cmp aw.out "$demo" || fail=1
 # "-" reads standard input, from a file or a pipe, and "--" ends the options.
