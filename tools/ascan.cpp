@@ -84,6 +84,22 @@ std::optional<AoutFault> ascan_magic(const ByteSrc& src) {
   return magic_fault(aout::get_u16le(b));
 }
 
+uint64_t ascan_stream_bound(const ByteSrc& prefix) {
+  uint8_t b[aout::kHeaderWide] = {};
+  const size_t n = prefix.read_at(0, b, sizeof b);
+  if (n < 2) return UINT64_MAX;
+  if (magic_fault(get_u16le(b))) return 2;  // the magic word names the fault
+  if (n < aout::kHeaderNarrow || n < aout::header_size_of(aout::decode_header(b))) return UINT64_MAX;
+  const aout::Shape sh = aout::shape_of(b);
+  uint64_t end = sh.lay.ranges_at;  // the end of the names
+  if (sh.has_ranges) {
+    uint8_t r[aout::kRangeHeader];
+    if (prefix.read_at(end, r, sizeof r) != sizeof r) return UINT64_MAX;
+    end += aout::kRangeHeader + uint64_t{aout::range_count(r)} * sh.lay.range_size();
+  }
+  return end + 1;  // and one byte that shows whether more follows
+}
+
 static bool read_header(AoutScan& s, std::ostream* dump) {
   aout::LoadFile& f = s.f;
   if (!aout::load_header(f)) {

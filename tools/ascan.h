@@ -54,6 +54,10 @@ struct AoutScan {
 // for a file too short to hold the word.
 std::optional<AoutFault> ascan_magic(const ByteSrc& src);
 
+// The stream bound of a load file (see ByteSrc::Bound): its magic word
+// first, then the end its header (and range header) announces.
+uint64_t ascan_stream_bound(const ByteSrc& prefix);
+
 // Scans the file; with dump set, prints every part on the way. A read that
 // fails stops the scan as damage; ascan_read_errno then names its cause.
 void ascan_run(AoutScan& s, const ByteSrc& src, std::ostream* dump);
