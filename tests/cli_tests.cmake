@@ -78,6 +78,28 @@ exit 1
 kvr_argfile: error for file "folder": Is a directory
 exit 1
 ]])
+
+  # absform reads its input at several places at once: a pipe or a FIFO is
+  # refused, naming the cause, before the output is created.
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/cli_absform_pipe)
+  add_test(NAME cli.absform.pipe_input_refused COMMAND sh -c [[
+cd "$2"
+rm -f fifo piped.ieee fifo.ieee
+cat "$1" | "$0" /dev/stdin piped.ieee; echo "exit $?"
+mkfifo fifo
+cat "$1" > fifo &
+"$0" fifo fifo.ieee; echo "exit $?"
+wait  # the writer ends when its reader has gone
+ls piped.ieee fifo.ieee 2>/dev/null
+"$0" /dev/stdin file.ieee < "$1"; echo "exit $?"
+]] ${absform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${PROJECT_BINARY_DIR}/cli_absform_pipe)
+  set_tests_properties(cli.absform.pipe_input_refused PROPERTIES TIMEOUT 60 ENVIRONMENT COPYRIGHT=QUORVEL
+    PASS_REGULAR_EXPRESSION [[^Fatal error: cannot read input file "/dev/stdin": the input can't be repositioned
+exit 1
+Fatal error: cannot read input file "fifo": the input can't be repositioned
+exit 1
+exit 0
+$]])
 endif()
 
 # Windows spellings of paths, run by the .exe files: drive letter and
