@@ -21,6 +21,8 @@ class DumpMemory {
   // is in the memory (a byte that is not is left 0 in dst). Returns the
   // number held.
   size_t get(uint64_t address, uint8_t* dst, std::vector<bool>& held, size_t n) const;
+  // Places every byte of other, as put does.
+  void merge(const DumpMemory& other);
   // The covered areas: start and end (exclusive), in address order.
   std::vector<std::pair<uint64_t, uint64_t>> areas() const;
 

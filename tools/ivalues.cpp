@@ -882,8 +882,9 @@ bool parse(int argc, char** argv, ValOpts& o, std::string& why) {
 
 // ---- picking variables ----
 
+// A static of a procedure and a local as "proc.name".
 std::string qualified(const VVar& v) {
-  return v.proc.empty() || v.store != VStore::fixed || v.global ? v.name : v.proc + "." + v.name;
+  return v.proc.empty() || (v.store == VStore::fixed && v.global) ? v.name : v.proc + "." + v.name;
 }
 
 struct Pick {
@@ -1128,8 +1129,16 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
   VModel m;
   if (!load_module(o.module, m, why)) return fail(out, err, why);
   std::vector<DumpMemory> mems(o.diff ? 2 : 1);
-  for (size_t i = 0; i < o.dumps.size(); ++i)
-    if (!load_dump(o.dumps[i], mems[o.diff ? i : 0], why)) return fail(out, err, why);
+  std::vector<std::string> dump_lines;
+  for (size_t i = 0; i < o.dumps.size(); ++i) {
+    DumpMemory one;
+    if (!load_dump(o.dumps[i], one, why)) return fail(out, err, why);
+    dump_lines.push_back(dump_line(o.dumps[i], one));
+    if (o.diff || i == 0)
+      mems[o.diff ? i : 0] = std::move(one);
+    else
+      mems[0].merge(one);
+  }
 
   // What to show: every variable, or the parts picked.
   std::vector<Pick> picks;
@@ -1212,7 +1221,7 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
         format("int and unsigned: %d bits, %s\n", o.int_bits,
                o.int_bits == kDefaultIntBits ? "the processor's (the module does not give them; --int-bits)"
                                              : "from --int-bits (the module does not give them)");
-  for (size_t i = 0; i < o.dumps.size(); ++i) buf += (o.diff ? (i ? "after:  " : "before: ") : "") + dump_line(o.dumps[i], mems[o.diff ? i : 0]);
+  for (size_t i = 0; i < o.dumps.size(); ++i) buf += (o.diff ? (i ? "after:  " : "before: ") : "") + dump_lines[i];
   int32_t unit = -1;
   size_t changed = 0;
   for (const Pick& p : picks) {
