@@ -631,9 +631,15 @@ struct Reader {
       // Runs of three or more equal elements folded into one.
       for (size_t i = 0; i < all.size();) {
         size_t j = i + 1;
-        while (fold && j < all.size() && same_values(all[i], all[j])) ++j;
+        // Elements that miss a part of their bytes are each shown; those that miss all fold.
+        bool partly = !all[i].missing.empty() && !all[i].whole_missing;
+        while (fold && !partly && j < all.size() && same_values(all[i], all[j]) && all[j].whole_missing == all[i].whole_missing) ++j;
         if (j - i >= 3) {
           all[i].last = all[j - 1].last;
+          if (all[i].whole_missing) {
+            uint64_t end = all[j - 1].address + (esize + m.bytes_per_mau - 1) / m.bytes_per_mau;
+            all[i].missing = dtext_range(all[i].address, end);
+          }
           n.kids.push_back(std::move(all[i]));
         } else {
           for (size_t k = i; k < j; ++k) n.kids.push_back(std::move(all[k]));

@@ -510,6 +510,23 @@ TEST(IeeedumpValues, RawBinariesAtTheirBaseAndSeveralDumpsTogether) {
   EXPECT_NE(r.out.find("ram.bin: 16 bytes in 1 area: 0x4000..0x400F\n"), std::string::npos) << r.out;
 }
 
+// Elements the dump does not hold fold into one run that names all their
+// bytes; an element that misses a part of its bytes stands alone.
+TEST(IeeedumpValues, MissingElementsSayWhichBytesAreMissing) {
+  Mem m = known_values(false);
+  std::string raw = write_temp_file("part.bin", m.raw(0x4070, 0x4075) + std::string(1, '\x09'));
+  ToolResult r = values({"--var", "counts", "--base", "4070", raw});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(body(r.out),
+            "unit kinds\n"
+            "0x00004070  counts: int[64]\n"
+            "0x00004070    [0] = 1 (0x0001)\n"
+            "0x00004072    [1] = 2 (0x0002)\n"
+            "0x00004074    [2] = 3 (0x0003)\n"
+            "0x00004076    [3] = ? (not in the dump: 0x4077)\n"
+            "0x00004078    [4..63] = ? (not in the dump: 0x4078..0x40EF)\n");
+}
+
 TEST(IeeedumpValues, DamagedDumpsAndModulesAndBadOptionsExitOne) {
   std::string good = known_values(false).hex();
   std::string cut = good.substr(0, good.rfind(":00000001FF"));
