@@ -54,6 +54,15 @@ size_t DumpMemory::get(uint64_t address, uint8_t* dst, std::vector<bool>& held, 
   return count;
 }
 
+bool DumpMemory::get_all(uint64_t address, uint8_t* dst, size_t n) const {
+  auto it = areas_.upper_bound(address);
+  if (it == areas_.begin()) return false;
+  --it;
+  if (address + n > it->first + it->second.size()) return false;
+  std::memcpy(dst, it->second.data() + (address - it->first), n);
+  return true;
+}
+
 void DumpMemory::merge(const DumpMemory& other) {
   for (const auto& [start, bytes] : other.areas_) put(start, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }

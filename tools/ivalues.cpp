@@ -8,10 +8,13 @@
 #include "tools/ivalues.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "support/format.h"
@@ -52,7 +55,34 @@ struct VModel {
   char order = 0;
   uint32_t bits_per_mau = 8, bytes_per_mau = 1, maus_per_address = 0;
   std::vector<std::string> units;
-  std::vector<std::vector<VType>> types;  // per unit, index - 256
+  // Per unit, index - 256: the file offset of the type's TY record, 0 for
+  // none. A TY record is decoded when a variable needs it, once.
+  std::vector<std::vector<uint64_t>> types;
+  const ByteSrc* src = nullptr;
+  const IeeeWalk* walk = nullptr;  // its names
+  mutable std::unordered_map<uint64_t, VType> decoded;
+  mutable std::unique_ptr<ByteCursor> cursor;  // a unit's TY records lie together: one buffer serves many
+  mutable std::unordered_map<uint64_t, std::string> names;  // unit << 32 | index
+
+  const VType* type_at(uint32_t unit, uint32_t index) const {
+    if (index < 256 || unit >= types.size() || index - 256 >= types[unit].size() || src == nullptr) return nullptr;
+    uint64_t at = types[unit][index - 256];
+    if (at == 0) return nullptr;
+    auto [it, fresh] = decoded.try_emplace(at);
+    if (fresh) {
+      if (!cursor) cursor = std::make_unique<ByteCursor>(*src, 16 * 1024);
+      ByteCursor& c = *cursor;
+      c.seek(at);
+      Irec r;
+      std::string why;
+      if (irec_read(c, r, why) && r.kind == Rk::TY) {
+        it->second.letter = r.letter;
+        it->second.name = iwalk_name(*walk, r.ref);
+        it->second.body = std::move(r.body);
+      }
+    }
+    return it->second.letter != 0 ? &it->second : nullptr;
+  }
   std::vector<VVar> vars;
   std::vector<std::pair<uint64_t, std::string>> symbols;  // by address: publics and assembler symbols
   std::vector<std::pair<uint64_t, uint64_t>> sections;    // start, end (MAUs)
@@ -64,11 +94,12 @@ class Gather : public IwalkVisitor {
   void record(const IeeeWalk& w, const Irec& r, size_t) override {
     switch (r.kind) {
       case Rk::BB: {
-        Open o{r.index, ""};
+        open_.emplace_back();
+        Open& o = open_.back();
+        o.type = r.index;
         if ((r.index == 4 || (r.index == 6 && r.nums.size() == 3 && r.nums[1] != 0)) && r.nums.size() == 3)
           o.proc = r.text;
         if (r.index == 1 || r.index == 3 || r.index == 5 || r.index == 10) unit(w);
-        open_.push_back(std::move(o));
         break;
       }
       case Rk::BE:
@@ -78,10 +109,7 @@ class Gather : public IwalkVisitor {
         if (r.index < 256 || r.index - 256 > (1u << 24)) break;
         auto& types = m_.types[unit(w)];
         if (types.size() <= r.index - 256) types.resize(r.index - 256 + 1);
-        VType& t = types[r.index - 256];
-        t.letter = r.letter;
-        t.name = iwalk_name(w, r.ref);
-        t.body = r.body;
+        types[r.index - 256] = r.at;
         break;
       }
       case Rk::ATN: attribute(w, r); break;
@@ -123,22 +151,26 @@ class Gather : public IwalkVisitor {
     want_ = false;
     if (open_.empty()) return;
     uint32_t outer = open_.front().type;
+    bool symbol = outer == 10 && r.attr == 19;
+    bool fixed = outer == 3 && (r.attr == 3 || r.attr == 8) && r.type != 15;
+    bool local = outer == 3 && (r.attr == 1 || r.attr == 10) && !r.nums.empty();
+    if (!symbol && !fixed && !local) return;  // line numbers, lifetimes and the rest
     VVar v;
     v.name = iwalk_name(w, r.index);
     v.unit = unit(w);
     v.type = r.type;
-    v.proc = proc();
-    if (outer == 10 && r.attr == 19) {
+    if (!symbol) v.proc = proc();
+    if (symbol) {
       want_ = symbol_ = true;
       want_index_ = r.index;
       var_ = std::move(v);
-    } else if (outer == 3 && (r.attr == 3 || r.attr == 8) && r.type != 15) {
+    } else if (fixed) {
       v.global = r.attr == 8;
       want_ = true;
       symbol_ = false;
       want_index_ = r.index;
       var_ = std::move(v);
-    } else if (outer == 3 && (r.attr == 1 || r.attr == 10) && !r.nums.empty()) {
+    } else {
       v.store = r.attr == 1 ? VStore::frame : VStore::reg;
       v.where = static_cast<int32_t>(r.nums[0]);
       m_.vars.push_back(std::move(v));
@@ -183,9 +215,7 @@ struct Types {
   int int_bits;
 
   const VType* get(uint32_t index) const {
-    if (index < 256 || unit >= m.types.size()) return nullptr;
-    const auto& v = m.types[unit];
-    return index - 256 < v.size() && v[index - 256].letter != 0 ? &v[index - 256] : nullptr;
+    return m.type_at(unit, index);
   }
   static uint32_t num(const VType& t, size_t i) { return i < t.body.size() && !t.body[i].is_text ? t.body[i].num : 0; }
   static int64_t snum(const VType& t, size_t i) { return static_cast<int32_t>(num(t, i)); }
@@ -290,6 +320,11 @@ struct Types {
   }
   // The name of a type as a C declaration shows it: base and suffix.
   std::string name(uint32_t index, int depth = 0) const {
+    if (depth == 0) {
+      auto [it, fresh] = m.names.try_emplace(uint64_t{unit} << 32 | index);
+      if (fresh) it->second = name(index, 1);
+      return it->second;
+    }
     std::string suffix;
     std::string base = name_parts(index, suffix, depth);
     return base + suffix;
@@ -394,6 +429,34 @@ std::string char_text(uint8_t c, char quote) {
   }
 }
 
+// Numbers as text without the printf machinery: the values of big arrays
+// are most of the output.
+void put_dec(std::string& s, long long v, bool is_signed, unsigned long long u) {
+  char b[24];
+  auto r = is_signed ? std::to_chars(b, b + sizeof b, v) : std::to_chars(b, b + sizeof b, u);
+  s.append(b, r.ptr);
+}
+void put_hex(std::string& s, unsigned long long v, int digits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char b[20];
+  int n = 0;
+  do {
+    b[n++] = kDigits[v & 15];
+    v >>= 4;
+  } while (v != 0 || n < digits);
+  s += "0x";
+  while (n > 0) s += b[--n];
+}
+// "-2 (0xFFFE)"
+std::string int_text(long long sv, bool is_signed, unsigned long long v, int digits) {
+  std::string s;
+  put_dec(s, sv, is_signed, v);
+  s += " (";
+  put_hex(s, v, digits);
+  s += ')';
+  return s;
+}
+
 struct Reader {
   const VModel& m;
   const DumpMemory& mem;
@@ -405,6 +468,7 @@ struct Reader {
   // Reads n bytes; false (with node.missing set) when any is not in the dumps.
   bool read(VNode& n, uint64_t at, size_t count, std::vector<uint8_t>& bytes) const {
     bytes.resize(count);
+    if (mem.get_all(at, bytes.data(), count)) return true;
     std::vector<bool> held;
     if (mem.get(at, bytes.data(), held, count) == count) return true;
     n.missing = missing_text(held, at, m.bytes_per_mau);
@@ -464,12 +528,12 @@ struct Reader {
     long long sv = static_cast<long long>(bits < 64 && (v & sign) ? v | ~((sign << 1) - 1) : v);
     switch (k) {
       case Leaf::sint:
-        n.value = format("%lld (0x%0*llX)", sv, digits, (ull)v);
+        n.value = int_text(sv, true, v, digits);
         n.has_number = n.is_signed = true;
         n.number = sv;
         break;
       case Leaf::uint:
-        n.value = format("%llu (0x%0*llX)", (ull)v, digits, (ull)v);
+        n.value = int_text(0, false, v, digits);
         n.has_number = true;
         n.unumber = v;
         break;
@@ -647,7 +711,15 @@ struct Reader {
         i = j;
       }
       for (VNode& k : n.kids)
-        k.label = k.first == k.last ? format("[%lld]", (long long)k.first) : format("[%lld..%lld]", (long long)k.first, (long long)k.last);
+      {
+        k.label = "[";
+        put_dec(k.label, k.first, true, 0);
+        if (k.first != k.last) {
+          k.label += "..";
+          put_dec(k.label, k.last, true, 0);
+        }
+        k.label += ']';
+      }
       return;
     }
     if (d != nullptr && d->letter == 'g') {
@@ -689,12 +761,17 @@ std::string value_of(const VNode& n) {
 }
 
 void print_node(const VNode& n, int depth, std::string& buf) {
-  buf += address_column(n.address);
-  buf += "  ";
-  buf.append(static_cast<size_t>(depth) * 2, ' ');
-  buf += head(n);
-  std::string v = value_of(n);
-  if (!v.empty()) buf += " = " + v;
+  size_t start = buf.size();
+  buf += iquery_hex(n.address);
+  if (buf.size() - start < 10) buf.append(10 - (buf.size() - start), ' ');
+  buf.append(2 + static_cast<size_t>(depth) * 2, ' ');
+  buf += n.label;
+  if (!n.place.empty()) buf.append(" (").append(n.place).append(")");
+  if (!n.type.empty()) buf.append(": ").append(n.type);
+  if (!n.missing.empty())
+    buf.append(" = ? (not in the dump: ").append(n.missing).append(")");
+  else if (!n.value.empty())
+    buf.append(" = ").append(n.value);
   buf += '\n';
   if (n.missing.empty())
     for (const VNode& k : n.kids) print_node(k, depth + 1, buf);
@@ -1008,14 +1085,16 @@ int fail(std::ostream& out, std::ostream& err, const std::string& text) {
   return dio_failed(out, err, "ieeedump", text);
 }
 
-bool load_module(const std::string& path, VModel& m, std::string& why) {
-  ByteSrc src;
+// The module stays open (src) and its walk (w) kept for the names: the
+// types are read from it as the variables need them.
+bool load_module(const std::string& path, ByteSrc& src, IeeeWalk& w, VModel& m, std::string& why) {
   std::string name = dio_name(path);
   if (!src.open(path, why)) {
     why = "cannot read " + name + ": " + why;
     return false;
   }
-  IeeeWalk w;
+  m.src = &src;
+  m.walk = &w;
   Gather g(m);
   std::string decode_error;
   uint64_t decode_at = 0;
@@ -1133,7 +1212,9 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
     return 1;
   }
   VModel m;
-  if (!load_module(o.module, m, why)) return fail(out, err, why);
+  ByteSrc module_src;
+  IeeeWalk walk;
+  if (!load_module(o.module, module_src, walk, m, why)) return fail(out, err, why);
   std::vector<DumpMemory> mems(o.diff ? 2 : 1);
   std::vector<std::string> dump_lines;
   for (size_t i = 0; i < o.dumps.size(); ++i) {
