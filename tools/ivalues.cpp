@@ -42,7 +42,8 @@ struct VType {
 enum class VStore { fixed, frame, reg };
 
 struct VVar {
-  std::string name, proc;
+  uint32_t name = 0;  // name index: the walk keeps the names
+  int32_t proc = -1;  // into VModel::procs
   uint32_t unit = 0, type = 0;
   VStore store = VStore::fixed;
   bool global = false;
@@ -54,7 +55,7 @@ struct VModel {
   std::string processor, module;
   char order = 0;
   uint32_t bits_per_mau = 8, bytes_per_mau = 1, maus_per_address = 0;
-  std::vector<std::string> units;
+  std::vector<std::string> units, procs;
   // Per unit, index - 256: the file offset of the type's TY record, 0 for
   // none. A TY record is decoded when a variable needs it, once.
   std::vector<std::vector<uint64_t>> types;
@@ -98,7 +99,10 @@ class Gather : public IwalkVisitor {
         Open& o = open_.back();
         o.type = r.index;
         if ((r.index == 4 || (r.index == 6 && r.nums.size() == 3 && r.nums[1] != 0)) && r.nums.size() == 3)
-          o.proc = r.text;
+        {
+          o.proc = static_cast<int32_t>(m_.procs.size());
+          m_.procs.push_back(r.text);
+        }
         if (r.index == 1 || r.index == 3 || r.index == 5 || r.index == 10) unit(w);
         break;
       }
@@ -116,7 +120,7 @@ class Gather : public IwalkVisitor {
       case Rk::ASN:
         if (want_ && r.index == want_index_) {
           if (symbol_)
-            m_.symbols.emplace_back(r.value, var_.name);
+            m_.symbols.emplace_back(r.value, iwalk_name(w, var_.name));
           else {
             var_.address = r.value;
             m_.vars.push_back(var_);
@@ -131,7 +135,7 @@ class Gather : public IwalkVisitor {
  private:
   struct Open {
     uint32_t type = 0;
-    std::string proc;
+    int32_t proc = -1;
   };
   uint32_t unit(const IeeeWalk& w) {
     size_t n = std::max<size_t>(w.units.size(), 1);
@@ -139,13 +143,12 @@ class Gather : public IwalkVisitor {
       m_.units.push_back(w.units.empty() ? "??" : w.units[m_.units.size()].name);
       m_.types.emplace_back();
     }
-    if (!w.units.empty()) m_.units[n - 1] = w.units[n - 1].name;
     return static_cast<uint32_t>(n - 1);
   }
-  std::string proc() const {
+  int32_t proc() const {
     for (size_t i = open_.size(); i-- > 0;)
-      if (!open_[i].proc.empty()) return open_[i].proc;
-    return "";
+      if (open_[i].proc >= 0) return open_[i].proc;
+    return -1;
   }
   void attribute(const IeeeWalk& w, const Irec& r) {
     want_ = false;
@@ -156,7 +159,7 @@ class Gather : public IwalkVisitor {
     bool local = outer == 3 && (r.attr == 1 || r.attr == 10) && !r.nums.empty();
     if (!symbol && !fixed && !local) return;  // line numbers, lifetimes and the rest
     VVar v;
-    v.name = iwalk_name(w, r.index);
+    v.name = r.index;
     v.unit = unit(w);
     v.type = r.type;
     if (!symbol) v.proc = proc();
@@ -965,9 +968,12 @@ bool parse(int argc, char** argv, ValOpts& o, std::string& why) {
 
 // ---- picking variables ----
 
+std::string vname(const VModel& m, const VVar& v) { return iwalk_name(*m.walk, v.name); }
+std::string vproc(const VModel& m, const VVar& v) { return v.proc >= 0 ? m.procs[v.proc] : std::string(); }
+
 // A static of a procedure and a local as "proc.name".
-std::string qualified(const VVar& v) {
-  return v.proc.empty() || (v.store == VStore::fixed && v.global) ? v.name : v.proc + "." + v.name;
+std::string qualified(const VModel& m, const VVar& v) {
+  return v.proc < 0 || (v.store == VStore::fixed && v.global) ? vname(m, v) : vproc(m, v) + "." + vname(m, v);
 }
 
 struct Pick {
@@ -990,7 +996,7 @@ bool pick(const VModel& m, const Types& base, const std::string& path, Pick& p, 
   std::vector<const VVar*> found;
   for (const VVar& v : m.vars) {
     if (!unit.empty() && m.units[v.unit] != unit) continue;
-    for (const std::string& name : {qualified(v), v.name}) {
+    for (const std::string& name : {qualified(m, v), vname(m, v)}) {
       if (!rest.starts_with(name) || (rest.size() > name.size() && rest[name.size()] != '.' && rest[name.size()] != '['))
         continue;
       if (name.size() > best) best = name.size(), found.clear();
@@ -1003,7 +1009,7 @@ bool pick(const VModel& m, const Types& base, const std::string& path, Pick& p, 
   }
   if (found.size() > 1) {
     why = rest.substr(0, best) + " is a variable of more than one unit or procedure:";
-    for (const VVar* v : found) why += " " + m.units[v->unit] + ":" + qualified(*v);
+    for (const VVar* v : found) why += " " + m.units[v->unit] + ":" + qualified(m, *v);
     return false;
   }
   p.var = found.front();
@@ -1165,7 +1171,7 @@ std::string dump_line(const DumpArg& d, const DumpMemory& mem) {
 std::string local_line(const VModel& m, const VVar& v, const Types& t) {
   std::string col = v.store == VStore::frame ? "stack" : "register";
   col.resize(10, ' ');
-  std::string s = col + "  " + v.proc + "." + v.name + ": " + t.name(v.type);
+  std::string s = col + "  " + vproc(m, v) + "." + vname(m, v) + ": " + t.name(v.type);
   if (v.store == VStore::frame)
     s += format(", frame offset %lld (no value: a dump holds no frame)", (long long)v.where);
   else
@@ -1175,8 +1181,8 @@ std::string local_line(const VModel& m, const VVar& v, const Types& t) {
 }
 
 void json_local(const VModel& m, const VVar& v, const Types& t, std::string& s) {
-  s += "{\"unit\": " + json_string(m.units[v.unit]) + ", \"name\": " + json_string(v.name) + ", \"procedure\": " +
-       json_string(v.proc) + ", \"kind\": \"" + (v.store == VStore::frame ? "stack" : "register") + "\", \"type\": " +
+  s += "{\"unit\": " + json_string(m.units[v.unit]) + ", \"name\": " + json_string(vname(m, v)) + ", \"procedure\": " +
+       json_string(vproc(m, v)) + ", \"kind\": \"" + (v.store == VStore::frame ? "stack" : "register") + "\", \"type\": " +
        json_string(t.name(v.type)) +
        (v.store == VStore::frame ? format(", \"frame_offset\": %lld}", (long long)v.where)
                                  : format(", \"register\": %lld}", (long long)v.where));
@@ -1234,7 +1240,7 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
     for (const VVar& v : m.vars) {
       Pick p;
       p.var = &v;
-      p.label = qualified(v);
+      p.label = qualified(m, v);
       p.type = v.type;
       p.at = v.address * m.bytes_per_mau;
       picks.push_back(p);
@@ -1311,7 +1317,13 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
   for (size_t i = 0; i < o.dumps.size(); ++i) buf += (o.diff ? (i ? "after:  " : "before: ") : "") + dump_lines[i];
   int32_t unit = -1;
   size_t changed = 0;
+  uint32_t cached = UINT32_MAX;
   for (const Pick& p : picks) {
+    if (o.vars.empty() && p.var->unit != cached) {  // a unit's types serve its variables only (picks hold none)
+      m.decoded.clear();
+      m.names.clear();
+      cached = p.var->unit;
+    }
     Types t{m, p.var->unit, o.int_bits};
     if (o.diff && p.var->store != VStore::fixed) continue;
     std::string body;
