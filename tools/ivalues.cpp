@@ -1101,6 +1101,7 @@ bool load_module(const std::string& path, ByteSrc& src, IeeeWalk& w, VModel& m, 
   }
   m.src = &src;
   m.walk = &w;
+  m.vars.reserve(static_cast<size_t>(src.size() / 256));  // untouched pages cost no memory
   Gather g(m);
   std::string decode_error;
   uint64_t decode_at = 0;
@@ -1169,15 +1170,18 @@ std::string dump_line(const DumpArg& d, const DumpMemory& mem) {
 }
 
 std::string local_line(const VModel& m, const VVar& v, const Types& t) {
-  std::string col = v.store == VStore::frame ? "stack" : "register";
-  col.resize(10, ' ');
-  std::string s = col + "  " + vproc(m, v) + "." + vname(m, v) + ": " + t.name(v.type);
-  if (v.store == VStore::frame)
-    s += format(", frame offset %lld (no value: a dump holds no frame)", (long long)v.where);
-  else
-    s += format(", register 0x%llX (no value: a dump holds no register)", (ull)v.where);
-  (void)m;
-  return s + "\n";
+  std::string s = v.store == VStore::frame ? "stack       " : "register    ";
+  s.append(vproc(m, v)).append(".").append(vname(m, v)).append(": ").append(t.name(v.type));
+  if (v.store == VStore::frame) {
+    s += ", frame offset ";
+    put_dec(s, v.where, true, 0);
+    s += " (no value: a dump holds no frame)\n";
+  } else {
+    s += ", register ";
+    put_hex(s, static_cast<unsigned long long>(v.where), 1);
+    s += " (no value: a dump holds no register)\n";
+  }
+  return s;
 }
 
 void json_local(const VModel& m, const VVar& v, const Types& t, std::string& s) {
