@@ -54,6 +54,19 @@ size_t DumpMemory::get(uint64_t address, uint8_t* dst, std::vector<bool>& held, 
   return count;
 }
 
+bool DumpMemory::get_all(uint64_t address, uint8_t* dst, size_t n) const {
+  auto it = areas_.upper_bound(address);
+  if (it == areas_.begin()) return false;
+  --it;
+  if (address + n > it->first + it->second.size()) return false;
+  std::memcpy(dst, it->second.data() + (address - it->first), n);
+  return true;
+}
+
+void DumpMemory::merge(const DumpMemory& other) {
+  for (const auto& [start, bytes] : other.areas_) put(start, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
 std::vector<std::pair<uint64_t, uint64_t>> DumpMemory::areas() const {
   std::vector<std::pair<uint64_t, uint64_t>> v;
   for (const auto& [start, bytes] : areas_) v.emplace_back(start, start + bytes.size());
@@ -72,7 +85,7 @@ int hex_digit(int c) {
 bool read_hex(const ByteSrc& src, DumpMemory& memory, std::string& why) {
   ByteCursor c(src);
   uint64_t base = 0;  // from the last 02 or 04 record
-  uint64_t line = 0;
+  uint64_t line = 1;
   uint8_t rec[5 + 255];
   for (;;) {
     int ch = c.get();
@@ -80,12 +93,14 @@ bool read_hex(const ByteSrc& src, DumpMemory& memory, std::string& why) {
       if (ch == '\n') ++line;
       ch = c.get();
     }
-    ++line;
     auto fail = [&](const std::string& text) {
       why = format("line %llu: %s", static_cast<ull>(line), text.c_str());
       return false;
     };
-    if (ch < 0) return fail("the dump ends without an end record (type 01): it is cut");
+    if (ch < 0) {
+      why = format("the dump ends after line %llu without an end record (type 01): it is cut", static_cast<ull>(line - 1));
+      return false;
+    }
     if (ch != ':') return fail("a record begins with ':', not with " + (ch >= 0x20 && ch < 0x7F ? "'" + std::string(1, static_cast<char>(ch)) + "'" : format("byte 0x%02X", ch)));
     size_t have = 0, want = 5;
     while (have < want) {

@@ -21,6 +21,10 @@ class DumpMemory {
   // is in the memory (a byte that is not is left 0 in dst). Returns the
   // number held.
   size_t get(uint64_t address, uint8_t* dst, std::vector<bool>& held, size_t n) const;
+  // Places every byte of other, as put does.
+  void merge(const DumpMemory& other);
+  // Copies n bytes from address on when one area holds them all; false when not.
+  bool get_all(uint64_t address, uint8_t* dst, size_t n) const;
   // The covered areas: start and end (exclusive), in address order.
   std::vector<std::pair<uint64_t, uint64_t>> areas() const;
 

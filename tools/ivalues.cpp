@@ -8,10 +8,13 @@
 #include "tools/ivalues.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "support/format.h"
@@ -39,7 +42,8 @@ struct VType {
 enum class VStore { fixed, frame, reg };
 
 struct VVar {
-  std::string name, proc;
+  uint32_t name = 0;  // name index: the walk keeps the names
+  int32_t proc = -1;  // into VModel::procs
   uint32_t unit = 0, type = 0;
   VStore store = VStore::fixed;
   bool global = false;
@@ -51,8 +55,35 @@ struct VModel {
   std::string processor, module;
   char order = 0;
   uint32_t bits_per_mau = 8, bytes_per_mau = 1, maus_per_address = 0;
-  std::vector<std::string> units;
-  std::vector<std::vector<VType>> types;  // per unit, index - 256
+  std::vector<std::string> units, procs;
+  // Per unit, index - 256: the file offset of the type's TY record, 0 for
+  // none. A TY record is decoded when a variable needs it, once.
+  std::vector<std::vector<uint64_t>> types;
+  const ByteSrc* src = nullptr;
+  const IeeeWalk* walk = nullptr;  // its names
+  mutable std::unordered_map<uint64_t, VType> decoded;
+  mutable std::unique_ptr<ByteCursor> cursor;  // a unit's TY records lie together: one buffer serves many
+  mutable std::unordered_map<uint64_t, std::string> names;  // unit << 32 | index
+
+  const VType* type_at(uint32_t unit, uint32_t index) const {
+    if (index < 256 || unit >= types.size() || index - 256 >= types[unit].size() || src == nullptr) return nullptr;
+    uint64_t at = types[unit][index - 256];
+    if (at == 0) return nullptr;
+    auto [it, fresh] = decoded.try_emplace(at);
+    if (fresh) {
+      if (!cursor) cursor = std::make_unique<ByteCursor>(*src, 16 * 1024);
+      ByteCursor& c = *cursor;
+      c.seek(at);
+      Irec r;
+      std::string why;
+      if (irec_read(c, r, why) && r.kind == Rk::TY) {
+        it->second.letter = r.letter;
+        it->second.name = iwalk_name(*walk, r.ref);
+        it->second.body = std::move(r.body);
+      }
+    }
+    return it->second.letter != 0 ? &it->second : nullptr;
+  }
   std::vector<VVar> vars;
   std::vector<std::pair<uint64_t, std::string>> symbols;  // by address: publics and assembler symbols
   std::vector<std::pair<uint64_t, uint64_t>> sections;    // start, end (MAUs)
@@ -64,11 +95,15 @@ class Gather : public IwalkVisitor {
   void record(const IeeeWalk& w, const Irec& r, size_t) override {
     switch (r.kind) {
       case Rk::BB: {
-        Open o{r.index, ""};
+        open_.emplace_back();
+        Open& o = open_.back();
+        o.type = r.index;
         if ((r.index == 4 || (r.index == 6 && r.nums.size() == 3 && r.nums[1] != 0)) && r.nums.size() == 3)
-          o.proc = r.text;
+        {
+          o.proc = static_cast<int32_t>(m_.procs.size());
+          m_.procs.push_back(r.text);
+        }
         if (r.index == 1 || r.index == 3 || r.index == 5 || r.index == 10) unit(w);
-        open_.push_back(std::move(o));
         break;
       }
       case Rk::BE:
@@ -78,17 +113,14 @@ class Gather : public IwalkVisitor {
         if (r.index < 256 || r.index - 256 > (1u << 24)) break;
         auto& types = m_.types[unit(w)];
         if (types.size() <= r.index - 256) types.resize(r.index - 256 + 1);
-        VType& t = types[r.index - 256];
-        t.letter = r.letter;
-        t.name = iwalk_name(w, r.ref);
-        t.body = r.body;
+        types[r.index - 256] = r.at;
         break;
       }
       case Rk::ATN: attribute(w, r); break;
       case Rk::ASN:
         if (want_ && r.index == want_index_) {
           if (symbol_)
-            m_.symbols.emplace_back(r.value, var_.name);
+            m_.symbols.emplace_back(r.value, iwalk_name(w, var_.name));
           else {
             var_.address = r.value;
             m_.vars.push_back(var_);
@@ -103,7 +135,7 @@ class Gather : public IwalkVisitor {
  private:
   struct Open {
     uint32_t type = 0;
-    std::string proc;
+    int32_t proc = -1;
   };
   uint32_t unit(const IeeeWalk& w) {
     size_t n = std::max<size_t>(w.units.size(), 1);
@@ -111,34 +143,37 @@ class Gather : public IwalkVisitor {
       m_.units.push_back(w.units.empty() ? "??" : w.units[m_.units.size()].name);
       m_.types.emplace_back();
     }
-    if (!w.units.empty()) m_.units[n - 1] = w.units[n - 1].name;
     return static_cast<uint32_t>(n - 1);
   }
-  std::string proc() const {
+  int32_t proc() const {
     for (size_t i = open_.size(); i-- > 0;)
-      if (!open_[i].proc.empty()) return open_[i].proc;
-    return "";
+      if (open_[i].proc >= 0) return open_[i].proc;
+    return -1;
   }
   void attribute(const IeeeWalk& w, const Irec& r) {
     want_ = false;
     if (open_.empty()) return;
     uint32_t outer = open_.front().type;
+    bool symbol = outer == 10 && r.attr == 19;
+    bool fixed = outer == 3 && (r.attr == 3 || r.attr == 8) && r.type != 15;
+    bool local = outer == 3 && (r.attr == 1 || r.attr == 10) && !r.nums.empty();
+    if (!symbol && !fixed && !local) return;  // line numbers, lifetimes and the rest
     VVar v;
-    v.name = iwalk_name(w, r.index);
+    v.name = r.index;
     v.unit = unit(w);
     v.type = r.type;
-    v.proc = proc();
-    if (outer == 10 && r.attr == 19) {
+    if (!symbol) v.proc = proc();
+    if (symbol) {
       want_ = symbol_ = true;
       want_index_ = r.index;
       var_ = std::move(v);
-    } else if (outer == 3 && (r.attr == 3 || r.attr == 8) && r.type != 15) {
+    } else if (fixed) {
       v.global = r.attr == 8;
       want_ = true;
       symbol_ = false;
       want_index_ = r.index;
       var_ = std::move(v);
-    } else if (outer == 3 && (r.attr == 1 || r.attr == 10) && !r.nums.empty()) {
+    } else {
       v.store = r.attr == 1 ? VStore::frame : VStore::reg;
       v.where = static_cast<int32_t>(r.nums[0]);
       m_.vars.push_back(std::move(v));
@@ -183,9 +218,7 @@ struct Types {
   int int_bits;
 
   const VType* get(uint32_t index) const {
-    if (index < 256 || unit >= m.types.size()) return nullptr;
-    const auto& v = m.types[unit];
-    return index - 256 < v.size() && v[index - 256].letter != 0 ? &v[index - 256] : nullptr;
+    return m.type_at(unit, index);
   }
   static uint32_t num(const VType& t, size_t i) { return i < t.body.size() && !t.body[i].is_text ? t.body[i].num : 0; }
   static int64_t snum(const VType& t, size_t i) { return static_cast<int32_t>(num(t, i)); }
@@ -290,6 +323,11 @@ struct Types {
   }
   // The name of a type as a C declaration shows it: base and suffix.
   std::string name(uint32_t index, int depth = 0) const {
+    if (depth == 0) {
+      auto [it, fresh] = m.names.try_emplace(uint64_t{unit} << 32 | index);
+      if (fresh) it->second = name(index, 1);
+      return it->second;
+    }
     std::string suffix;
     std::string base = name_parts(index, suffix, depth);
     return base + suffix;
@@ -394,6 +432,34 @@ std::string char_text(uint8_t c, char quote) {
   }
 }
 
+// Numbers as text without the printf machinery: the values of big arrays
+// are most of the output.
+void put_dec(std::string& s, long long v, bool is_signed, unsigned long long u) {
+  char b[24];
+  auto r = is_signed ? std::to_chars(b, b + sizeof b, v) : std::to_chars(b, b + sizeof b, u);
+  s.append(b, r.ptr);
+}
+void put_hex(std::string& s, unsigned long long v, int digits) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char b[20];
+  int n = 0;
+  do {
+    b[n++] = kDigits[v & 15];
+    v >>= 4;
+  } while (v != 0 || n < digits);
+  s += "0x";
+  while (n > 0) s += b[--n];
+}
+// "-2 (0xFFFE)"
+std::string int_text(long long sv, bool is_signed, unsigned long long v, int digits) {
+  std::string s;
+  put_dec(s, sv, is_signed, v);
+  s += " (";
+  put_hex(s, v, digits);
+  s += ')';
+  return s;
+}
+
 struct Reader {
   const VModel& m;
   const DumpMemory& mem;
@@ -405,6 +471,7 @@ struct Reader {
   // Reads n bytes; false (with node.missing set) when any is not in the dumps.
   bool read(VNode& n, uint64_t at, size_t count, std::vector<uint8_t>& bytes) const {
     bytes.resize(count);
+    if (mem.get_all(at, bytes.data(), count)) return true;
     std::vector<bool> held;
     if (mem.get(at, bytes.data(), held, count) == count) return true;
     n.missing = missing_text(held, at, m.bytes_per_mau);
@@ -464,12 +531,12 @@ struct Reader {
     long long sv = static_cast<long long>(bits < 64 && (v & sign) ? v | ~((sign << 1) - 1) : v);
     switch (k) {
       case Leaf::sint:
-        n.value = format("%lld (0x%0*llX)", sv, digits, (ull)v);
+        n.value = int_text(sv, true, v, digits);
         n.has_number = n.is_signed = true;
         n.number = sv;
         break;
       case Leaf::uint:
-        n.value = format("%llu (0x%0*llX)", (ull)v, digits, (ull)v);
+        n.value = int_text(0, false, v, digits);
         n.has_number = true;
         n.unumber = v;
         break;
@@ -631,9 +698,15 @@ struct Reader {
       // Runs of three or more equal elements folded into one.
       for (size_t i = 0; i < all.size();) {
         size_t j = i + 1;
-        while (fold && j < all.size() && same_values(all[i], all[j])) ++j;
+        // Elements that miss a part of their bytes are each shown; those that miss all fold.
+        bool partly = !all[i].missing.empty() && !all[i].whole_missing;
+        while (fold && !partly && j < all.size() && same_values(all[i], all[j]) && all[j].whole_missing == all[i].whole_missing) ++j;
         if (j - i >= 3) {
           all[i].last = all[j - 1].last;
+          if (all[i].whole_missing) {
+            uint64_t end = all[j - 1].address + (esize + m.bytes_per_mau - 1) / m.bytes_per_mau;
+            all[i].missing = dtext_range(all[i].address, end);
+          }
           n.kids.push_back(std::move(all[i]));
         } else {
           for (size_t k = i; k < j; ++k) n.kids.push_back(std::move(all[k]));
@@ -641,7 +714,15 @@ struct Reader {
         i = j;
       }
       for (VNode& k : n.kids)
-        k.label = k.first == k.last ? format("[%lld]", (long long)k.first) : format("[%lld..%lld]", (long long)k.first, (long long)k.last);
+      {
+        k.label = "[";
+        put_dec(k.label, k.first, true, 0);
+        if (k.first != k.last) {
+          k.label += "..";
+          put_dec(k.label, k.last, true, 0);
+        }
+        k.label += ']';
+      }
       return;
     }
     if (d != nullptr && d->letter == 'g') {
@@ -683,12 +764,17 @@ std::string value_of(const VNode& n) {
 }
 
 void print_node(const VNode& n, int depth, std::string& buf) {
-  buf += address_column(n.address);
-  buf += "  ";
-  buf.append(static_cast<size_t>(depth) * 2, ' ');
-  buf += head(n);
-  std::string v = value_of(n);
-  if (!v.empty()) buf += " = " + v;
+  size_t start = buf.size();
+  buf += iquery_hex(n.address);
+  if (buf.size() - start < 10) buf.append(10 - (buf.size() - start), ' ');
+  buf.append(2 + static_cast<size_t>(depth) * 2, ' ');
+  buf += n.label;
+  if (!n.place.empty()) buf.append(" (").append(n.place).append(")");
+  if (!n.type.empty()) buf.append(": ").append(n.type);
+  if (!n.missing.empty())
+    buf.append(" = ? (not in the dump: ").append(n.missing).append(")");
+  else if (!n.value.empty())
+    buf.append(" = ").append(n.value);
   buf += '\n';
   if (n.missing.empty())
     for (const VNode& k : n.kids) print_node(k, depth + 1, buf);
@@ -882,8 +968,12 @@ bool parse(int argc, char** argv, ValOpts& o, std::string& why) {
 
 // ---- picking variables ----
 
-std::string qualified(const VVar& v) {
-  return v.proc.empty() || v.store != VStore::fixed || v.global ? v.name : v.proc + "." + v.name;
+std::string vname(const VModel& m, const VVar& v) { return iwalk_name(*m.walk, v.name); }
+std::string vproc(const VModel& m, const VVar& v) { return v.proc >= 0 ? m.procs[v.proc] : std::string(); }
+
+// A static of a procedure and a local as "proc.name".
+std::string qualified(const VModel& m, const VVar& v) {
+  return v.proc < 0 || (v.store == VStore::fixed && v.global) ? vname(m, v) : vproc(m, v) + "." + vname(m, v);
 }
 
 struct Pick {
@@ -906,7 +996,7 @@ bool pick(const VModel& m, const Types& base, const std::string& path, Pick& p, 
   std::vector<const VVar*> found;
   for (const VVar& v : m.vars) {
     if (!unit.empty() && m.units[v.unit] != unit) continue;
-    for (const std::string& name : {qualified(v), v.name}) {
+    for (const std::string& name : {qualified(m, v), vname(m, v)}) {
       if (!rest.starts_with(name) || (rest.size() > name.size() && rest[name.size()] != '.' && rest[name.size()] != '['))
         continue;
       if (name.size() > best) best = name.size(), found.clear();
@@ -919,7 +1009,7 @@ bool pick(const VModel& m, const Types& base, const std::string& path, Pick& p, 
   }
   if (found.size() > 1) {
     why = rest.substr(0, best) + " is a variable of more than one unit or procedure:";
-    for (const VVar* v : found) why += " " + m.units[v->unit] + ":" + qualified(*v);
+    for (const VVar* v : found) why += " " + m.units[v->unit] + ":" + qualified(m, *v);
     return false;
   }
   p.var = found.front();
@@ -1001,14 +1091,17 @@ int fail(std::ostream& out, std::ostream& err, const std::string& text) {
   return dio_failed(out, err, "ieeedump", text);
 }
 
-bool load_module(const std::string& path, VModel& m, std::string& why) {
-  ByteSrc src;
+// The module stays open (src) and its walk (w) kept for the names: the
+// types are read from it as the variables need them.
+bool load_module(const std::string& path, ByteSrc& src, IeeeWalk& w, VModel& m, std::string& why) {
   std::string name = dio_name(path);
   if (!src.open(path, why)) {
     why = "cannot read " + name + ": " + why;
     return false;
   }
-  IeeeWalk w;
+  m.src = &src;
+  m.walk = &w;
+  m.vars.reserve(static_cast<size_t>(src.size() / 256));  // untouched pages cost no memory
   Gather g(m);
   std::string decode_error;
   uint64_t decode_at = 0;
@@ -1077,20 +1170,23 @@ std::string dump_line(const DumpArg& d, const DumpMemory& mem) {
 }
 
 std::string local_line(const VModel& m, const VVar& v, const Types& t) {
-  std::string col = v.store == VStore::frame ? "stack" : "register";
-  col.resize(10, ' ');
-  std::string s = col + "  " + v.proc + "." + v.name + ": " + t.name(v.type);
-  if (v.store == VStore::frame)
-    s += format(", frame offset %lld (no value: a dump holds no frame)", (long long)v.where);
-  else
-    s += format(", register 0x%llX (no value: a dump holds no register)", (ull)v.where);
-  (void)m;
-  return s + "\n";
+  std::string s = v.store == VStore::frame ? "stack       " : "register    ";
+  s.append(vproc(m, v)).append(".").append(vname(m, v)).append(": ").append(t.name(v.type));
+  if (v.store == VStore::frame) {
+    s += ", frame offset ";
+    put_dec(s, v.where, true, 0);
+    s += " (no value: a dump holds no frame)\n";
+  } else {
+    s += ", register ";
+    put_hex(s, static_cast<unsigned long long>(v.where), 1);
+    s += " (no value: a dump holds no register)\n";
+  }
+  return s;
 }
 
 void json_local(const VModel& m, const VVar& v, const Types& t, std::string& s) {
-  s += "{\"unit\": " + json_string(m.units[v.unit]) + ", \"name\": " + json_string(v.name) + ", \"procedure\": " +
-       json_string(v.proc) + ", \"kind\": \"" + (v.store == VStore::frame ? "stack" : "register") + "\", \"type\": " +
+  s += "{\"unit\": " + json_string(m.units[v.unit]) + ", \"name\": " + json_string(vname(m, v)) + ", \"procedure\": " +
+       json_string(vproc(m, v)) + ", \"kind\": \"" + (v.store == VStore::frame ? "stack" : "register") + "\", \"type\": " +
        json_string(t.name(v.type)) +
        (v.store == VStore::frame ? format(", \"frame_offset\": %lld}", (long long)v.where)
                                  : format(", \"register\": %lld}", (long long)v.where));
@@ -1126,10 +1222,20 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
     return 1;
   }
   VModel m;
-  if (!load_module(o.module, m, why)) return fail(out, err, why);
+  ByteSrc module_src;
+  IeeeWalk walk;
+  if (!load_module(o.module, module_src, walk, m, why)) return fail(out, err, why);
   std::vector<DumpMemory> mems(o.diff ? 2 : 1);
-  for (size_t i = 0; i < o.dumps.size(); ++i)
-    if (!load_dump(o.dumps[i], mems[o.diff ? i : 0], why)) return fail(out, err, why);
+  std::vector<std::string> dump_lines;
+  for (size_t i = 0; i < o.dumps.size(); ++i) {
+    DumpMemory one;
+    if (!load_dump(o.dumps[i], one, why)) return fail(out, err, why);
+    dump_lines.push_back(dump_line(o.dumps[i], one));
+    if (o.diff || i == 0)
+      mems[o.diff ? i : 0] = std::move(one);
+    else
+      mems[0].merge(one);
+  }
 
   // What to show: every variable, or the parts picked.
   std::vector<Pick> picks;
@@ -1138,7 +1244,7 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
     for (const VVar& v : m.vars) {
       Pick p;
       p.var = &v;
-      p.label = qualified(v);
+      p.label = qualified(m, v);
       p.type = v.type;
       p.at = v.address * m.bytes_per_mau;
       picks.push_back(p);
@@ -1212,10 +1318,16 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
         format("int and unsigned: %d bits, %s\n", o.int_bits,
                o.int_bits == kDefaultIntBits ? "the processor's (the module does not give them; --int-bits)"
                                              : "from --int-bits (the module does not give them)");
-  for (size_t i = 0; i < o.dumps.size(); ++i) buf += (o.diff ? (i ? "after:  " : "before: ") : "") + dump_line(o.dumps[i], mems[o.diff ? i : 0]);
+  for (size_t i = 0; i < o.dumps.size(); ++i) buf += (o.diff ? (i ? "after:  " : "before: ") : "") + dump_lines[i];
   int32_t unit = -1;
   size_t changed = 0;
+  uint32_t cached = UINT32_MAX;
   for (const Pick& p : picks) {
+    if (o.vars.empty() && p.var->unit != cached) {  // a unit's types serve its variables only (picks hold none)
+      m.decoded.clear();
+      m.names.clear();
+      cached = p.var->unit;
+    }
     Types t{m, p.var->unit, o.int_bits};
     if (o.diff && p.var->store != VStore::fixed) continue;
     std::string body;

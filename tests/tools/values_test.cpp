@@ -5,6 +5,7 @@
 // bytes, and damaged dumps and modules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -372,6 +373,209 @@ TEST(IeeedumpValues, HeadingSaysTheModulesFactsAndTheIntSizeOnce) {
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_NE(r.out.find("int and unsigned: 32 bits, from --int-bits (the module does not give them)\n"), std::string::npos);
   EXPECT_NE(r.out.find("i16: int = 1450770430 (0x5678FFFE)\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// One line of --var's answer: the part alone, under its unit.
+TEST(IeeedumpValues, VarPicksAVariableOrAPartOfIt) {
+  struct Case {
+    const char* path;
+    const char* shown;
+  } cases[] = {
+      {"i16", "unit kinds\n0x00004000  i16: int = -2 (0xFFFE)\n"},
+      {"pt.y", "unit kinds\n0x00004012  pt.y: int = -1 (0xFFFF)\n"},
+      {"out.p.y", "unit kinds\n0x0000401A  out.p.y: int = 32767 (0x7FFF)\n"},
+      {"out.name", "unit kinds\n0x0000401E  out.name: char[4] = \"ab\"\n"},
+      {"pts[2].x", "unit kinds\n0x00004038  pts[2].x: int = 20 (0x0014)\n"},
+      {"grid[2][1]", "unit kinds\n0x0000404A  grid[2][1]: int = 105 (0x0069)\n"},
+      {"grid[0]", "unit kinds\n0x00004040  grid[0]: int[2]\n0x00004040    [0] = 100 (0x0064)\n0x00004042    [1] = 101 (0x0065)\n"},
+      {"counts[63]", "unit kinds\n0x000040EE  counts[63]: int = 0 (0x0000)\n"},
+      {"fl.hi", "unit kinds\n0x00004015  fl.hi (bits 11..15): signed:5 = -3 (0x1D)\n"},
+      {"kinds:hidden", "unit kinds\n0x000040F2  hidden: int = -32768 (0x8000)\n"},
+      {"other:hidden", "unit other\n0x000040FC  hidden: int = 77 (0x004D)\n"},
+      {"main.k", "unit kinds\nregister    main.k: int, register 0x100A (no value: a dump holds no register)\n"},
+  };
+  for (const Case& c : cases) {
+    ToolResult r = values({"--var", c.path, built(false).hex});
+    ASSERT_EQ(r.rc, 0) << c.path << ": " << r.err;
+    EXPECT_EQ(body(r.out), c.shown) << c.path;
+  }
+  ToolResult r = values({"--var=pt.x", "--var", "i16", built(false).hex});  // repeatable, in the order given
+  EXPECT_EQ(body(r.out), "unit kinds\n0x00004010  pt.x: int = 1 (0x0001)\n0x00004000  i16: int = -2 (0xFFFE)\n");
+}
+
+TEST(IeeedumpValues, VarThatNamesNothingSaysWhy) {
+  struct Case {
+    const char* path;
+    const char* message;
+  } cases[] = {
+      {"nothing", "ieeedump: no variable nothing\n"},
+      {"hidden", "ieeedump: hidden is a variable of more than one unit or procedure: kinds:hidden other:hidden\n"},
+      {"other:i16", "ieeedump: no variable i16 in unit other\n"},
+      {"pt.z", "ieeedump: pt has no field z\n"},
+      {"i16.x", "ieeedump: i16 is no structure or union: it has no field x\n"},
+      {"pts[3]", "ieeedump: pts[3]: the index lies outside 0..2\n"},
+      {"pts[-1]", "ieeedump: pts[-1]: the index lies outside 0..2\n"},
+      {"pts[x]", "ieeedump: [x]: an index is a number\n"},
+      {"i16[0]", "ieeedump: i16 is no array with bounds\n"},
+      {"fl.lo.x", "ieeedump: fl.lo is a bit field: it has no parts\n"},
+      {"main.b.x", "ieeedump: main.b has no address: its parts are not in a dump\n"},
+  };
+  for (const Case& c : cases) {
+    ToolResult r = values({"--var", c.path, built(false).hex});
+    EXPECT_EQ(r.rc, 1) << c.path;
+    EXPECT_EQ(r.err, c.message) << c.path;
+  }
+}
+
+// The dump after an interrupt: a counter, one element, one field and a bit
+// field changed; the rest the same.
+TEST(IeeedumpValues, DiffShowsOnlyWhatChangedUnderWhatHoldsIt) {
+  Mem after = known_values(false);
+  after.put(0x4000, 0xFFFF, 2);  // i16
+  after.put(0x4044, 0x1234, 2);  // grid[1][0]
+  after.put(0x401C, 0, 2);       // out.c
+  after.bytes[0x4014] = 0x06;    // fl.lo
+  std::string later = write_temp_file("later.hex", after.hex());
+  ToolResult r = values({"--diff", built(false).hex, later});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(body(r.out),
+            "unit kinds\n"
+            "0x00004000  i16: int = -2 (0xFFFE) -> -1 (0xFFFF)\n"
+            "0x00004014  fl: struct flags\n"
+            "0x00004014    .lo (bits 0..2): unsigned:3 = 5 (0x5) -> 6 (0x6)\n"
+            "0x00004018  out: struct outer\n"
+            "0x0000401C    .c (+4): enum colour = GREEN (2) -> RED (0)\n"
+            "0x00004040  grid: int[3][2]\n"
+            "0x00004044    [1]\n"
+            "0x00004044      [0] = 102 (0x0066) -> 4660 (0x1234)\n");
+  EXPECT_NE(r.out.find("before: dump "), std::string::npos);
+  EXPECT_NE(r.out.find("after:  dump "), std::string::npos);
+  r = values({"--diff", built(false).hex, built(false).hex});
+  EXPECT_TRUE(r.out.ends_with("\nno value differs\n")) << r.out;
+  r = values({"--diff", "--json", "--var", "grid", built(false).hex, later});
+  EXPECT_NE(r.out.find("\"changes\": [\n  {\"path\": \"kinds:grid[1][0]\", \"address\": 16452, "
+                       "\"before\": \"102 (0x0066)\", \"after\": \"4660 (0x1234)\"}\n]}\n"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(IeeedumpValues, JsonGivesTheSameTree) {
+  ToolResult r = values({"--json", "--var", "fl", "--var", "counts", "--var", "main.b", "--var", "half", built(false).hex});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"module\": \"" + built(false).module.path +
+                "\", \"processor\": \"80166\", \"byte_order\": \"little\", \"bits_per_mau\": 8, \"maus_per_address\": 2, "
+                "\"int_bits\": 16, \"variables\": [\n"
+                "  {\"unit\": \"kinds\", \"kind\": \"global\", \"name\": \"fl\", \"type\": \"struct flags\", \"address\": 16404, "
+                "\"size\": 3, \"fields\": [{\"name\": \"lo\", \"bits\": \"0..2\", \"type\": \"unsigned:3\", \"address\": 16404, "
+                "\"size\": 1, \"value\": \"5 (0x5)\", \"number\": 5}, {\"name\": \"hi\", \"bits\": \"11..15\", \"type\": "
+                "\"signed:5\", \"address\": 16405, \"size\": 1, \"value\": \"-3 (0x1D)\", \"number\": -3}, {\"name\": \"tag\", "
+                "\"offset\": 2, \"type\": \"unsigned char\", \"address\": 16406, \"size\": 1, \"value\": \"126 (0x7E)\", "
+                "\"number\": 126}]},\n"
+                "  {\"unit\": \"kinds\", \"kind\": \"global\", \"name\": \"counts\", \"type\": \"int[64]\", \"address\": 16496, "
+                "\"size\": 128, \"elements\": [{\"first\": 0, \"last\": 0, \"address\": 16496, \"size\": 2, \"value\": \"1 "
+                "(0x0001)\", \"number\": 1}, {\"first\": 1, \"last\": 1, \"address\": 16498, \"size\": 2, \"value\": \"2 "
+                "(0x0002)\", \"number\": 2}, {\"first\": 2, \"last\": 2, \"address\": 16500, \"size\": 2, \"value\": \"3 "
+                "(0x0003)\", \"number\": 3}, {\"first\": 3, \"last\": 63, \"address\": 16502, \"size\": 2, \"value\": \"0 "
+                "(0x0000)\", \"number\": 0}]},\n"
+                "  {\"unit\": \"kinds\", \"name\": \"b\", \"procedure\": \"main\", \"kind\": \"stack\", \"type\": \"int\", "
+                "\"frame_offset\": -8},\n"
+                "  {\"unit\": \"kinds\", \"kind\": \"global\", \"name\": \"half\", \"type\": \"int\", \"address\": 16628, "
+                "\"size\": 2, \"missing\": \"0x40F5\"}\n"
+                "]}\n");
+}
+
+// A raw binary at --base and an Intel hex dump together: each covers its
+// area; the later dump wins where they overlap.
+TEST(IeeedumpValues, RawBinariesAtTheirBaseAndSeveralDumpsTogether) {
+  Mem m = known_values(true);
+  std::string raw = write_temp_file("ram.bin", m.raw(0x4000, 0x400F));
+  Mem high;
+  high.big = true;
+  high.put(0x4200, 0xA1B2, 2);  // gone, from a second dump
+  high.put(0x4000, 0x0102, 2);  // i16 again: the hex dump comes later and wins
+  std::string hex = write_temp_file("high.hex", high.hex());
+  ToolResult r = values({"--var", "u32", "--var", "col", "--var", "gone", "--var", "i16", "--base", "0x4000", raw, hex}, true);
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(body(r.out),
+            "unit kinds\n"
+            "0x00004002  u32: unsigned long = 305419896 (0x12345678)\n"
+            "0x0000400C  col: enum colour = BLUE (7)\n"
+            "0x00004200  gone: int = -24142 (0xA1B2)\n"
+            "0x00004000  i16: int = 258 (0x0102)\n");
+  EXPECT_NE(r.out.find("ram.bin: 16 bytes in 1 area: 0x4000..0x400F\n"), std::string::npos) << r.out;
+}
+
+// Elements the dump does not hold fold into one run that names all their
+// bytes; an element that misses a part of its bytes stands alone.
+TEST(IeeedumpValues, MissingElementsSayWhichBytesAreMissing) {
+  Mem m = known_values(false);
+  std::string raw = write_temp_file("part.bin", m.raw(0x4070, 0x4075) + std::string(1, '\x09'));
+  ToolResult r = values({"--var", "counts", "--base", "4070", raw});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(body(r.out),
+            "unit kinds\n"
+            "0x00004070  counts: int[64]\n"
+            "0x00004070    [0] = 1 (0x0001)\n"
+            "0x00004072    [1] = 2 (0x0002)\n"
+            "0x00004074    [2] = 3 (0x0003)\n"
+            "0x00004076    [3] = ? (not in the dump: 0x4077)\n"
+            "0x00004078    [4..63] = ? (not in the dump: 0x4078..0x40EF)\n");
+}
+
+TEST(IeeedumpValues, DamagedDumpsAndModulesAndBadOptionsExitOne) {
+  std::string good = known_values(false).hex();
+  std::string cut = good.substr(0, good.rfind(":00000001FF"));
+  std::string bad_sum = good;
+  bad_sum[bad_sum.find("\r\n") - 1] ^= 1;
+  struct Case {
+    const char* name;
+    std::string dump, message;
+  } cases[] = {
+      {"cut", cut,
+       ": the dump ends after line " + std::to_string(std::count(cut.begin(), cut.end(), '\n')) +
+           " without an end record (type 01): it is cut\n"},
+      {"checksum", bad_sum, ": line 1: checksum 0x"},
+      {"short record", ":0400000001\r\n", ": line 1: the record ends after 5 of its 9 bytes\n"},
+      {"not hex digits", ":02000000GG00FE\r\n", ": line 1: a record holds hex digits only\n"},
+      {"type", ":00000006FA\r\n", ": line 1: record type 06 is none of 00 to 05\n"},
+      {"long", ":0000000100FF\r\n", ": line 1: the record is longer than its count of 0 data bytes says\n"},
+      {"binary", std::string("\x01\x02", 2), ": not Intel hex (no ':' at its start); a raw binary goes after --base ADDRESS\n"},
+      {"empty", "", ": the dump ends after line 0 without an end record (type 01): it is cut\n"},
+  };
+  for (const Case& c : cases) {
+    std::string path = write_temp_file("d.hex", c.dump);
+    ToolResult r = values({path});
+    EXPECT_EQ(r.rc, 1) << c.name;
+    EXPECT_EQ(r.err.substr(0, 10 + path.size() + c.message.size()).find("ieeedump: " + path + c.message), 0u)
+        << c.name << ": " << r.err;
+  }
+  // A module cut short.
+  std::string module = built(false).module.bytes;
+  std::string cut_module = write_temp_file("cut.ieee", module.substr(0, module.size() / 2));
+  ToolResult r = ieeedump({"--values", cut_module, built(false).hex});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("ieeedump: " + cut_module + ": damaged module: offset 0x"), std::string::npos) << r.err;
+  struct Usage {
+    std::vector<std::string> args;
+    const char* first_line;
+  } usages[] = {
+      {{"--values", built(false).module.path}, "ieeedump: --values needs a dump: Intel hex, or a raw binary after --base ADDRESS\n"},
+      {{"--values", "--diff", built(false).module.path, built(false).hex}, "ieeedump: --diff compares two dumps: BEFORE and AFTER\n"},
+      {{"--values", built(false).module.path, "--base", "xyz", built(false).hex}, "ieeedump: --base takes a hex address, not xyz\n"},
+      {{"--values", built(false).module.path, built(false).hex, "--base", "100"}, "ieeedump: --base names the address of the raw dump after it: no dump follows\n"},
+      {{"--values", "--int-bits=12", built(false).module.path, built(false).hex}, "ieeedump: --int-bits is 8, 16, 32 or 64, not 12\n"},
+      {{"--values", "--where", "100", built(false).module.path, built(false).hex}, "ieeedump: --where does not go with --values\n"},
+  };
+  for (const Usage& u : usages) {
+    ToolResult r2 = ieeedump(u.args);
+    EXPECT_EQ(r2.rc, 1) << u.first_line;
+    EXPECT_EQ(r2.err.substr(0, r2.err.find('\n') + 1), u.first_line);
+  }
 }
 
 }  // namespace
