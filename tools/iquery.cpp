@@ -190,6 +190,8 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
     why = o.mode == Mode::sizes ? "--sizes takes one module, or two to compare" : "more than one module named";
   else if (from_stdin > 1)
     why = "--where - is given twice: the standard input is read once";
+  else if (o.paths.size() == 2 && o.paths[0] == "-" && o.paths[1] == "-")
+    why = "both modules are - : the standard input is read once";
   else if (from_stdin == 1 && o.paths.front() == "-")
     why = "--where - and the module - both read the standard input: name the module's file";
   return why.empty();

@@ -38,3 +38,36 @@ echo "queries OK"
   set_tests_properties(cli.query.debug_benchmark_module PROPERTIES
     TIMEOUT 120 ENVIRONMENT COPYRIGHT=QUORVEL PASS_REGULAR_EXPRESSION "queries OK")
 endif()
+
+set(query_use ${PROJECT_BINARY_DIR}/cli_query_use)
+file(MAKE_DIRECTORY ${query_use})
+
+# The standard input of the query modes as a shell gives it: a read that
+# fails is named and exits 1; it is never read twice; it is called
+# "standard input" in messages and headings.
+add_test(NAME cli.query.standard_input COMMAND sh -c [[
+set -u
+ieeedump=$0 absform=$1 demo=$2 dir=$3
+cd "$dir" || exit 1
+"$absform" "$demo" s.ieee > /dev/null || exit 1
+fail=0
+check() {  # exit code, text expected at the start of standard error, command (run by sh -c, standard output to out.txt)
+  want=$1 msg=$2; shift 2
+  sh -c "$1" > out.txt 2> err.txt; rc=$?
+  [ "$(head -c ${#msg} err.txt)" = "$msg" ] && { [ -n "$msg" ] || [ ! -s err.txt ]; } && [ $rc = "$want" ] || { echo "FAIL ($rc): $1: $(head -c 300 err.txt)"; fail=1; }
+}
+check 1 "ieeedump: cannot read the addresses from standard input: Is a directory" "\"$ieeedump\" --where - s.ieee < ."
+[ ! -s out.txt ] || { echo "FAIL: answers from a directory"; fail=1; }
+check 1 "ieeedump: cannot read the addresses from standard input: Bad file descriptor" "\"$ieeedump\" --where - s.ieee <&-"
+check 1 "ieeedump: --where - and the module - both read the standard input" "\"$ieeedump\" --where - - < s.ieee"
+check 1 "ieeedump: --where - is given twice" "\"$ieeedump\" --where - --where - s.ieee < /dev/null"
+check 1 "ieeedump: both modules are - : the standard input is read once" "\"$ieeedump\" --sizes - - < s.ieee"
+check 1 "ieeedump: standard input line 1: longer than 262144 bytes" "\"$ieeedump\" --where - s.ieee < /dev/zero"
+[ "$(wc -c < err.txt)" -lt 200 ] || { echo "FAIL: a long message"; fail=1; }
+check 1 "ieeedump: standard input: not an IEEE-695 module: offset 0x0: " "\"$ieeedump\" --lines - < \"$demo\""
+check 0 "" "\"$ieeedump\" --sizes - < s.ieee"
+head -1 out.txt | grep -q "^Sizes of standard input: 5 sections" || { echo "FAIL: heading $(head -1 out.txt)"; fail=1; }
+[ $fail = 0 ] && echo ok
+]] ${ieeedump_run} ${absform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${query_use})
+set_tests_properties(cli.query.standard_input PROPERTIES
+  TIMEOUT 60 ENVIRONMENT COPYRIGHT=QUORVEL PASS_REGULAR_EXPRESSION "^ok\n$")
