@@ -71,3 +71,41 @@ head -1 out.txt | grep -q "^Sizes of standard input: 5 sections" || { echo "FAIL
 ]] ${ieeedump_run} ${absform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${query_use})
 set_tests_properties(cli.query.standard_input PROPERTIES
   TIMEOUT 60 ENVIRONMENT COPYRIGHT=QUORVEL PASS_REGULAR_EXPRESSION "^ok\n$")
+
+# "--where -" as a coprocess: one ieeedump kept running behind a pipe answers
+# each line as soon as it is written (a reader that waited for the end of
+# its input would hang here until the timeout); a bad word is answered with
+# ?? and the run goes on, exiting 1 at the end. With --json each answer is
+# one JSON document on one line.
+add_test(NAME cli.query.where_coprocess COMMAND python3 -c [[
+import json, subprocess, sys, select
+ieeedump, absform, demo, folder = sys.argv[1:5]
+subprocess.run([absform, demo, folder + "/c.ieee"], check=True, stdout=subprocess.DEVNULL)
+def ask(p, line):
+    p.stdin.write(line)
+    p.stdin.flush()
+    ready, _, _ = select.select([p.stdout], [], [], 20)
+    if not ready:
+        sys.exit("no answer to " + repr(line))
+    return p.stdout.readline()
+p = subprocess.Popen([ieeedump, "--where", "-", folder + "/c.ieee"], stdin=subprocess.PIPE,
+                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+assert ask(p, "0x27C\n") == "0x0000027C  code  _delay+0x2  delay  blink.c:36:1  blink\n"
+assert ask(p, "# a comment\n\nzz\n") == "??  ??  ??  ??  ??  ??\n"
+assert ask(p, "250 main loop\n") == "0x00000250  code  _main+0x10  main  blink.c:21:1  blink\n"
+p.stdin.close()
+assert p.wait(20) == 1
+assert p.stderr.read() == 'ieeedump: warning: standard input line 4: bad address "zz" for --where: hex digits, with or without 0x\n'
+p = subprocess.Popen([ieeedump, "--where", "-", "--json", folder + "/c.ieee"], stdin=subprocess.PIPE,
+                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+a = json.loads(ask(p, "27C\n"))
+assert a == {"address": "0x0000027C", "sections": ["code"], "symbol": {"name": "_delay", "offset": 2},
+             "holders": [{"procedures": ["delay"], "file": "blink.c", "line": 36, "column": 1, "unit": "blink"}]}, a
+assert json.loads(ask(p, "x1\n")) == {"line": 2, "input": "x1", "error": "bad address"}
+assert json.loads(ask(p, "100\n")) == {"address": "0x00000100", "sections": [], "symbol": None, "holders": []}
+p.stdin.close()
+assert p.wait(20) == 1
+print("ok")
+]] ${ieeedump_run} ${absform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${query_use})
+set_tests_properties(cli.query.where_coprocess PROPERTIES
+  TIMEOUT 60 ENVIRONMENT COPYRIGHT=QUORVEL PASS_REGULAR_EXPRESSION "^ok\n$")
