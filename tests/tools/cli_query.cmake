@@ -109,3 +109,50 @@ print("ok")
 ]] ${ieeedump_run} ${absform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${query_use})
 set_tests_properties(cli.query.where_coprocess PROPERTIES
   TIMEOUT 60 ENVIRONMENT COPYRIGHT=QUORVEL PASS_REGULAR_EXPRESSION "^ok\n$")
+
+# --json of every query mode, read back by a real JSON parser, tells what the
+# text and CSV forms tell: the same rows, names and numbers.
+add_test(NAME cli.query.json_round_trip COMMAND python3 -c [=[
+import csv, io, json, subprocess, sys
+ieeedump, absform, demo, folder = sys.argv[1:5]
+m = folder + "/j.ieee"
+subprocess.run([absform, demo, m], check=True, stdout=subprocess.DEVNULL)
+def run(*args):
+    r = subprocess.run([ieeedump, *args], capture_output=True, text=True)
+    assert r.returncode == 0, (args, r.stderr)
+    return r.stdout
+lines = json.loads(run("--lines", "--json", m))
+assert lines["module"] == m
+text = [l.split("  ") for l in run("--lines", m).splitlines()]
+assert [[e["address"], "%s:%d:%d" % (e["file"], e["line"], e["column"]), e["unit"]] for e in lines["lines"]] == text
+syms = json.loads(run("--symbols=size", "--json", m))["symbols"]
+text = [l.split() for l in run("--symbols=size", m).splitlines()[1:]]
+assert [[s["address"], "-" if "size" not in s else "?" if s["size"] is None else str(s["size"]), "-" if s["frame"] is None else str(s["frame"]),
+         s["kind"], ",".join(s["sections"]) or "??", s["unit"] or "-", s["name"]] for s in syms] == text, syms
+addresses = [e["address"] for e in lines["lines"]] + ["0xC004", "0x100"]
+answers = [json.loads(l) for l in run("--where", ",".join(addresses), "--json", m).splitlines()]
+text = [l.split("  ") for l in run("--where", ",".join(addresses), m).splitlines()]
+rows = []
+for a in answers:
+    sym = "??" if a["symbol"] is None else "%s+0x%X" % (a["symbol"]["name"], a["symbol"]["offset"])
+    for h in a["holders"] or [{"procedures": [], "file": None, "unit": None}]:
+        line = "??" if h["file"] is None else "%s:%d:%d" % (h["file"], h["line"], h["column"])
+        rows.append([a["address"], ",".join(a["sections"]) or "??", sym, "<".join(h["procedures"]) or "??", line,
+                     h["unit"] or "??"])
+assert rows == text, (rows, text)
+tree = json.loads(run("--sizes", "--json", m))
+flat = []
+def walk(n, path):
+    flat.append(path + [""] * (3 - len(path)) + [n["kind"], str(n["bytes"]), "%.1f" % n["share"]])
+    assert "children" not in n or sum(k["bytes"] for k in n["children"]) == n["bytes"], n["name"]
+    for k in n.get("children", []):
+        walk(k, path + [k["name"]])
+walk(tree["tree"], [])
+assert flat == list(csv.reader(io.StringIO(run("--sizes", "--csv", m))))[1:], flat
+diff = json.loads(run("--sizes", "--json", m, m))
+assert [[r["section"] or "", r["unit"] or "", r["symbol"] or "", r["kind"], str(r["old"]), str(r["new"]),
+         "%+d" % r["delta"], r["status"]] for r in diff["rows"]] == list(csv.reader(io.StringIO(run("--sizes", "--csv", m, m))))[1:]
+print("ok")
+]=] ${ieeedump_run} ${absform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${query_use})
+set_tests_properties(cli.query.json_round_trip PROPERTIES
+  TIMEOUT 60 ENVIRONMENT COPYRIGHT=QUORVEL PASS_REGULAR_EXPRESSION "^ok\n$")
