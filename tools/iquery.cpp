@@ -113,7 +113,7 @@ struct Query {
   std::string mode_option;
   std::vector<std::string> where;  // the --where lists in order; "-" reads the standard input
   char order = 'a';
-  bool csv = false, json = false;
+  bool csv = false, json = false, summary = false;
   SizeOptions sizes;
   std::string sizes_option, diff_option;  // the first option given that needs --sizes, or the difference
   std::vector<std::string> paths;
@@ -181,7 +181,7 @@ bool size_option(Query& o, const std::string& a, int argc, char** argv, int& i, 
 
 bool is_query_option(std::string_view a) {
   return a == "--lines" || a == "--where" || a.starts_with("--where=") || a == "--symbols" ||
-         a.starts_with("--symbols=") || a == "--sizes" || a == "--csv" || a == "--json";
+         a.starts_with("--symbols=") || a == "--sizes" || a.starts_with("--sizes=") || a == "--csv" || a == "--json";
 }
 
 bool set_mode(Query& o, Mode m, const std::string& a, std::string& why) {
@@ -223,8 +223,12 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
         return false;
       }
       o.order = by[0];
-    } else if (a == "--sizes") {
+    } else if (a == "--sizes" || a == "--sizes=tree" || a == "--sizes=summary") {
       if (!set_mode(o, Mode::sizes, a, why)) return false;
+      o.summary = a == "--sizes=summary";
+    } else if (a.starts_with("--sizes=")) {
+      why = "--sizes shows a tree or a summary, not " + quoted_start(a.substr(8));
+      return false;
     } else if (a == "--csv") {
       o.csv = true;
     } else if (a == "--json") {
@@ -240,7 +244,7 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
       return false;
     }
   }
-  size_t most = o.mode == Mode::sizes ? 2 : 1;
+  size_t most = o.summary ? SIZE_MAX : o.mode == Mode::sizes ? 2 : 1;
   size_t from_stdin = static_cast<size_t>(std::count(o.where.begin(), o.where.end(), "-"));
   if (o.mode == Mode::none)
     why = o.json && !o.csv ? "--json goes with --lines, --where, --symbols or --sizes" : "--csv goes with --sizes";
@@ -256,10 +260,12 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
     why = "--where - is given twice: the standard input is read once";
   else if (!o.sizes_option.empty() && o.mode != Mode::sizes)
     why = o.sizes_option + " goes with --sizes, not with " + o.mode_option;
+  else if (!o.sizes_option.empty() && o.summary)
+    why = o.sizes_option + " goes with the tree of --sizes, not with --sizes=summary";
   else if (!o.diff_option.empty() && o.paths.size() != 2)
     why = o.diff_option + " goes with the difference of two modules";
-  else if (o.paths.size() == 2 && o.paths[0] == "-" && o.paths[1] == "-")
-    why = "both modules are - : the standard input is read once";
+  else if (std::count(o.paths.begin(), o.paths.end(), "-") > 1)
+    why = "- names more than one module: the standard input is read once";
   else if (from_stdin == 1 && o.paths.front() == "-")
     why = "--where - and the module - both read the standard input: name the module's file";
   return why.empty();
@@ -646,6 +652,12 @@ int iquery_main(int argc, char** argv, const InFile* in, std::ostream& out, std:
     case Mode::symbols: iquery_symbols(q, o.order, o.json, out); break;
     case Mode::sizes:
       o.sizes.form = o.csv ? 'c' : o.json ? 'j' : 't';
+      if (o.summary) {
+        std::vector<const QueryIndex*> all;
+        for (const auto& i : idx) all.push_back(i.get());
+        iquery_sizes_summary(all, o.sizes.form, out);
+        break;
+      }
       rc = idx.size() == 2 ? iquery_sizes_diff(*idx[0], *idx[1], o.sizes, out, err) : iquery_sizes(q, o.sizes, out, err);
       break;
     case Mode::none: break;

@@ -48,5 +48,8 @@ inline constexpr int kOverBudget = 3;  // the exit code when a budget or the gro
 // --sizes of one module, or the difference from old to now; 0, or
 // kOverBudget with the offending rows named on err.
 int iquery_sizes(const QueryIndex& q, const SizeOptions& o, std::ostream& out, std::ostream& err);
+// --sizes=summary: one line per module (code, data, bss, total bytes) and
+// their total.
+void iquery_sizes_summary(const std::vector<const QueryIndex*>& modules, char form, std::ostream& out);
 int iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, const SizeOptions& o, std::ostream& out,
                       std::ostream& err);

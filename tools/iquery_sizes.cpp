@@ -393,3 +393,49 @@ int iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, const SizeOp
   if (!csv && changed == 0) out << "no change\n";
   return rc;
 }
+
+void iquery_sizes_summary(const std::vector<const QueryIndex*>& modules, char form, std::ostream& out) {
+  struct Sums {
+    uint64_t code = 0, data = 0, bss = 0;
+    uint64_t total() const { return code + data + bss; }
+  };
+  Sums all;
+  std::string buf;
+  auto line = [&](const Sums& s, const std::string& name, bool last) {
+    if (form == 'c') {
+      buf += csv_field(name) + format(",%llu,%llu,%llu,%llu\n", (ull)s.code, (ull)s.data, (ull)s.bss, (ull)s.total());
+    } else if (form == 'j') {
+      buf += "{\"module\":";
+      iquery_json_string(buf, name);
+      buf += format(",\"code\":%llu,\"data\":%llu,\"bss\":%llu,\"total\":%llu}", (ull)s.code, (ull)s.data,
+                    (ull)s.bss, (ull)s.total());
+      buf += last ? "" : ",\n";
+    } else {
+      buf += format("%10llu  %10llu  %10llu  %10llu  ", (ull)s.code, (ull)s.data, (ull)s.bss, (ull)s.total()) + name + "\n";
+    }
+  };
+  if (form == 'c')
+    buf += "module,code,data,bss,total\n";
+  else if (form == 'j')
+    buf += "{\"modules\":[\n";
+  else
+    buf += format("%10s  %10s  %10s  %10s  %s\n", "code", "data", "bss", "total", "module");
+  for (size_t i = 0; i < modules.size(); ++i) {
+    const QueryIndex& q = *modules[i];
+    Sums s;
+    for (const QSection& sec : q.sections) {
+      uint64_t bytes = (sec.end - sec.start) * q.bytes_per_mau;
+      (sec.kind == 'c' ? s.code : sec.kind == 'b' ? s.bss : s.data) += bytes;
+    }
+    all.code += s.code, all.data += s.data, all.bss += s.bss;
+    line(s, q.path, i + 1 == modules.size());
+  }
+  if (form == 'j') {
+    buf += "\n],\"total\":";
+    line(all, "(total)", true);
+    buf += "}\n";
+  } else if (modules.size() > 1) {
+    line(all, "(total)", true);
+  }
+  out << buf;
+}

@@ -61,7 +61,7 @@ check 1 "ieeedump: cannot read the addresses from standard input: Is a directory
 check 1 "ieeedump: cannot read the addresses from standard input: Bad file descriptor" "\"$ieeedump\" --where - s.ieee <&-"
 check 1 "ieeedump: --where - and the module - both read the standard input" "\"$ieeedump\" --where - - < s.ieee"
 check 1 "ieeedump: --where - is given twice" "\"$ieeedump\" --where - --where - s.ieee < /dev/null"
-check 1 "ieeedump: both modules are - : the standard input is read once" "\"$ieeedump\" --sizes - - < s.ieee"
+check 1 "ieeedump: - names more than one module: the standard input is read once" "\"$ieeedump\" --sizes - - < s.ieee"
 check 1 "ieeedump: standard input line 1: longer than 262144 bytes" "\"$ieeedump\" --where - s.ieee < /dev/zero"
 [ "$(wc -c < err.txt)" -lt 200 ] || { echo "FAIL: a long message"; fail=1; }
 check 1 "ieeedump: standard input: not an IEEE-695 module: offset 0x0: " "\"$ieeedump\" --lines - < \"$demo\""

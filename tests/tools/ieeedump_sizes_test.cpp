@@ -328,3 +328,28 @@ TEST(IeeedumpSizes, SizeOptionsGoWithSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// One line per module for a build log, as size -B gives it, and the total.
+TEST(IeeedumpSizes, ASummaryLinePerModuleAndTheirTotal) {
+  AoutBuilder b;
+  b.section("code", 0x1000, 0x100).kind(0x78);
+  b.section("bss", 0x4000, 0x40).hole(0x4000, 0x4040).kind(0x20);
+  QueryModule small = module_of(b.build(), {}, "small.ieee");
+  ToolResult r = ieeedump({"--sizes=summary", fixture().path, small.path});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "      code        data         bss       total  module\n"
+            "       544         256           0         800  " + fixture().path + "\n"
+            "       256           0          64         320  " + small.path + "\n"
+            "       800         256          64        1120  (total)\n");
+  ToolResult one = ieeedump({"--sizes=summary", "--csv", small.path});
+  EXPECT_EQ(one.out, "module,code,data,bss,total\n" + small.path + ",256,0,64,320\n");
+  ToolResult bad = ieeedump({"--sizes=summary", "--top", "2", small.path});
+  EXPECT_TRUE(bad.err.starts_with("ieeedump: --top goes with the tree of --sizes, not with --sizes=summary\n"));
+  EXPECT_TRUE(ieeedump({"--sizes=pie", small.path}).err.starts_with(
+      "ieeedump: --sizes shows a tree or a summary, not \"pie\"\n"));
+}
+
+}  // namespace
