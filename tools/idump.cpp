@@ -38,7 +38,8 @@ static void usage(std::ostream& os) {
         "       --            : end of the options; the module's name may then begin with -\n"
         "       --help        : show this text\n"
         "       --version     : show the version\n"
-     << iquery_usage() << "Exit code 0 on success, 1 for a usage error or a damaged or faulty module.\n";
+     << iquery_usage() << "Exit code 0 on success, 1 for a usage error or a damaged or faulty module,\n"
+        "3 when --sizes finds a budget or the growth limit exceeded.\n";
 }
 
 // A number of an ATN or TY record: signed when it reads as a negative 32-bit value.

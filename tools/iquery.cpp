@@ -80,21 +80,30 @@ void iquery_json_string(std::string& s, std::string_view v) {
 
 const char* iquery_usage() {
   return "Questions answered from the debug and symbol parts (addresses hex, in the module's MAUs):\n"
-         "       ieeedump --lines <module>\n"
-         "       ieeedump --where <addr>[,<addr>...] <module>\n"
-         "       ieeedump --where - <module>\n"
-         "       ieeedump --symbols[=address|size|name] <module>\n"
-         "       ieeedump --sizes [--csv] <module> [<newer module>]\n"
+         "       ieeedump --lines [--json] <module>\n"
+         "       ieeedump --where <addr>[,<addr>...] [--json] <module>\n"
+         "       ieeedump --where - [--json] <module>\n"
+         "       ieeedump --symbols[=address|size|name] [--json] <module>\n"
+         "       ieeedump --sizes [--csv|--json] [<size options>] <module> [<newer module>]\n"
+         "       ieeedump --sizes=summary [--csv|--json] <module>...\n"
          "       --lines       : the line table by address: address, file:line:column, unit\n"
          "       --where <list>: for each address (hex, with or without 0x, comma-separated;\n"
-         "                       - reads them from the standard input): section, nearest public\n"
-         "                       symbol+offset, procedures innermost first (inner<outer),\n"
-         "                       file:line, unit; ?? where nothing holds the address\n"
+         "                       - reads the first word of each line of the standard input,\n"
+         "                       answering each line at once): section, nearest symbol+offset,\n"
+         "                       procedures innermost first (inner<outer), file:line, unit;\n"
+         "                       a row per procedure where code overlaps; ?? where nothing holds it\n"
          "       --symbols     : publics, procedures, static variables and labels with address,\n"
          "                       size, frame, kind, section, unit; sorted by address, size or name\n"
          "       --sizes       : bytes by section, unit and symbol, largest first; with two\n"
          "                       modules the growth and shrinkage from the first to the second\n"
-         "       --csv         : --sizes as comma-separated rows\n";
+         "       --sizes=summary : code, data, bss and total bytes, one line per module\n"
+         "       --csv         : --sizes as comma-separated rows\n"
+         "       --json        : one JSON document (--where: one per address, a line each)\n"
+         "Size options: --budget <section>[/<unit>]=<bytes>   exit 3 when a row is over it\n"
+         "       --max-growth <bytes>|<percent>%   exit 3 when the difference grows the total more\n"
+         "       --top <n>     : the n largest rows of each level, the rest as one row\n"
+         "       --min-delta <bytes> : the difference shows changes of at least this size\n"
+         "       --section <name>, --unit <name> : only these sections and units\n";
 }
 
 namespace {

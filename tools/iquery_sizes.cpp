@@ -119,7 +119,7 @@ void select_rows(Node& n, int depth, const SizeOptions& o) {
 }
 
 // Each budget against the tree of the module; the rows over it on err.
-int check_budgets(const Node& total, const SizeOptions& o, std::ostream& err) {
+int check_budgets(const Node& total, const SizeOptions& o, std::string& err) {
   int rc = 0;
   for (const auto& [name, limit] : o.budgets) {
     size_t slash = name.find('/');
@@ -136,10 +136,10 @@ int check_budgets(const Node& total, const SizeOptions& o, std::ostream& err) {
       }
     uint64_t bytes = found != nullptr ? found->bytes : 0;
     if (found == nullptr)
-      err << "ieeedump: warning: --budget " << name << ": the module has no such " << (unit.empty() ? "section" : "unit")
-          << "\n";
+      err += "ieeedump: warning: --budget " + name + ": the module has no such " + (unit.empty() ? "section" : "unit") +
+             "\n";
     if (bytes > limit) {
-      err << format("ieeedump: over budget: %s: %llu bytes, budget %llu, %llu over\n", name.c_str(), (ull)bytes,
+      err += format("ieeedump: over budget: %s: %llu bytes, budget %llu, %llu over\n", name.c_str(), (ull)bytes,
                     (ull)limit, (ull)(bytes - limit));
       rc = kOverBudget;
     }
@@ -222,7 +222,8 @@ const char* status(const Pair& p) {
 
 int iquery_sizes(const QueryIndex& q, const SizeOptions& o, std::ostream& out, std::ostream& err) {
   Node t = size_tree(q);
-  int rc = check_budgets(t, o, err);
+  std::string over;  // said after the sizes, where a build log ends
+  int rc = check_budgets(t, o, over);
   select_rows(t, 0, o);
   std::string path[3];
   char form = o.form;
@@ -235,7 +236,8 @@ int iquery_sizes(const QueryIndex& q, const SizeOptions& o, std::ostream& out, s
     iquery_json_string(buf, q.path);
     buf += format(",\"unsized_variables\":%zu,\"tree\":", unknown);
     json_node(t, nullptr, buf);
-    out << buf << "}\n";
+    out << buf << "}\n" << std::flush;
+    err << over;
     return rc;
   }
   if (csv)
@@ -247,6 +249,8 @@ int iquery_sizes(const QueryIndex& q, const SizeOptions& o, std::ostream& out, s
   if (!csv && unknown > 0)
     out << format("%zu %s of a size the module does not give (int, unsigned, enumerations) count as %s\n",
                   unknown, unknown == 1 ? "variable" : "variables", kNoSymbol);
+  out.flush();
+  err << over;
   return rc;
 }
 
@@ -256,21 +260,22 @@ int iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, const SizeOp
   bool csv = form != 't', json = form == 'j';  // JSON has every row, as CSV
   std::map<Key, Pair> m;
   Node now_tree = size_tree(now);
-  int rc = check_budgets(now_tree, o, err);
+  std::string over;  // said after the sizes, where a build log ends
+  int rc = check_budgets(now_tree, o, over);
   collect(size_tree(old), 0, Key(), false, m);
   collect(now_tree, 0, Key(), true, m);
   {
     const Pair& t = m[Key()];
     int64_t d = delta(t);
-    bool over = o.growth_percent ? d > 0 && (t.old == 0 || static_cast<uint64_t>(d) * 1000 > o.max_growth * t.old)
+    bool grew = o.growth_percent ? d > 0 && (t.old == 0 || static_cast<uint64_t>(d) * 1000 > o.max_growth * t.old)
                                  : d > 0 && static_cast<uint64_t>(d) > o.max_growth;
-    if (over) {
-      err << format("ieeedump: over the growth limit: (total) grew by %lld bytes", (long long)d);
-      if (t.old != 0) err << format(" (%.1f%%)", 100.0 * static_cast<double>(d) / static_cast<double>(t.old));
+    if (grew) {
+      over += format("ieeedump: over the growth limit: (total) grew by %lld bytes", (long long)d);
+      if (t.old != 0) over += format(" (%.1f%%)", 100.0 * static_cast<double>(d) / static_cast<double>(t.old));
       if (o.growth_percent)
-        err << format(", limit %llu.%llu%%\n", (ull)(o.max_growth / 10), (ull)(o.max_growth % 10));
+        over += format(", limit %llu.%llu%%\n", (ull)(o.max_growth / 10), (ull)(o.max_growth % 10));
       else
-        err << format(", limit %llu bytes\n", (ull)o.max_growth);
+        over += format(", limit %llu bytes\n", (ull)o.max_growth);
       rc = kOverBudget;
     }
   }
@@ -391,6 +396,8 @@ int iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, const SizeOp
   });
   if (json) out << "\n]}\n";
   if (!csv && changed == 0) out << "no change\n";
+  out.flush();
+  err << over;
   return rc;
 }
 
