@@ -39,7 +39,8 @@ static void usage(std::ostream& os) {
         "       --            : end of the options; the module's name may then begin with -\n"
         "       --help        : show this text\n"
         "       --version     : show the version\n"
-     << iquery_usage() << ivalues_usage() << "Exit code 0 on success, 1 for a usage error or a damaged or faulty module.\n";
+     << iquery_usage() << ivalues_usage() << "Exit code 0 on success, 1 for a usage error or a damaged or faulty module,\n"
+         "3 when --sizes finds a budget or the growth limit exceeded.\n";
 }
 
 // A number of an ATN or TY record: signed when it reads as a negative 32-bit value.
@@ -193,7 +194,7 @@ class DumpPrinter : public IwalkVisitor {
 };
 
 struct Options {
-  bool check = false, summary = false, image = false, binary = false;
+  bool check = false, summary = false, image = false, binary = false, fill_given = false;
   MapForm map = MapForm::none;
   uint8_t fill = 0xFF;
   std::string out_path, path;
@@ -264,6 +265,7 @@ static bool parse_options(int argc, char** argv, Options& o, std::string& why) {
         return false;
       }
       o.fill = static_cast<uint8_t>(v);
+      o.fill_given = true;
     } else if (a.rfind("--map", 0) == 0) {
       why = map_option(a, o.map);
       if (!why.empty()) return false;
@@ -284,6 +286,8 @@ static bool parse_options(int argc, char** argv, Options& o, std::string& why) {
     why = "--map goes alone: not with --check, --summary or --image";
   else if (!o.out_path.empty() && !o.image && o.map == MapForm::none)
     why = "-o names the file of the image or the map: it goes with --image or --map";
+  else if (o.fill_given && !o.binary)
+    why = "--fill fills the gaps of a binary image: it goes with --image=bin";
   return why.empty();
 }
 

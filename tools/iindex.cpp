@@ -316,7 +316,8 @@ void iindex_build(QueryIndex& q, const ByteSrc& src) {
   if (q.units.empty()) q.units.push_back("??");
   for (size_t i = 0; i < w.sections.size(); ++i) {
     const WalkSection& s = w.sections[i];
-    q.sections.push_back(QSection{s.name, static_cast<uint32_t>(i + 1), s.start, uint64_t{s.start} + s.size});
+    char kind = s.letters.find('P') != std::string::npos ? 'c' : s.loaded == 0 ? 'b' : 'd';
+    q.sections.push_back(QSection{s.name, static_cast<uint32_t>(i + 1), s.start, uint64_t{s.start} + s.size, kind});
   }
   for (const WalkPublic& p : w.publics)
     if (p.has_value) q.publics.push_back(QPublic{p.name, p.value});

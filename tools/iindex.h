@@ -18,6 +18,7 @@ struct QSection {
   std::string name;
   uint32_t number = 0;  // as the ST record numbers it
   uint64_t start = 0, end = 0;  // end exclusive
+  char kind = 'd';  // 'c' code (a P section), 'b' bss (loads nothing), 'd' data
 };
 
 // A line number entry; it holds the addresses from its own up to the next

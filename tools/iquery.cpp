@@ -80,39 +80,117 @@ void iquery_json_string(std::string& s, std::string_view v) {
 
 const char* iquery_usage() {
   return "Questions answered from the debug and symbol parts (addresses hex, in the module's MAUs):\n"
-         "       ieeedump --lines <module>\n"
-         "       ieeedump --where <addr>[,<addr>...] <module>\n"
-         "       ieeedump --where - <module>\n"
-         "       ieeedump --symbols[=address|size|name] <module>\n"
-         "       ieeedump --sizes [--csv] <module> [<newer module>]\n"
+         "       ieeedump --lines [--json] <module>\n"
+         "       ieeedump --where <addr>[,<addr>...] [--json] <module>\n"
+         "       ieeedump --where - [--json] <module>\n"
+         "       ieeedump --symbols[=address|size|name] [--json] <module>\n"
+         "       ieeedump --sizes [--csv|--json] [<size options>] <module> [<newer module>]\n"
+         "       ieeedump --sizes=summary [--csv|--json] <module>...\n"
          "       --lines       : the line table by address: address, file:line:column, unit\n"
          "       --where <list>: for each address (hex, with or without 0x, comma-separated;\n"
-         "                       - reads them from the standard input): section, nearest public\n"
-         "                       symbol+offset, procedures innermost first (inner<outer),\n"
-         "                       file:line, unit; ?? where nothing holds the address\n"
+         "                       - reads the first word of each line of the standard input,\n"
+         "                       answering each line at once): section, nearest symbol+offset,\n"
+         "                       procedures innermost first (inner<outer), file:line, unit;\n"
+         "                       a row per procedure where code overlaps; ?? where nothing holds it\n"
          "       --symbols     : publics, procedures, static variables and labels with address,\n"
          "                       size, frame, kind, section, unit; sorted by address, size or name\n"
          "       --sizes       : bytes by section, unit and symbol, largest first; with two\n"
          "                       modules the growth and shrinkage from the first to the second\n"
-         "       --csv         : --sizes as comma-separated rows\n";
+         "       --sizes=summary : code, data, bss and total bytes, one line per module\n"
+         "       --csv         : --sizes as comma-separated rows\n"
+         "       --json        : one JSON document (--where: one per address, a line each)\n"
+         "Size options: --budget <section>[/<unit>]=<bytes>   exit 3 when a row is over it\n"
+         "       --max-growth <bytes>|<percent>%   exit 3 when the difference grows the total more\n"
+         "       --top <n>     : the n largest rows of each level, the rest as one row\n"
+         "       --min-delta <bytes> : the difference shows changes of at least this size\n"
+         "       --section <name>, --unit <name> : only these sections and units\n";
 }
 
 namespace {
 
 enum class Mode { none, lines, where, symbols, sizes };
 
+// A token as a message quotes it: at most the start of a line.
+std::string quoted_start(std::string_view tok) {
+  constexpr size_t kMost = 40;
+  if (tok.size() <= kMost) return dtext_quoted(std::string(tok));
+  return dtext_quoted(std::string(tok.substr(0, kMost))) + "...";
+}
+
 struct Query {
   Mode mode = Mode::none;
   std::string mode_option;
   std::vector<std::string> where;  // the --where lists in order; "-" reads the standard input
   char order = 'a';
-  bool csv = false, json = false;
+  bool csv = false, json = false, summary = false;
+  SizeOptions sizes;
+  std::string sizes_option, diff_option;  // the first option given that needs --sizes, or the difference
   std::vector<std::string> paths;
 };
 
+// A decimal count of bytes (or a percentage with one decimal, in tenths).
+bool parse_count(std::string_view text, uint64_t& v, bool tenths = false) {
+  size_t dot = tenths ? text.find('.') : std::string_view::npos;
+  std::string_view whole = text.substr(0, dot), part = dot == std::string_view::npos ? "" : text.substr(dot + 1);
+  if (whole.empty() || whole.size() > 15 || part.size() > (dot == std::string_view::npos ? 0 : 1) ||
+      (dot != std::string_view::npos && part.empty()))
+    return false;
+  v = 0;
+  for (char c : std::string(whole) + std::string(part)) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (tenths && part.empty()) v *= 10;
+  return true;
+}
+
+// The size options, each with its value as the next word or after "=".
+bool size_option(Query& o, const std::string& a, int argc, char** argv, int& i, std::string& why) {
+  static constexpr const char* kNames[] = {"--budget", "--max-growth", "--top", "--min-delta", "--section", "--unit"};
+  std::string name = a.substr(0, a.find('='));
+  if (std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames)) return false;
+  std::string value;
+  if (a.size() > name.size()) {
+    value = a.substr(name.size() + 1);
+  } else if (++i < argc) {
+    value = argv[i];
+  } else {
+    why = name + " needs a value";
+    return true;
+  }
+  if (o.sizes_option.empty()) o.sizes_option = name;
+  SizeOptions& z = o.sizes;
+  uint64_t v = 0;
+  if (name == "--budget") {
+    size_t eq = value.rfind('=');
+    if (eq == std::string::npos || eq == 0 || !parse_count(std::string_view(value).substr(eq + 1), v))
+      why = "--budget takes <section>=<bytes> or <section>/<unit>=<bytes>, not " + quoted_start(value);
+    else
+      z.budgets.emplace_back(value.substr(0, eq), v);
+  } else if (name == "--max-growth") {
+    bool percent = value.ends_with('%');
+    if (!parse_count(percent ? std::string_view(value).substr(0, value.size() - 1) : std::string_view(value), v, percent))
+      why = "--max-growth takes bytes or a percentage (10%), not " + quoted_start(value);
+    z.max_growth = v;
+    z.growth_percent = percent;
+    if (o.diff_option.empty()) o.diff_option = name;
+  } else if (name == "--top") {
+    if (!parse_count(value, v) || v == 0)
+      why = "--top takes a count of rows from 1 on, not " + quoted_start(value);
+    z.top = static_cast<size_t>(v);
+  } else if (name == "--min-delta") {
+    if (!parse_count(value, v)) why = "--min-delta takes bytes, not " + quoted_start(value);
+    z.min_delta = v;
+    if (o.diff_option.empty()) o.diff_option = name;
+  } else {
+    (name == "--section" ? z.sections : z.units).push_back(value);
+  }
+  return true;
+}
+
 bool is_query_option(std::string_view a) {
   return a == "--lines" || a == "--where" || a.starts_with("--where=") || a == "--symbols" ||
-         a.starts_with("--symbols=") || a == "--sizes" || a == "--csv" || a == "--json";
+         a.starts_with("--symbols=") || a == "--sizes" || a.starts_with("--sizes=") || a == "--csv" || a == "--json";
 }
 
 bool set_mode(Query& o, Mode m, const std::string& a, std::string& why) {
@@ -123,13 +201,6 @@ bool set_mode(Query& o, Mode m, const std::string& a, std::string& why) {
   o.mode = m;
   o.mode_option = a.substr(0, a.find('='));
   return true;
-}
-
-// A token as a message quotes it: at most the start of a line.
-std::string quoted_start(std::string_view tok) {
-  constexpr size_t kMost = 40;
-  if (tok.size() <= kMost) return dtext_quoted(std::string(tok));
-  return dtext_quoted(std::string(tok.substr(0, kMost))) + "...";
 }
 
 std::string bad_address(std::string_view tok) {
@@ -161,12 +232,18 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
         return false;
       }
       o.order = by[0];
-    } else if (a == "--sizes") {
+    } else if (a == "--sizes" || a == "--sizes=tree" || a == "--sizes=summary") {
       if (!set_mode(o, Mode::sizes, a, why)) return false;
+      o.summary = a == "--sizes=summary";
+    } else if (a.starts_with("--sizes=")) {
+      why = "--sizes shows a tree or a summary, not " + quoted_start(a.substr(8));
+      return false;
     } else if (a == "--csv") {
       o.csv = true;
     } else if (a == "--json") {
       o.json = true;
+    } else if (size_option(o, a, argc, argv, i, why)) {
+      if (!why.empty()) return false;
     } else if (a == "-o" || a.starts_with("--check") || a.starts_with("--summary") || a.starts_with("--image") ||
                a.starts_with("--fill") || a.starts_with("--map")) {
       why = a + " does not go with --lines, --where, --symbols or --sizes";
@@ -176,7 +253,7 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
       return false;
     }
   }
-  size_t most = o.mode == Mode::sizes ? 2 : 1;
+  size_t most = o.summary ? SIZE_MAX : o.mode == Mode::sizes ? 2 : 1;
   size_t from_stdin = static_cast<size_t>(std::count(o.where.begin(), o.where.end(), "-"));
   if (o.mode == Mode::none)
     why = o.json && !o.csv ? "--json goes with --lines, --where, --symbols or --sizes" : "--csv goes with --sizes";
@@ -190,6 +267,14 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
     why = o.mode == Mode::sizes ? "--sizes takes one module, or two to compare" : "more than one module named";
   else if (from_stdin > 1)
     why = "--where - is given twice: the standard input is read once";
+  else if (!o.sizes_option.empty() && o.mode != Mode::sizes)
+    why = o.sizes_option + " goes with --sizes, not with " + o.mode_option;
+  else if (!o.sizes_option.empty() && o.summary)
+    why = o.sizes_option + " goes with the tree of --sizes, not with --sizes=summary";
+  else if (!o.diff_option.empty() && o.paths.size() != 2)
+    why = o.diff_option + " goes with the difference of two modules";
+  else if (std::count(o.paths.begin(), o.paths.end(), "-") > 1)
+    why = "- names more than one module: the standard input is read once";
   else if (from_stdin == 1 && o.paths.front() == "-")
     why = "--where - and the module - both read the standard input: name the module's file";
   return why.empty();
@@ -575,10 +660,14 @@ int iquery_main(int argc, char** argv, const InFile* in, std::ostream& out, std:
     }
     case Mode::symbols: iquery_symbols(q, o.order, o.json, out); break;
     case Mode::sizes:
-      if (idx.size() == 2)
-        iquery_sizes_diff(*idx[0], *idx[1], o.csv ? 'c' : o.json ? 'j' : 't', out);
-      else
-        iquery_sizes(q, o.csv ? 'c' : o.json ? 'j' : 't', out);
+      o.sizes.form = o.csv ? 'c' : o.json ? 'j' : 't';
+      if (o.summary) {
+        std::vector<const QueryIndex*> all;
+        for (const auto& i : idx) all.push_back(i.get());
+        iquery_sizes_summary(all, o.sizes.form, out);
+        break;
+      }
+      rc = idx.size() == 2 ? iquery_sizes_diff(*idx[0], *idx[1], o.sizes, out, err) : iquery_sizes(q, o.sizes, out, err);
       break;
     case Mode::none: break;
   }

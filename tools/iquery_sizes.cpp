@@ -95,6 +95,58 @@ Node size_tree(const QueryIndex& q) {
   return total;
 }
 
+// The rows that --section, --unit and --top leave: other sections and units
+// are dropped (their parents keep their bytes); beyond the top N children of
+// a row, the rest become one row "(k more)" with their bytes.
+bool wanted(const std::vector<std::string>& only, const std::string& name) {
+  return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+}
+
+void select_rows(Node& n, int depth, const SizeOptions& o) {
+  if (depth == 0 || depth == 1) {
+    const std::vector<std::string>& only = depth == 0 ? o.sections : o.units;
+    std::erase_if(n.kids, [&](const Node& k) {
+      return !wanted(only, k.name) && (depth == 0 || k.kind == "unit" || k.kind == "uncovered");
+    });
+  }
+  for (Node& k : n.kids) select_rows(k, depth + 1, o);
+  if (o.top > 0 && n.kids.size() > o.top) {
+    Node more{format("(%zu more)", n.kids.size() - o.top), "more", 0, {}};
+    for (size_t i = o.top; i < n.kids.size(); ++i) more.bytes += n.kids[i].bytes;
+    n.kids.resize(o.top);
+    n.kids.push_back(std::move(more));
+  }
+}
+
+// Each budget against the tree of the module; the rows over it on err.
+int check_budgets(const Node& total, const SizeOptions& o, std::string& err) {
+  int rc = 0;
+  for (const auto& [name, limit] : o.budgets) {
+    size_t slash = name.find('/');
+    std::string sec = name.substr(0, slash), unit = slash == std::string::npos ? "" : name.substr(slash + 1);
+    const Node* found = nullptr;
+    for (const Node& s : total.kids)
+      if (s.name == sec) {
+        found = &s;
+        if (!unit.empty()) {
+          found = nullptr;
+          for (const Node& u : s.kids)
+            if (u.kind == "unit" && u.name == unit) found = &u;
+        }
+      }
+    uint64_t bytes = found != nullptr ? found->bytes : 0;
+    if (found == nullptr)
+      err += "ieeedump: warning: --budget " + name + ": the module has no such " + (unit.empty() ? "section" : "unit") +
+             "\n";
+    if (bytes > limit) {
+      err += format("ieeedump: over budget: %s: %llu bytes, budget %llu, %llu over\n", name.c_str(), (ull)bytes,
+                    (ull)limit, (ull)(bytes - limit));
+      rc = kOverBudget;
+    }
+  }
+  return rc;
+}
+
 std::string share(uint64_t part, uint64_t whole) {
   return whole == 0 ? std::string("0.0") : format("%.1f", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
 }
@@ -158,6 +210,7 @@ void collect(const Node& n, int depth, Key key, bool now, std::map<Key, Pair>& m
 }
 
 int64_t delta(const Pair& p) { return static_cast<int64_t>(p.now) - static_cast<int64_t>(p.old); }
+uint64_t magnitude(int64_t d) { return d < 0 ? 0 - static_cast<uint64_t>(d) : static_cast<uint64_t>(d); }
 
 const char* status(const Pair& p) {
   if (!p.in_old) return "added";
@@ -167,9 +220,13 @@ const char* status(const Pair& p) {
 
 }  // namespace
 
-void iquery_sizes(const QueryIndex& q, char form, std::ostream& out) {
+int iquery_sizes(const QueryIndex& q, const SizeOptions& o, std::ostream& out, std::ostream& err) {
   Node t = size_tree(q);
+  std::string over;  // said after the sizes, where a build log ends
+  int rc = check_budgets(t, o, over);
+  select_rows(t, 0, o);
   std::string path[3];
+  char form = o.form;
   bool csv = form == 'c';
   size_t unknown = 0;
   for (const QVar& v : q.vars)
@@ -179,8 +236,9 @@ void iquery_sizes(const QueryIndex& q, char form, std::ostream& out) {
     iquery_json_string(buf, q.path);
     buf += format(",\"unsized_variables\":%zu,\"tree\":", unknown);
     json_node(t, nullptr, buf);
-    out << buf << "}\n";
-    return;
+    out << buf << "}\n" << std::flush;
+    err << over;
+    return rc;
   }
   if (csv)
     out << "section,unit,symbol,kind,bytes,share\n";
@@ -191,13 +249,36 @@ void iquery_sizes(const QueryIndex& q, char form, std::ostream& out) {
   if (!csv && unknown > 0)
     out << format("%zu %s of a size the module does not give (int, unsigned, enumerations) count as %s\n",
                   unknown, unknown == 1 ? "variable" : "variables", kNoSymbol);
+  out.flush();
+  err << over;
+  return rc;
 }
 
-void iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, char form, std::ostream& out) {
+int iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, const SizeOptions& o, std::ostream& out,
+                      std::ostream& err) {
+  char form = o.form;
   bool csv = form != 't', json = form == 'j';  // JSON has every row, as CSV
   std::map<Key, Pair> m;
+  Node now_tree = size_tree(now);
+  std::string over;  // said after the sizes, where a build log ends
+  int rc = check_budgets(now_tree, o, over);
   collect(size_tree(old), 0, Key(), false, m);
-  collect(size_tree(now), 0, Key(), true, m);
+  collect(now_tree, 0, Key(), true, m);
+  {
+    const Pair& t = m[Key()];
+    int64_t d = delta(t);
+    bool grew = o.growth_percent ? d > 0 && (t.old == 0 || static_cast<uint64_t>(d) * 1000 > o.max_growth * t.old)
+                                 : d > 0 && static_cast<uint64_t>(d) > o.max_growth;
+    if (grew) {
+      over += format("ieeedump: over the growth limit: (total) grew by %lld bytes", (long long)d);
+      if (t.old != 0) over += format(" (%.1f%%)", 100.0 * static_cast<double>(d) / static_cast<double>(t.old));
+      if (o.growth_percent)
+        over += format(", limit %llu.%llu%%\n", (ull)(o.max_growth / 10), (ull)(o.max_growth % 10));
+      else
+        over += format(", limit %llu bytes\n", (ull)o.max_growth);
+      rc = kOverBudget;
+    }
+  }
   // The keys in map order are a walk of the tree: a section's own key
   // (its unit and symbol empty) comes before its units, a unit's before its
   // symbols. Children are shown largest change first.
@@ -217,9 +298,19 @@ void iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, char form, 
       at->push_back(DNode{&k, &p, {}});
   }
   // A row is shown when it or a row below it changed (every row in CSV).
-  auto changed_here = [](const Pair& p) { return p.now != p.old || !p.in_old || !p.in_now; };
+  // --min-delta leaves out the smaller changes; --section and --unit the
+  // other sections and units, in CSV and JSON too.
+  auto changed_here = [&](const Pair& p) {
+    return (p.now != p.old || !p.in_old || !p.in_now) && magnitude(delta(p)) >= std::max<uint64_t>(o.min_delta, 1);
+  };
+  auto filtered = [&](const DNode& n) {
+    const Key& k = *n.key;
+    bool unit_row = !std::get<1>(k).empty() && n.pair->kind == "unit";
+    return !wanted(o.sections, std::get<0>(k)) || (unit_row && !wanted(o.units, std::get<1>(k)));
+  };
   std::function<bool(const DNode&)> shown = [&](const DNode& n) {
-    if (csv || changed_here(*n.pair)) return true;
+    if (filtered(n)) return false;
+    if ((csv && o.min_delta == 0) || changed_here(*n.pair)) return true;
     return std::any_of(n.kids.begin(), n.kids.end(), shown);
   };
   auto order = [](std::vector<DNode>& v) {
@@ -270,22 +361,88 @@ void iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, char form, 
     if (!p.in_old || !p.in_now) out << "  " << status(p);
     out << '\n';
   };
-  row(Key(), m[Key()], 0);
-  size_t changed = 0;
-  order(root.kids);
-  for (DNode& sec : root.kids) {
-    if (!shown(sec)) continue;
-    row(*sec.key, *sec.pair, 1);
-    ++changed;
-    order(sec.kids);
-    for (DNode& unit : sec.kids) {
-      if (!shown(unit)) continue;
-      row(*unit.key, *unit.pair, 2);
-      order(unit.kids);
-      for (const DNode& sym : unit.kids)
-        if (shown(sym)) row(*sym.key, *sym.pair, 3);
+  // --top: beyond the N largest changes of a row, one row "(k more)" with theirs.
+  std::vector<Pair> mores;
+  std::vector<Key> more_keys;
+  auto level = [&](std::vector<DNode>& kids, const Key& parent, int depth, auto&& each) {
+    order(kids);
+    size_t n = 0, rest = 0;
+    Pair more;
+    more.in_old = more.in_now = true;
+    more.kind = "more";
+    for (DNode& k : kids) {
+      if (!shown(k)) continue;
+      if (o.top == 0 || n < o.top) {
+        ++n;
+        row(*k.key, *k.pair, depth);
+        each(k);
+      } else {
+        ++rest;
+        more.old += k.pair->old;
+        more.now += k.pair->now;
+      }
     }
-  }
+    if (rest > 0) {
+      Key key = parent;
+      std::string name = format("(%zu more)", rest);
+      (depth == 1 ? std::get<0>(key) : depth == 2 ? std::get<1>(key) : std::get<2>(key)) = name;
+      row(key, more, depth);
+    }
+    return n + rest;
+  };
+  row(Key(), m[Key()], 0);
+  size_t changed = level(root.kids, Key(), 1, [&](DNode& sec) {
+    level(sec.kids, *sec.key, 2, [&](DNode& unit) { level(unit.kids, *unit.key, 3, [](DNode&) {}); });
+  });
   if (json) out << "\n]}\n";
   if (!csv && changed == 0) out << "no change\n";
+  out.flush();
+  err << over;
+  return rc;
+}
+
+void iquery_sizes_summary(const std::vector<const QueryIndex*>& modules, char form, std::ostream& out) {
+  struct Sums {
+    uint64_t code = 0, data = 0, bss = 0;
+    uint64_t total() const { return code + data + bss; }
+  };
+  Sums all;
+  std::string buf;
+  auto line = [&](const Sums& s, const std::string& name, bool last) {
+    if (form == 'c') {
+      buf += csv_field(name) + format(",%llu,%llu,%llu,%llu\n", (ull)s.code, (ull)s.data, (ull)s.bss, (ull)s.total());
+    } else if (form == 'j') {
+      buf += "{\"module\":";
+      iquery_json_string(buf, name);
+      buf += format(",\"code\":%llu,\"data\":%llu,\"bss\":%llu,\"total\":%llu}", (ull)s.code, (ull)s.data,
+                    (ull)s.bss, (ull)s.total());
+      buf += last ? "" : ",\n";
+    } else {
+      buf += format("%10llu  %10llu  %10llu  %10llu  ", (ull)s.code, (ull)s.data, (ull)s.bss, (ull)s.total()) + name + "\n";
+    }
+  };
+  if (form == 'c')
+    buf += "module,code,data,bss,total\n";
+  else if (form == 'j')
+    buf += "{\"modules\":[\n";
+  else
+    buf += format("%10s  %10s  %10s  %10s  %s\n", "code", "data", "bss", "total", "module");
+  for (size_t i = 0; i < modules.size(); ++i) {
+    const QueryIndex& q = *modules[i];
+    Sums s;
+    for (const QSection& sec : q.sections) {
+      uint64_t bytes = (sec.end - sec.start) * q.bytes_per_mau;
+      (sec.kind == 'c' ? s.code : sec.kind == 'b' ? s.bss : s.data) += bytes;
+    }
+    all.code += s.code, all.data += s.data, all.bss += s.bss;
+    line(s, q.path, i + 1 == modules.size());
+  }
+  if (form == 'j') {
+    buf += "\n],\"total\":";
+    line(all, "(total)", true);
+    buf += "}\n";
+  } else if (modules.size() > 1) {
+    line(all, "(total)", true);
+  }
+  out << buf;
 }

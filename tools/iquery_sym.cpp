@@ -82,8 +82,11 @@ void iquery_symbols(const QueryIndex& q, char order, bool json, std::ostream& ou
     for (const SymRow& r : rows) {
       buf += &r == rows.data() ? "\n{\"address\":\"" : ",\n{\"address\":\"";
       buf += iquery_hex(r.address);
-      buf += "\",\"size\":";
-      number(r.sized ? r.size : kSizeUnknown);
+      buf += '"';
+      if (r.sized) {  // absent where no size belongs to the symbol, null where the module does not give it
+        buf += ",\"size\":";
+        number(r.size);
+      }
       buf += ",\"frame\":";
       number(r.frame_bytes);
       buf += ",\"kind\":";

@@ -333,3 +333,23 @@ TEST(IeeedumpQuery, ALoadFileIsNoModule) {
 }
 
 }  // namespace
+
+namespace {
+
+// --fill fills the gaps of a binary image and goes nowhere else.
+TEST(IeeedumpQuery, FillGoesOnlyWithABinaryImage) {
+  const std::string message = "ieeedump: --fill fills the gaps of a binary image: it goes with --image=bin\n";
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"--fill=00"}, {"--check", "--fill=00"}, {"--summary", "--fill=FF"}, {"--image", "--fill=00"},
+           {"--image=bin", "--image=hex", "--fill=00"}, {"--map", "--fill=00"}}) {
+    args.push_back(fixture().path);
+    ToolResult r = ieeedump(args);
+    EXPECT_EQ(r.rc, 1) << args[0];
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with(message + "Usage: ieeedump")) << r.err;
+  }
+  ToolResult bin = ieeedump({"--image=bin", "--fill=00", "-o", fixture().path + ".bin", fixture().path});
+  EXPECT_EQ(bin.rc, 0) << bin.err;
+}
+
+}  // namespace

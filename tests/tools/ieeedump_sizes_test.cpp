@@ -217,3 +217,139 @@ TEST(IeeedumpSizes, TheShareOfAnEmptyParentIsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// Budgets for a build server: the rows over budget named, exit code 3, the
+// sizes printed as always; a budget kept leaves the exit code 0.
+TEST(IeeedumpSizes, BudgetsNameTheRowsOverThemAndExitWithThree) {
+  struct Case {
+    std::vector<std::string> budgets;
+    int rc;
+    const char* err;
+  } cases[] = {
+      {{"--budget", "code=512"}, 0, ""},  // at the budget
+      {{"--budget", "code=511"}, 3, "ieeedump: over budget: code: 512 bytes, budget 511, 1 over\n"},
+      {{"--budget=code/alpha=67", "--budget", "data=256"}, 3,
+       "ieeedump: over budget: code/alpha: 68 bytes, budget 67, 1 over\n"},
+      {{"--budget", "code/alpha=68", "--budget", "data/gamma=0"}, 3,
+       "ieeedump: over budget: data/gamma: 2 bytes, budget 0, 2 over\n"},
+      {{"--budget", "rom=1", "--budget", "code/delta=1"}, 0,
+       "ieeedump: warning: --budget rom: the module has no such section\n"
+       "ieeedump: warning: --budget code/delta: the module has no such unit\n"},
+  };
+  std::string plain = query({"--sizes"}).out;
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--sizes"};
+    args.insert(args.end(), c.budgets.begin(), c.budgets.end());
+    ToolResult r = query(args);
+    EXPECT_EQ(r.rc, c.rc) << c.budgets[0];
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, plain);
+  }
+}
+
+TEST(IeeedumpSizes, TopAndFiltersChooseTheRows) {
+  ToolResult r = query({"--sizes", "--csv", "--top", "1", "--section=code"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "section,unit,symbol,kind,bytes,share\n"
+            ",,,total,800,100.0\n"
+            "code,,,section,512,64.0\n"
+            "code,(no symbol),,uncovered,348,68.0\n"
+            "code,(3 more),,more,164,32.0\n");
+  ToolResult u = query({"--sizes", "--csv", "--unit", "beta", "--unit", "gamma", "--section", "data"});
+  EXPECT_EQ(u.out,
+            "section,unit,symbol,kind,bytes,share\n"
+            ",,,total,800,100.0\n"
+            "data,,,section,256,32.0\n"
+            "data,gamma,,unit,2,0.8\n"
+            "data,gamma,level,var,2,100.0\n"
+            "data,beta,,unit,1,0.4\n"
+            "data,beta,blink.calls,static-var,1,100.0\n");
+}
+
+// The growth limit of the difference, in bytes or percent, and the smallest
+// change shown.
+TEST(IeeedumpSizes, TheGrowthLimitAndTheSmallestChange) {
+  QueryModule less = module_of(query_file(units_without_beta()).build(), {}, "less2.ieee");
+  QueryModule grown = module_of(query_file(grown_units()).build(), {}, "grown2.ieee");
+  // main grew by 16 bytes; the total stays (the section's size is fixed),
+  // so the limit is met, however small.
+  EXPECT_EQ(ieeedump({"--sizes", "--max-growth", "0", fixture().path, grown.path}).rc, 0);
+  // A module with a larger code section.
+  QueryModule big = module_of(query_file(query_units(), 0x220).build(), {}, "big.ieee");
+  struct Case {
+    const char* limit;
+    int rc;
+    const char* err;
+  } cases[] = {
+      {"32", 0, ""},
+      {"31", 3, "ieeedump: over the growth limit: (total) grew by 32 bytes (4.0%), limit 31 bytes\n"},
+      {"4%", 0, ""},
+      {"3.9%", 3, "ieeedump: over the growth limit: (total) grew by 32 bytes (4.0%), limit 3.9%\n"},
+  };
+  for (const Case& c : cases) {
+    ToolResult r = ieeedump({"--sizes", "--max-growth", c.limit, fixture().path, big.path});
+    EXPECT_EQ(r.rc, c.rc) << c.limit;
+    EXPECT_EQ(r.err, c.err) << c.limit;
+  }
+  ToolResult small = ieeedump({"--sizes", "--min-delta", "2", fixture().path, less.path});
+  EXPECT_EQ(small.out.substr(small.out.find("(total)")),
+            "(total)\n"
+            "       512         512          +0    code\n"
+            "       348         380         +32      (no symbol)\n"
+            "        32           0         -32      beta  removed\n"
+            "        32           0         -32        blink  proc  removed\n");  // data's 1 byte left out
+}
+
+TEST(IeeedumpSizes, SizeOptionsGoWithSizes) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--lines", "--top", "3"}, "--top goes with --sizes, not with --lines"},
+      {{"--sizes", "--max-growth", "5"}, "--max-growth goes with the difference of two modules"},
+      {{"--sizes", "--min-delta", "5"}, "--min-delta goes with the difference of two modules"},
+      {{"--sizes", "--budget", "code"}, "--budget takes <section>=<bytes> or <section>/<unit>=<bytes>, not \"code\""},
+      {{"--sizes", "--budget", "code=-1"}, "--budget takes <section>=<bytes> or <section>/<unit>=<bytes>, not \"code=-1\""},
+      {{"--sizes", "--max-growth", "x%"}, "--max-growth takes bytes or a percentage (10%), not \"x%\""},
+      {{"--sizes", "--max-growth", "1.25%"}, "--max-growth takes bytes or a percentage (10%), not \"1.25%\""},
+      {{"--sizes", "--top", "0"}, "--top takes a count of rows from 1 on, not \"0\""},
+      {{"--sizes", "--top"}, "--top needs a value"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    if (args.back() != "--top") args.push_back(fixture().path);
+    ToolResult r = ieeedump(args);
+    EXPECT_EQ(r.rc, 1) << c.message;
+    EXPECT_TRUE(r.err.starts_with("ieeedump: " + std::string(c.message) + "\nUsage: ieeedump")) << r.err;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// One line per module for a build log, as size -B gives it, and the total.
+TEST(IeeedumpSizes, ASummaryLinePerModuleAndTheirTotal) {
+  AoutBuilder b;
+  b.section("code", 0x1000, 0x100).kind(0x78);
+  b.section("bss", 0x4000, 0x40).hole(0x4000, 0x4040).kind(0x20);
+  QueryModule small = module_of(b.build(), {}, "small.ieee");
+  ToolResult r = ieeedump({"--sizes=summary", fixture().path, small.path});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "      code        data         bss       total  module\n"
+            "       544         256           0         800  " + fixture().path + "\n"
+            "       256           0          64         320  " + small.path + "\n"
+            "       800         256          64        1120  (total)\n");
+  ToolResult one = ieeedump({"--sizes=summary", "--csv", small.path});
+  EXPECT_EQ(one.out, "module,code,data,bss,total\n" + small.path + ",256,0,64,320\n");
+  ToolResult bad = ieeedump({"--sizes=summary", "--top", "2", small.path});
+  EXPECT_TRUE(bad.err.starts_with("ieeedump: --top goes with the tree of --sizes, not with --sizes=summary\n"));
+  EXPECT_TRUE(ieeedump({"--sizes=pie", small.path}).err.starts_with(
+      "ieeedump: --sizes shows a tree or a summary, not \"pie\"\n"));
+}
+
+}  // namespace
