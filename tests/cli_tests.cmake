@@ -35,7 +35,8 @@ set_tests_properties(cli.absform.crlf_command_files PROPERTIES TIMEOUT 120 ENVIR
 # Closed standard descriptors are opened on /dev/null at start: a file the
 # program opens later never takes descriptor 0, 1 or 2, so no message lands
 # in an output and no temporary copy is read back from itself. (Windows keeps
-# the three descriptors reserved; the shell cannot close them there.)
+# the three descriptors reserved; the shell cannot close them there.) A closed
+# standard input is named as such, never read as an empty one.
 if(NOT WIN32)
   program_command(hexform_run hexform_bin)
   program_command(ieeedump_run ieeedump)
@@ -54,7 +55,7 @@ echo "hexform exit $?"
 echo "ieeedump exit $?"
 ]] ${absform_run} ${hexform_run} ${ieeedump_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${PROJECT_BINARY_DIR}/cli_closed_fds)
   set_tests_properties(cli.closed_standard_descriptors PROPERTIES TIMEOUT 60 ENVIRONMENT COPYRIGHT=QUORVEL
-    PASS_REGULAR_EXPRESSION "^absform exit 1\nhexform exit 1\nieeedump: standard input: offset 0x0: the module ends without an ME record\nieeedump exit 1\n$"
+    PASS_REGULAR_EXPRESSION "^absform exit 1\nhexform exit 1\nieeedump: cannot read standard input: Bad file descriptor\nieeedump exit 1\n$"
     FAIL_REGULAR_EXPRESSION "message in the output")
 
   # Command files that are no short text, and a standard input that cannot
