@@ -78,10 +78,11 @@ SectionEnd
 ; path_entry.exe (path_entry.cpp, built with the programs) reads and writes
 ; the value whole, whatever its length, and keeps every other byte of it;
 ; the installer and the uninstaller carry it and run it from their temporary
-; folder. Its exit code says what it did; the way the entry went in (1, 2 or
-; 3) is kept for the uninstaller, which takes out the separator that came
-; with it. Where Path cannot be read or written whole, it stays as it was and
-; the details say so (the message box does not stop a silent run).
+; folder, with no console window (nsExec; what it says on failure goes to
+; the details). Its exit code says what it did; the way the entry went in
+; (1, 2 or 3) is kept for the uninstaller, which takes out the separator that
+; came with it. Where Path cannot be read or written whole, it stays as it
+; was and the details say so (the message box does not stop a silent run).
 
 ; $R0: the folder as one quoted argument. A "\" that ends it (a drive's root)
 ; is doubled: a single one would make the closing quote a literal one.
@@ -100,11 +101,8 @@ Section "Add the programs to PATH (current user)" SecPath
   File "${HELPER}"
   SetOutPath "$INSTDIR"
   !insertmacro FolderArgument
-  ClearErrors
-  ExecWait '"$PLUGINSDIR\path_entry.exe" add $R0' $0
-  ${If} ${Errors}
-    StrCpy $0 4
-  ${EndIf}
+  nsExec::ExecToLog '"$PLUGINSDIR\path_entry.exe" add $R0'
+  Pop $0  ; the exit code, or "error" when it did not run
   ${If} $0 == 0
     DetailPrint "$INSTDIR is on Path already."
   ${ElseIf} $0 >= 1
@@ -127,11 +125,8 @@ Section "Uninstall"
     SetOutPath "$PLUGINSDIR"  ; also the working folder from here on: not $INSTDIR, which goes
     File "${HELPER}"
     !insertmacro FolderArgument
-    ClearErrors
-    ExecWait '"$PLUGINSDIR\path_entry.exe" remove $R0 $0' $1
-    ${If} ${Errors}
-      StrCpy $1 4
-    ${EndIf}
+    nsExec::ExecToLog '"$PLUGINSDIR\path_entry.exe" remove $R0 $0'
+    Pop $1
     ${If} $1 == 0
       DetailPrint "Took $INSTDIR off Path."
       SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
