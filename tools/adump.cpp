@@ -68,7 +68,7 @@ static int aoutdump_run(int argc, char** argv, std::ostream& out, std::ostream& 
       check = true;
     else if (a.rfind("--map", 0) == 0)
       why = map_option(a, map);
-    else if (a == "-o" && i + 1 < argc)
+    else if (a == "-o" && i + 1 < argc && argv[i + 1][0] != '\0')  // an empty name is no file
       out_path = argv[++i];
     else if (a == "-o")
       why = "-o needs a file name";

@@ -267,7 +267,7 @@ static bool parse_options(int argc, char** argv, Options& o, std::string& why) {
       why = map_option(a, o.map);
       if (!why.empty()) return false;
     } else if (a == "-o") {
-      if (++i >= argc) {
+      if (++i >= argc || argv[i][0] == '\0') {  // an empty name is no file, not the standard output
         why = "-o needs a file name";
         return false;
       }
