@@ -1,7 +1,7 @@
 // Every view of the dump tools agrees with --check: over a corpus of damaged
 // load files and modules (bytes flipped and files cut short, at fixed places
 // of the test builder's files) each mode exits 1 exactly when --check rejects
-// the file, and then names a fault on standard error.
+// the file, and then names the fault that --check names on standard error.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,8 +47,11 @@ void expect_modes_agree(ToolMain tool, const char* name, const std::vector<std::
       const ToolResult r = run_tool(tool, name, mode);
       SCOPED_TRACE("copy " + std::to_string(i) + ", " + mode[0] + ": " + check.err);
       EXPECT_EQ(r.rc, check.rc) << r.err;
-      if (check.rc == 1) {
-        EXPECT_NE(r.err.find(std::string(name) + ": " + path + ": "), std::string::npos) << r.err;
+      if (check.rc == 1) {  // the fault --check names, the same words or as damage
+        const std::string head = std::string(name) + ": " + path + ": ";
+        std::string damaged = check.err;
+        damaged.insert(head.size(), name == std::string("ieeedump") ? "damaged module: " : "damaged load file: ");
+        EXPECT_TRUE(r.err == check.err || r.err == damaged) << r.err;
       }
     }
   }
@@ -144,7 +147,9 @@ TEST(DumpExit, MapFiguresComeOnlyFromSoundRangeRecords) {
     const ToolResult r = aoutdump({"--map", path});
     EXPECT_EQ(r.rc, check.rc) << r.err;
     EXPECT_EQ(r.rc, std::string(c.what) == "sound" ? 0 : 1) << check.out << check.err;
-    if (r.rc == 1) EXPECT_EQ(r.err, check.err);
+    if (r.rc == 1) {
+      EXPECT_EQ(r.err, check.err);
+    }
     for (const std::string& line : c.shown) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     for (const std::string& line : c.not_shown) EXPECT_EQ(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
