@@ -152,6 +152,12 @@ TEST(DumpExit, MapFiguresComeOnlyFromSoundRangeRecords) {
     }
     for (const std::string& line : c.shown) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     for (const std::string& line : c.not_shown) EXPECT_EQ(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    // The picture draws a section of unknown loads pale and dashed, with no holes, and no share loaded.
+    const ToolResult svg = aoutdump({"--map=svg", path});
+    EXPECT_EQ(svg.rc, r.rc);
+    const bool unknown = r.out.find("[????") != std::string::npos;
+    EXPECT_EQ(svg.out.find("fill-opacity=\"0.25\" stroke-dasharray=\"3,2\"") != std::string::npos, unknown);
+    EXPECT_EQ(svg.out.find(" 0x80    ?<") != std::string::npos, unknown) << svg.out;
   }
 }
 
