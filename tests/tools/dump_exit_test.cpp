@@ -61,12 +61,9 @@ void expect_modes_agree(ToolMain tool, const char* name, const std::vector<std::
 }
 
 TEST(DumpExit, EveryModeAgreesWithCheckOnDamagedModules) {
-  const std::vector<std::vector<std::string>> modes = {{"--summary"},
-                                                       {"--image"},
-                                                       {"--image=bin", "-o", "OUT"},
-                                                       {"--map"},
-                                                       {"--map=svg", "-o", "OUT"},
-                                                       {"--summary", "--image"}};
+  const std::vector<std::vector<std::string>> modes = {
+      {"--summary"},           {"--image"}, {"--image=bin", "-o", "OUT"}, {"--map"}, {"--map=svg", "-o", "OUT"},
+      {"--summary", "--image"}};
   for (const Fixture& fx : kFixtures) {
     SCOPED_TRACE(fx.name);
     const std::string module = absform_module(fx.make().build());
@@ -101,10 +98,12 @@ TEST(DumpExit, MapFiguresComeOnlyFromSoundRangeRecords) {
   b.section("vec", 0x3000, 8).kind(121);
   const AoutFile good = b.build();
   const std::string one_hole = "0x00001010  0x0000101F  0x10          hole",
-                    one_unknown = "0x00001000  0x0000107F  0x80        ?              ?  [????????????????????????????????]",
+                    one_unknown =
+                        "0x00001000  0x0000107F  0x80        ?              ?  [????????????????????????????????]",
                     two_known = "0x00002000  0x0000207F  0x80        0x70         87%",
                     two_hole = "0x00002070  0x0000207F  0x10          hole",
-                    two_unknown = "0x00002000  0x0000207F  0x80        ?              ?  [????????????????????????????????]";
+                    two_unknown =
+                        "0x00002000  0x0000207F  0x80        ?              ?  [????????????????????????????????]";
   struct Case {
     const char* what;
     std::function<void(AoutFile&)> change;
@@ -112,7 +111,8 @@ TEST(DumpExit, MapFiguresComeOnlyFromSoundRangeRecords) {
   };
   const Case cases[] = {
       {"sound", [](AoutFile&) {}, {one_hole, two_known, two_hole}, {"?"}},
-      {"the second section's record first", [](AoutFile& f) { std::swap(f.ranges[0], f.ranges[1]); },
+      {"the second section's record first",
+       [](AoutFile& f) { std::swap(f.ranges[0], f.ranges[1]); },
        {one_unknown, two_known, two_hole, "0x108 in sections, ? loaded, ? in holes"},
        {one_hole}},
       {"a record of the first section between those of the second",
