@@ -137,9 +137,11 @@ bool ByteSrc::spool(std::string& why, Bound bound) {
   in_ = &spool_;
   size_ = 0;
   uint64_t keep = UINT64_MAX;  // what bound allows
-  // While bound cannot tell yet, the copy grows by small slices, so that a
-  // stream that is no valid file takes hardly more disk than its first bytes.
+  // While bound cannot tell yet, the first 64 KiB are copied in small
+  // slices, so that a stream whose first bytes are no valid file takes
+  // hardly more disk than they; beyond them, a chunk at a time.
   static constexpr size_t kSlice = 4096;
+  static constexpr uint64_t kSliced = 64 * 1024;
   std::vector<uint8_t> buf(64 * 1024);
   for (;;) {
     int64_t n = file_.read_some(0, buf.data(), buf.size());
@@ -155,7 +157,7 @@ bool ByteSrc::spool(std::string& why, Bound bound) {
         return true;
       }
       size_t put = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(n) - from, keep - size_));
-      if (bound != nullptr && keep == UINT64_MAX) put = std::min(put, kSlice);
+      if (bound != nullptr && keep == UINT64_MAX && size_ < kSliced) put = std::min(put, kSlice);
       for (size_t done = 0; done < put;) {
         errno = 0;
         int64_t k = sysio::write_at(out, buf.data() + from + done, put - done, size_ + done);
