@@ -68,7 +68,7 @@ static int aoutdump_run(int argc, char** argv, std::ostream& out, std::ostream& 
       check = true;
     else if (a.rfind("--map", 0) == 0)
       why = map_option(a, map);
-    else if (a == "-o" && i + 1 < argc)
+    else if (a == "-o" && i + 1 < argc && argv[i + 1][0] != '\0')  // an empty name is no file
       out_path = argv[++i];
     else if (a == "-o")
       why = "-o needs a file name";
@@ -113,7 +113,7 @@ static int aoutdump_run(int argc, char** argv, std::ostream& out, std::ostream& 
     return s.fault ? failed(out, err, name + ": " + fault_text(*s.fault) + dio_stopped(src)) : 0;
   }
   if (check && s.fault) return failed(out, err, name + ": " + fault_text(*s.fault) + dio_stopped(src));
-  if (s.damage) return failed(out, err, name + ": damaged load file: " + fault_text(*s.damage) + dio_stopped(src));
+  if (s.damage) return failed(out, err, name + ": damaged load file: " + fault_text(*s.fault) + dio_stopped(src));
   if (s.fault) return failed(out, err, name + ": " + fault_text(*s.fault) + dio_stopped(src));
   if (check)
     out << format("%s: structure OK: %zu sections, %llu symbols, %zu range records, %zu debug units\n", name.c_str(),

@@ -137,6 +137,11 @@ bool ByteSrc::spool(std::string& why, Bound bound) {
   in_ = &spool_;
   size_ = 0;
   uint64_t keep = UINT64_MAX;  // what bound allows
+  // While bound cannot tell yet, the first 64 KiB are copied in small
+  // slices, so that a stream whose first bytes are no valid file takes
+  // hardly more disk than they; beyond them, a chunk at a time.
+  static constexpr size_t kSlice = 4096;
+  static constexpr uint64_t kSliced = 64 * 1024;
   std::vector<uint8_t> buf(64 * 1024);
   for (;;) {
     int64_t n = file_.read_some(0, buf.data(), buf.size());
@@ -146,31 +151,31 @@ bool ByteSrc::spool(std::string& why, Bound bound) {
       return false;
     }
     if (n == 0) break;
-    if (size_ >= keep) {  // the format's end is reached, and more follows
-      stopped_ = true;
-      break;
-    }
-    const size_t put = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(n), keep - size_));
-    for (size_t done = 0; done < put;) {
-      errno = 0;
-      int64_t k = sysio::write_at(out, buf.data() + done, put - done, size_ + done);
-      if (k <= 0) {
-        why = "cannot make a temporary copy: " + reason(errno != 0 ? errno : EIO);
-        return false;
-      }
-      done += static_cast<size_t>(k);
-    }
-    size_ += put;
-    if (put < static_cast<size_t>(n)) {
-      stopped_ = true;
-      break;
-    }
-    if (bound != nullptr && keep == UINT64_MAX) {
-      keep = bound(*this);
-      if (keep < size_) {  // the bytes copied already reach past what can be valid
-        size_ = keep;
+    for (size_t from = 0; from < static_cast<size_t>(n);) {
+      if (size_ >= keep) {  // the format's end is reached, and more follows
         stopped_ = true;
-        break;
+        return true;
+      }
+      size_t put = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(n) - from, keep - size_));
+      if (bound != nullptr && keep == UINT64_MAX && size_ < kSliced) put = std::min(put, kSlice);
+      for (size_t done = 0; done < put;) {
+        errno = 0;
+        int64_t k = sysio::write_at(out, buf.data() + from + done, put - done, size_ + done);
+        if (k <= 0) {
+          why = "cannot make a temporary copy: " + reason(errno != 0 ? errno : EIO);
+          return false;
+        }
+        done += static_cast<size_t>(k);
+      }
+      size_ += put;
+      from += put;
+      if (bound != nullptr && keep == UINT64_MAX) {
+        keep = bound(*this);
+        if (keep < size_) {  // the bytes copied already reach past what can be valid
+          size_ = keep;
+          stopped_ = true;
+          return true;
+        }
       }
     }
   }

@@ -270,7 +270,7 @@ static bool parse_options(int argc, char** argv, Options& o, std::string& why) {
       why = map_option(a, o.map);
       if (!why.empty()) return false;
     } else if (a == "-o") {
-      if (++i >= argc) {
+      if (++i >= argc || argv[i][0] == '\0') {  // an empty name is no file, not the standard output
         why = "-o needs a file name";
         return false;
       }
@@ -346,7 +346,11 @@ static int ieeedump_run(int argc, char** argv, std::ostream& out, std::ostream& 
   if (src.read_error() != 0) return failed(out, err, read_error());
   if (o.check && w.fault) return failed(out, err, name + ": " + fault_text(*w.fault) + dio_stopped(src));
   if (!complete)
-    return failed(out, err, name + ": damaged module: " + format("offset 0x%llX: ", (ull)decode_at) + decode_error + dio_stopped(src));
+    // The first fault, which may come before the record that cannot be decoded.
+    return failed(out, err,
+                  name + ": damaged module: " +
+                      (w.fault ? fault_text(*w.fault) : format("offset 0x%llX: ", (ull)decode_at) + decode_error) +
+                      dio_stopped(src));
   if (o.check)
     out << format("%s: structure OK: %llu records, %zu sections, %zu public symbols, %zu debug units\n", name.c_str(),
                   (ull)w.records, w.sections.size(), w.publics.size(), w.units.size());

@@ -6,7 +6,6 @@
 #include "tools/iwalk.h"
 
 #include <algorithm>
-
 #include <utility>
 
 #include "support/format.h"
@@ -363,5 +362,5 @@ uint64_t iwalk_stream_bound(const ByteSrc& prefix) {
     if (!fits) return std::min(prefix.size(), r.at + kLongest);
   }
   if (r.value < r.end) return std::min(prefix.size(), r.end + kLongest);  // the module ends inside its header
-  return uint64_t{r.value} + 2;               // ME, and one byte that shows whether more follows
+  return uint64_t{r.value} + 2;  // ME, and one byte that shows whether more follows
 }

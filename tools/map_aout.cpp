@@ -12,7 +12,8 @@ using ull = unsigned long long;
 
 bool map_from_aout(const AoutScan& s, const std::string& name, MemoryMap& m, std::string& why) {
   if (s.damage) {
-    why = format("damaged load file: offset 0x%llX: %s", (ull)s.damage->at, s.damage->text.c_str());
+    // The first fault, which may come before the block that the file cannot hold.
+    why = format("damaged load file: offset 0x%llX: %s", (ull)s.fault->at, s.fault->text.c_str());
     return false;
   }
   m.file = name;

@@ -39,6 +39,7 @@ bool map_from_ieee(const ByteSrc& src, const std::string& name, MemoryMap& m, st
   std::string error;
   uint64_t at = 0;
   if (!iwalk_run(w, src, &v, error, at)) {
+    if (w.fault) at = w.fault->at, error = w.fault->text;  // the first fault, which may come before
     why = format("damaged module: offset 0x%llX: %s", (ull)at, error.c_str());
     return false;
   }

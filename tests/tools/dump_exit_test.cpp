@@ -1,7 +1,7 @@
 // Every view of the dump tools agrees with --check: over a corpus of damaged
 // load files and modules (bytes flipped and files cut short, at fixed places
 // of the test builder's files) each mode exits 1 exactly when --check rejects
-// the file, and then names a fault on standard error.
+// the file, and then names the fault that --check names on standard error.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,8 +47,11 @@ void expect_modes_agree(ToolMain tool, const char* name, const std::vector<std::
       const ToolResult r = run_tool(tool, name, mode);
       SCOPED_TRACE("copy " + std::to_string(i) + ", " + mode[0] + ": " + check.err);
       EXPECT_EQ(r.rc, check.rc) << r.err;
-      if (check.rc == 1) {
-        EXPECT_NE(r.err.find(std::string(name) + ": " + path + ": "), std::string::npos) << r.err;
+      if (check.rc == 1) {  // the fault --check names, the same words or as damage
+        const std::string head = std::string(name) + ": " + path + ": ";
+        std::string damaged = check.err;
+        damaged.insert(head.size(), name == std::string("ieeedump") ? "damaged module: " : "damaged load file: ");
+        EXPECT_TRUE(r.err == check.err || r.err == damaged) << r.err;
       }
     }
   }
@@ -58,12 +61,9 @@ void expect_modes_agree(ToolMain tool, const char* name, const std::vector<std::
 }
 
 TEST(DumpExit, EveryModeAgreesWithCheckOnDamagedModules) {
-  const std::vector<std::vector<std::string>> modes = {{"--summary"},
-                                                       {"--image"},
-                                                       {"--image=bin", "-o", "OUT"},
-                                                       {"--map"},
-                                                       {"--map=svg", "-o", "OUT"},
-                                                       {"--summary", "--image"}};
+  const std::vector<std::vector<std::string>> modes = {
+      {"--summary"},           {"--image"}, {"--image=bin", "-o", "OUT"}, {"--map"}, {"--map=svg", "-o", "OUT"},
+      {"--summary", "--image"}};
   for (const Fixture& fx : kFixtures) {
     SCOPED_TRACE(fx.name);
     const std::string module = absform_module(fx.make().build());
@@ -98,10 +98,12 @@ TEST(DumpExit, MapFiguresComeOnlyFromSoundRangeRecords) {
   b.section("vec", 0x3000, 8).kind(121);
   const AoutFile good = b.build();
   const std::string one_hole = "0x00001010  0x0000101F  0x10          hole",
-                    one_unknown = "0x00001000  0x0000107F  0x80        ?              ?  [????????????????????????????????]",
+                    one_unknown =
+                        "0x00001000  0x0000107F  0x80        ?              ?  [????????????????????????????????]",
                     two_known = "0x00002000  0x0000207F  0x80        0x70         87%",
                     two_hole = "0x00002070  0x0000207F  0x10          hole",
-                    two_unknown = "0x00002000  0x0000207F  0x80        ?              ?  [????????????????????????????????]";
+                    two_unknown =
+                        "0x00002000  0x0000207F  0x80        ?              ?  [????????????????????????????????]";
   struct Case {
     const char* what;
     std::function<void(AoutFile&)> change;
@@ -109,7 +111,8 @@ TEST(DumpExit, MapFiguresComeOnlyFromSoundRangeRecords) {
   };
   const Case cases[] = {
       {"sound", [](AoutFile&) {}, {one_hole, two_known, two_hole}, {"?"}},
-      {"the second section's record first", [](AoutFile& f) { std::swap(f.ranges[0], f.ranges[1]); },
+      {"the second section's record first",
+       [](AoutFile& f) { std::swap(f.ranges[0], f.ranges[1]); },
        {one_unknown, two_known, two_hole, "0x108 in sections, ? loaded, ? in holes"},
        {one_hole}},
       {"a record of the first section between those of the second",
@@ -144,9 +147,17 @@ TEST(DumpExit, MapFiguresComeOnlyFromSoundRangeRecords) {
     const ToolResult r = aoutdump({"--map", path});
     EXPECT_EQ(r.rc, check.rc) << r.err;
     EXPECT_EQ(r.rc, std::string(c.what) == "sound" ? 0 : 1) << check.out << check.err;
-    if (r.rc == 1) EXPECT_EQ(r.err, check.err);
+    if (r.rc == 1) {
+      EXPECT_EQ(r.err, check.err);
+    }
     for (const std::string& line : c.shown) EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     for (const std::string& line : c.not_shown) EXPECT_EQ(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    // The picture draws a section of unknown loads pale and dashed, with no holes, and no share loaded.
+    const ToolResult svg = aoutdump({"--map=svg", path});
+    EXPECT_EQ(svg.rc, r.rc);
+    const bool unknown = r.out.find("[????") != std::string::npos;
+    EXPECT_EQ(svg.out.find("fill-opacity=\"0.25\" stroke-dasharray=\"3,2\"") != std::string::npos, unknown);
+    EXPECT_EQ(svg.out.find(" 0x80    ?<") != std::string::npos, unknown) << svg.out;
   }
 }
 
