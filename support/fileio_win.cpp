@@ -128,8 +128,16 @@ namespace sysio {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 Handle open_read(const std::string& path) {
-  return opened(CreateFileW(sys_path(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  const std::wstring w = sys_path(path);
+  const Handle h = opened(CreateFileW(w.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  // A folder cannot be opened as a file; the system says "access denied",
+  // which would read as a matter of permissions. Named as POSIX hosts name it.
+  if (h == kNoHandle && errno == EACCES) {
+    const DWORD attributes = GetFileAttributesW(w.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) errno = EISDIR;
+  }
+  return h;
 }
 
 Handle open_write(const std::string& path) {
