@@ -103,6 +103,28 @@ exit 0
 $]])
 endif()
 
+# Standard output appended to the input: each converter refuses before it
+# writes, and the load file stays as it was.
+program_command(hexform_run hexform_bin)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/cli_stdout_input)
+add_test(NAME cli.stdout_onto_input_refused COMMAND sh -c [[
+cd "$3"
+cp "$2" in.out
+"$1" in.out >> in.out; echo "exit $?"
+"$1" < in.out >> in.out; echo "exit $?"
+"$0" in.out x.ieee >> in.out; echo "exit $?"
+cmp "$2" in.out && echo "input unchanged"
+]] ${absform_run} ${hexform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${PROJECT_BINARY_DIR}/cli_stdout_input)
+set_tests_properties(cli.stdout_onto_input_refused PROPERTIES TIMEOUT 120 ENVIRONMENT COPYRIGHT=QUORVEL
+  PASS_REGULAR_EXPRESSION [[^Fatal: can't open "stdout" for output: it is the input file.
+exit 1
+Fatal: can't open "stdout" for output: it is the input file.
+exit 1
+Fatal error: cannot write messages to standard output: it is the input file "in.out"
+exit 1
+input unchanged
+$]])
+
 # Windows spellings of paths, run by the .exe files: drive letter and
 # backslashes (Wine's drive Z: is the Linux root); the module name is the
 # path as given up to its last "."; the input spelt in upper case, with
