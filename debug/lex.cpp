@@ -99,15 +99,24 @@ int lex_read(Run& r, LexState& x, aout::SymRec& value) {
 // Passes 1 to 4: the kept records, then the record that ends the unit.
 int lex_replay(Run& r, LexState& x, aout::SymRec& value) {
   const size_t n = x.unit.size();
-  while (x.at < n) {
-    const size_t i = x.at++;
-    int t = token_in_pass(r, x.unit.token(i), x.pass);
-    if (dbg_passmask(t) >> x.pass & 1) {
+  const uint8_t* tokens = x.unit.tokens();
+  const uint8_t bit = static_cast<uint8_t>(1 << x.pass);
+  size_t i = x.at;
+  for (;;) {
+    while (i < n && !(kPassMask[tokens[i]] & bit)) ++i;
+    if (i == n) break;
+    // The pass reads the class; whether it reads this record can still
+    // depend on the compiler kind.
+    const int t = token_in_pass(r, tokens[i], x.pass);
+    if (dbg_passmask(t) & bit) {
+      x.at = i + 1;
       x.last = x.unit_start + static_cast<int64_t>(i);
       value = x.unit.rec(i);
       return t;
     }
+    ++i;
   }
+  x.at = n;
   x.last = x.unit_start + static_cast<int64_t>(n);
   value = x.value;
   if (x.pass < 4) {

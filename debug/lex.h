@@ -55,31 +55,30 @@ struct List {
 };
 
 // The records of one unit, from its class-4 record on, each with its token
-// number; in blocks, so that a growing unit never moves what it holds. The
-// blocks stay for the next unit.
+// number. The records lie in blocks, so that a growing unit never moves
+// them; the token numbers side by side, so that a pass skips the records it
+// does not read in a tight loop. The blocks stay for the next unit.
 class UnitRecords {
  public:
   static constexpr size_t kBlock = 4096;
-  size_t size() const { return count_; }
-  void clear() { count_ = 0; }
+  size_t size() const { return tokens_.size(); }
+  void clear() { tokens_.clear(); }
   void push(const aout::SymRec& s, int token) {
-    if (count_ == blocks_.size() * kBlock) grow();
-    Block& b = *blocks_[count_ / kBlock];
-    b.rec[count_ % kBlock] = s;
-    b.token[count_ % kBlock] = static_cast<uint8_t>(token);
-    ++count_;
+    const size_t n = tokens_.size();
+    if (n == blocks_.size() * kBlock) grow();
+    blocks_[n / kBlock]->rec[n % kBlock] = s;
+    tokens_.push_back(static_cast<uint8_t>(token));
   }
   const aout::SymRec& rec(size_t i) const { return blocks_[i / kBlock]->rec[i % kBlock]; }
-  int token(size_t i) const { return blocks_[i / kBlock]->token[i % kBlock]; }
+  const uint8_t* tokens() const { return tokens_.data(); }
 
  private:
   struct Block {
     aout::SymRec rec[kBlock];
-    uint8_t token[kBlock];
   };
   void grow();
   std::vector<std::unique_ptr<Block>> blocks_;
-  size_t count_ = 0;
+  std::vector<uint8_t> tokens_;
 };
 
 struct LexState {

@@ -78,6 +78,45 @@ inline void out_number(OutState& o, uint32_t v) {
   uint8_t* p = o.sink.room(5);  // one buffer check for the whole number
   o.sink.commit(static_cast<size_t>(out_put_number(p, v) - p));
 }
+// Records written in place: room for their largest size (most) first, then
+// their fields, each byte stored once; the bytes count from the end of the
+// statement on. For the records that the debug part writes by the hundred
+// thousand.
+class OutRecords {
+ public:
+  OutRecords(OutState& o, size_t most) : sink_(o.sink), start_(o.sink.room(most)), p_(start_) {}
+  OutRecords(const OutRecords&) = delete;
+  OutRecords& operator=(const OutRecords&) = delete;
+  ~OutRecords() { sink_.commit(static_cast<size_t>(p_ - start_)); }
+  OutRecords& byte(uint8_t v) {
+    *p_++ = v;
+    return *this;
+  }
+  OutRecords& number(std::integral auto v) {
+    p_ = out_put_number(p_, static_cast<uint32_t>(v));
+    return *this;
+  }
+  OutRecords& fixed(uint32_t v) {  // 84 and four bytes, high byte first
+    p_[0] = 0x84;
+    p_[1] = static_cast<uint8_t>(v >> 24);
+    p_[2] = static_cast<uint8_t>(v >> 16);
+    p_[3] = static_cast<uint8_t>(v >> 8);
+    p_[4] = static_cast<uint8_t>(v);
+    p_ += 5;
+    return *this;
+  }
+  OutRecords& string(const char* s, size_t n) {  // count byte and n bytes (most counts them)
+    *p_++ = static_cast<uint8_t>(n);
+    if (n) std::memcpy(p_, s, n);
+    p_ += n;
+    return *this;
+  }
+
+ private:
+  OutSink& sink_;
+  uint8_t* const start_;
+  uint8_t* p_;
+};
 void out_long(OutState& o, uint32_t v);
 void out_bytes(OutState& o, std::span<const uint8_t> b);
 void out_string(OutState& o, const char* s);
