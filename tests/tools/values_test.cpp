@@ -579,3 +579,28 @@ TEST(IeeedumpValues, DamagedDumpsAndModulesAndBadOptionsExitOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The three addressings of Intel hex place the same bytes: 16-bit offsets
+// alone, 02 records (segment * 16) and 04 records (upper 16 bits); the
+// start records 03 and 05 place nothing.
+TEST(IeeedumpValues, IntelHexOfEachAddressingPlacesTheSameBytes) {
+  struct Case {
+    const char* name;
+    const char* hex;
+  } cases[] = {
+      {"8-bit", ":02400000FEFFC1\r\n:00000001FF\r\n"},
+      {"16-bit segments", ":020000020300F9\r\n:0400000300001234B3\r\n:02100000FEFFF1\r\n:00000001FF\r\n"},
+      {"32-bit linear", ":020000040000FA\r\n:0400000500001234B1\r\n:02400000FEFFC1\r\n:00000001FF\r\n"},
+      {"lower case, LF", ":02400000feffc1\n:00000001ff\n"},
+  };
+  for (const Case& c : cases) {
+    std::string path = write_temp_file("a.hex", c.hex);
+    ToolResult r = values({"--var", "i16", path});
+    ASSERT_EQ(r.rc, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(body(r.out), "unit kinds\n0x00004000  i16: int = -2 (0xFFFE)\n") << c.name;
+  }
+}
+
+}  // namespace
