@@ -1353,7 +1353,8 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
       buf.clear();
     }
   }
-  if (o.diff && changed == 0) buf += "no value differs\n";
+  if (picks.empty()) buf += "no variables: the module holds no debug information on them\n";
+  if (o.diff && changed == 0 && !picks.empty()) buf += "no value differs\n";
   out << buf;
   return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "tests/debug/debug_units.h"
 #include "support/format.h"
+#include "tests/tools/ieeedump_fixture.h"
 #include "tests/tools/query_units.h"
 
 namespace {
@@ -601,6 +602,19 @@ TEST(IeeedumpValues, IntelHexOfEachAddressingPlacesTheSameBytes) {
     ASSERT_EQ(r.rc, 0) << c.name << ": " << r.err;
     EXPECT_EQ(body(r.out), "unit kinds\n0x00004000  i16: int = -2 (0xFFFE)\n") << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A module without debug information: the heading, and a line that says why
+// nothing follows.
+TEST(IeeedumpValues, AModuleWithoutDebugInformationHasNoVariables) {
+  QueryModule m = module_of(one_code_section().build());
+  ToolResult r = ieeedump({"--values", m.path, built(false).hex});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_TRUE(r.out.ends_with("\nno variables: the module holds no debug information on them\n")) << r.out;
 }
 
 }  // namespace
