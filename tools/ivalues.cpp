@@ -825,6 +825,34 @@ void json_node(const VNode& n, std::string& s) {
   s += "}";
 }
 
+// Elements as the full output shows them: three or more equal ones that the
+// dumps hold as one run (the trees of --diff keep every element).
+std::vector<VNode> folded(const std::vector<VNode>& kids) {
+  std::vector<VNode> out;
+  for (size_t i = 0; i < kids.size();) {
+    size_t j = i + 1;
+    while (kids[i].element && kids[i].missing.empty() && j < kids.size() && kids[j].missing.empty() &&
+           same_values(kids[i], kids[j]))
+      ++j;
+    bool run = j - i >= 3;
+    for (size_t n = i; n < (run ? i + 1 : j); ++n) {
+      VNode k = kids[n];
+      k.kids = folded(kids[n].kids);
+      if (run) {
+        k.last = kids[j - 1].last;
+        k.label = "[";
+        put_dec(k.label, k.first, true, 0);
+        k.label += "..";
+        put_dec(k.label, k.last, true, 0);
+        k.label += ']';
+      }
+      out.push_back(std::move(k));
+    }
+    i = j;
+  }
+  return out;
+}
+
 // The changed leaves of two trees of one type, each under the lines of the
 // nodes that hold it (printed once).
 void diff_nodes(const VNode& a, const VNode& b, std::vector<const VNode*>& path, size_t& printed, std::string& buf,
@@ -851,7 +879,7 @@ void diff_nodes(const VNode& a, const VNode& b, std::vector<const VNode*>& path,
     buf += address_column(a.address) + "  " + std::string(path.size() * 2, ' ') + head(a) + " = " + shown(a, va) +
            " -> " + shown(b, vb) + "\n";
     if (b.missing.empty())  // the parts of what the dump after holds, where it held none before
-      for (const VNode& k : b.kids) print_node(k, static_cast<int>(path.size()) + 1, buf);
+      for (const VNode& k : folded(b.kids)) print_node(k, static_cast<int>(path.size()) + 1, buf);
     return;
   }
   path.push_back(&a);

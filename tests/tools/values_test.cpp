@@ -455,6 +455,18 @@ TEST(IeeedumpValues, DiffShowsOnlyWhatChangedUnderWhatHoldsIt) {
             "0x00004044      [0] = 102 (0x0066) -> 4660 (0x1234)\n");
   EXPECT_NE(r.out.find("before: dump "), std::string::npos);
   EXPECT_NE(r.out.find("after:  dump "), std::string::npos);
+  // A variable that only the dump after holds shows as it does without --diff.
+  std::string none = write_temp_file("none.hex", ":00000001FF\r\n");
+  r = values({"--diff", "--var", "counts", "--var", "i16", none, built(false).hex});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(body(r.out),
+            "unit kinds\n"
+            "0x00004070  counts: int[64] = ? (not in the dump: 0x4070..0x40EF) -> {...}\n"
+            "0x00004070    [0] = 1 (0x0001)\n"
+            "0x00004072    [1] = 2 (0x0002)\n"
+            "0x00004074    [2] = 3 (0x0003)\n"
+            "0x00004076    [3..63] = 0 (0x0000)\n"
+            "0x00004000  i16: int = ? (not in the dump: 0x4000..0x4001) -> -2 (0xFFFE)\n");
   r = values({"--diff", built(false).hex, built(false).hex});
   EXPECT_TRUE(r.out.ends_with("\nno value differs\n")) << r.out;
   r = values({"--diff", "--json", "--var", "grid", built(false).hex, later});
