@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kDefaultIntBits = 16;        // the processor's int
 constexpr uint64_t kMostBytes = 1u << 24;  // a variable larger than this is not read
+constexpr uint64_t kMostParts = 1u << 20;  // fields and elements shown of one variable
 
 // ---- the module's variables and types ----
 
@@ -465,6 +466,7 @@ struct Reader {
   const DumpMemory& mem;
   Types t;
   bool fold = true;
+  mutable uint64_t parts = 0;  // nodes built for this variable: a damaged module's types may nest without end
 
   uint64_t mau(uint64_t byte_address) const { return byte_address / m.bytes_per_mau; }
 
@@ -642,8 +644,12 @@ struct Reader {
     n.address = mau(at);
     uint32_t r = t.resolve(type);
     const VType* d = t.get(r);
-    if (depth > 32) {
+    if (depth > 16) {
       n.value = "(types nested too deep)";
+      return;
+    }
+    if (++parts > kMostParts) {
+      n.value = "(too many parts to show)";
       return;
     }
     if (d != nullptr && (d->letter == 'S' || d->letter == 'U')) {

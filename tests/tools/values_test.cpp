@@ -630,3 +630,31 @@ TEST(IeeedumpValues, AModuleWithoutDebugInformationHasNoVariables) {
 }
 
 }  // namespace
+
+namespace {
+
+// A structure that holds itself (a damaged or odd module) ends in a note, not
+// in a recursion without end.
+TEST(IeeedumpValues, AStructureThatHoldsItselfEndsInANote) {
+  std::string units = std::string(R"(
+sym class=4 name=self.obj
+sym class=80 value=16 name=self.c
+sym class=82 value=1
+sym class=45 desc=1 value=0x100000 name=int
+sym class=40 desc=10 name=loop
+sym class=23 desc=10 value=0 name=again
+sym class=18 value=16
+sym class=22 desc=10 value=0x4000 name=knot
+)");
+  AoutBuilder b;
+  b.section("data", 0x4000, 0x10);
+  b.debug_text(units);
+  QueryModule m = module_of(b.build());
+  ToolResult r = ieeedump({"--values", m.path, built(false).hex});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("0x00004000                                    .again (+0): struct loop = (types nested too deep)\n"),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace
