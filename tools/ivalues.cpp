@@ -1135,7 +1135,7 @@ bool load_module(const std::string& path, ByteSrc& src, IeeeWalk& w, VModel& m, 
   }
   m.src = &src;
   m.walk = &w;
-  m.vars.reserve(static_cast<size_t>(src.size() / 256));  // untouched pages cost no memory
+  m.vars.reserve(static_cast<size_t>(src.size() / 128));  // untouched pages cost no memory
   Gather g(m);
   std::string decode_error;
   uint64_t decode_at = 0;
