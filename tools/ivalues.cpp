@@ -40,16 +40,16 @@ struct VType {
   std::vector<TyItem> body;
 };
 
-enum class VStore { fixed, frame, reg };
+enum class VStore : uint8_t { fixed, frame, reg };
 
-struct VVar {
+struct VVar {  // 24 bytes: a large module has hundreds of thousands
   uint32_t name = 0;  // name index: the walk keeps the names
   int32_t proc = -1;  // into VModel::procs
   uint32_t unit = 0, type = 0;
+  uint32_t address = 0;  // MAUs (an ASN value)
+  int32_t where = 0;     // frame offset or register
   VStore store = VStore::fixed;
   bool global = false;
-  uint64_t address = 0;  // MAUs
-  int64_t where = 0;     // frame offset or register
 };
 
 struct VModel {
@@ -1049,7 +1049,7 @@ bool pick(const VModel& m, const Types& base, const std::string& path, Pick& p, 
   p.var = found.front();
   p.label = rest;
   p.type = p.var->type;
-  p.at = p.var->address * m.bytes_per_mau;
+  p.at = uint64_t{p.var->address} * m.bytes_per_mau;
   if (p.var->store != VStore::fixed) {
     if (best != rest.size()) {
       why = rest.substr(0, best) + " has no address: its parts are not in a dump";
@@ -1278,10 +1278,9 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
     for (const VVar& v : m.vars) {
       Pick p;
       p.var = &v;
-      p.label = qualified(m, v);
-      p.type = v.type;
-      p.at = v.address * m.bytes_per_mau;
-      picks.push_back(p);
+      p.type = v.type;  // the label (its name) is made when the variable is shown
+      p.at = uint64_t{v.address} * m.bytes_per_mau;
+      picks.push_back(std::move(p));
     }
   } else {
     for (const std::string& path : o.vars) {
@@ -1294,7 +1293,7 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
   auto node_of = [&](const Pick& p, const DumpMemory& mem, bool fold) {
     Reader r{m, mem, Types{m, p.var->unit, o.int_bits}, fold};
     VNode n;
-    n.label = p.label;
+    n.label = p.label.empty() ? qualified(m, *p.var) : p.label;
     n.type = r.t.name(p.type);
     if (p.bits != nullptr) {
       n.address = r.mau(p.at + p.bit / 8);
@@ -1321,7 +1320,7 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
         VNode a = node_of(p, mems[0], false), b = node_of(p, mems[1], false);
         std::vector<const VNode*> path;
         size_t printed = 0;
-        diff_nodes(a, b, path, printed, buf, &changes, m.units[p.var->unit] + ":" + p.label);
+        diff_nodes(a, b, path, printed, buf, &changes, m.units[p.var->unit] + ":" + a.label);
         continue;
       }
       if (!first) buf += ",";
