@@ -1274,15 +1274,16 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
   // What to show: every variable, or the parts picked.
   std::vector<Pick> picks;
   Types base{m, 0, o.int_bits};
-  if (o.vars.empty()) {
-    for (const VVar& v : m.vars) {
-      Pick p;
-      p.var = &v;
-      p.type = v.type;  // the label (its name) is made when the variable is shown
-      p.at = uint64_t{v.address} * m.bytes_per_mau;
-      picks.push_back(std::move(p));
-    }
-  } else {
+  // Without --var, every variable, each picked as the loops below reach it.
+  auto whole = [&](size_t i) {
+    Pick p;
+    p.var = &m.vars[i];
+    p.type = p.var->type;  // the label (its name) is made when the variable is shown
+    p.at = uint64_t{p.var->address} * m.bytes_per_mau;
+    return p;
+  };
+  const size_t count = o.vars.empty() ? m.vars.size() : o.vars.size();
+  if (!o.vars.empty()) {
     for (const std::string& path : o.vars) {
       Pick p;
       if (!pick(m, base, path, p, why)) return fail(out, err, why);
@@ -1313,7 +1314,8 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
     buf += o.diff ? ", \"changes\": [" : ", \"variables\": [";
     bool first = true;
     std::vector<std::string> changes;
-    for (const Pick& p : picks) {
+    for (size_t i = 0; i < count; ++i) {
+      const Pick& p = o.vars.empty() ? whole(i) : picks[i];
       Types t{m, p.var->unit, o.int_bits};
       if (o.diff) {
         if (p.var->store != VStore::fixed) continue;
@@ -1355,7 +1357,8 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
   int32_t unit = -1;
   size_t changed = 0;
   uint32_t cached = UINT32_MAX;
-  for (const Pick& p : picks) {
+  for (size_t i = 0; i < count; ++i) {
+    const Pick& p = o.vars.empty() ? whole(i) : picks[i];
     if (o.vars.empty() && p.var->unit != cached) {  // a unit's types serve its variables only (picks hold none)
       m.decoded.clear();
       m.names.clear();
@@ -1386,8 +1389,8 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
       buf.clear();
     }
   }
-  if (picks.empty()) buf += "no variables: the module holds no debug information on them\n";
-  if (o.diff && changed == 0 && !picks.empty()) buf += "no value differs\n";
+  if (count == 0) buf += "no variables: the module holds no debug information on them\n";
+  if (o.diff && changed == 0 && count != 0) buf += "no value differs\n";
   out << buf;
   return 0;
 }
