@@ -14,6 +14,7 @@
 #include "support/format.h"
 #include "tests/tools/ieeedump_fixture.h"
 #include "tests/tools/query_units.h"
+#include "tools/dumpfile.h"
 
 namespace {
 
@@ -655,6 +656,43 @@ sym class=22 desc=10 value=0x4000 name=knot
   EXPECT_NE(r.out.find("0x00004000                                    .again (+0): struct loop = (types nested too deep)\n"),
             std::string::npos)
       << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The sparse memory of the dumps: stretches that touch or overlap become one
+// area, the later bytes winning; a read says which bytes are held.
+TEST(DumpMemoryTest, LaterBytesWinAndTouchingStretchesJoin) {
+  DumpMemory m;
+  auto put = [&](uint64_t at, std::string_view bytes) {
+    m.put(at, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  };
+  put(0x10, "abcd");
+  put(0x14, "efgh");       // touches: one area
+  put(0x20, "wxyz");       // apart
+  put(0x12, "CDEFGHIJKLMNOPQRS");  // over the end of the first and into the second
+  std::vector<std::pair<uint64_t, uint64_t>> want = {{0x10, 0x24}};
+  EXPECT_EQ(m.areas(), want);
+  uint8_t got[0x16];
+  std::vector<bool> held;
+  EXPECT_EQ(m.get(0x0F, got, held, sizeof got), 0x14u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(got) + 1, 0x14), "abCDEFGHIJKLMNOPQRSz");
+  EXPECT_FALSE(held.front());
+  EXPECT_TRUE(held[1]);
+  EXPECT_TRUE(held[0x14]);
+  EXPECT_FALSE(held.back());
+  EXPECT_EQ(got[0], 0);  // a byte not held reads 0 in the copy, and held says so
+  uint8_t four[4];
+  EXPECT_TRUE(m.get_all(0x20, four, 4));
+  EXPECT_FALSE(m.get_all(0x21, four, 4));
+  EXPECT_FALSE(m.get_all(0x0F, four, 4));
+  DumpMemory other;
+  other.put(0x24, reinterpret_cast<const uint8_t*>("!"), 1);
+  m.merge(other);
+  want = {{0x10, 0x25}};
+  EXPECT_EQ(m.areas(), want);
 }
 
 }  // namespace
