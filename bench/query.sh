@@ -11,8 +11,10 @@
 #
 # The addresses come from a fixed sequence (Park-Miller, exact in awk's
 # doubles): nine in ten inside a section, chosen by section size, the rest
-# anywhere in the 32-bit address space. The exit code is 1 when a run fails
-# or the target is missed.
+# anywhere in the 32-bit address space. `--values` reads every variable of
+# the same module from a 1 MiB raw dump at the start of its first variables
+# (the module's own first MiB as the bytes), also within 2 times `--check`.
+# The exit code is 1 when a run fails or a target is missed.
 set -euo pipefail
 
 # shellcheck source=common.sh source-path=SCRIPTDIR
@@ -41,6 +43,8 @@ awk -v n=100000 '
     }
   }' out/sections.txt > out/where100k.txt
 
+head -c 1048576 out/dbg1m.ieee > out/ram1m.bin
+ram=$("$bin/ieeedump" --symbols=address out/dbg1m.ieee | awk '!f && ($4 == "var" || $4 == "static-var") { print $1; f = 1 }')
 printf '%-44s %9s %9s %10s\n' "benchmark ($runs runs)" "min s" "median s" "peak RSS"
 declare -A med
 bench() {  # bench <key> <name> <shell command>
@@ -53,11 +57,16 @@ bench where "ieeedump --where of 100,000 addresses" "'$bin/ieeedump' --where - o
 bench lines "ieeedump --lines" "'$bin/ieeedump' --lines out/dbg1m.ieee > out/lines.txt"
 bench symbols "ieeedump --symbols" "'$bin/ieeedump' --symbols out/dbg1m.ieee > out/symbols.txt"
 bench sizes "ieeedump --sizes" "'$bin/ieeedump' --sizes out/dbg1m.ieee > out/sizes.txt"
+bench values "ieeedump --values, 1 MiB dump" "'$bin/ieeedump' --values out/dbg1m.ieee --base $ram out/ram1m.bin > out/values.txt"
 bench diff "ieeedump --sizes, two modules" "'$bin/ieeedump' --sizes out/dbg1m.ieee out/dbg1m.ieee > out/diff.txt"
 echo
 ratio=$(awk "BEGIN { printf \"%.2f\", ${med[where]} / ${med[check]} }")
 res=ok
 awk "BEGIN { exit !($ratio <= 2) }" || res=MISSED
 printf '%-58s %8s  <= 2  %s\n' "--where of 100,000 addresses / --check (medians)" "$ratio" "$res"
+vratio=$(awk "BEGIN { printf \"%.2f\", ${med[values]} / ${med[check]} }")
+vres=ok
+awk "BEGIN { exit !($vratio <= 2) }" || vres=MISSED
+printf '%-58s %8s  <= 2  %s\n' "--values from a 1 MiB dump / --check (medians)" "$vratio" "$vres"
 echo "answers: $(wc -l < out/where.txt) lines, $(grep -c '  ??  ??  ??  ??  ??$' out/where.txt) outside every section, $(awk '$5 != "??"' out/where.txt | wc -l) with a source line"
-[ "$res" = ok ]
+[ "$res" = ok ] && [ "$vres" = ok ]

@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kDefaultIntBits = 16;        // the processor's int
 constexpr uint64_t kMostBytes = 1u << 24;  // a variable larger than this is not read
+constexpr uint64_t kMostParts = 1u << 20;  // fields and elements shown of one variable
 
 // ---- the module's variables and types ----
 
@@ -39,16 +40,16 @@ struct VType {
   std::vector<TyItem> body;
 };
 
-enum class VStore { fixed, frame, reg };
+enum class VStore : uint8_t { fixed, frame, reg };
 
-struct VVar {
+struct VVar {  // 24 bytes: a large module has hundreds of thousands
   uint32_t name = 0;  // name index: the walk keeps the names
   int32_t proc = -1;  // into VModel::procs
   uint32_t unit = 0, type = 0;
+  uint32_t address = 0;  // MAUs (an ASN value)
+  int32_t where = 0;     // frame offset or register
   VStore store = VStore::fixed;
   bool global = false;
-  uint64_t address = 0;  // MAUs
-  int64_t where = 0;     // frame offset or register
 };
 
 struct VModel {
@@ -465,6 +466,7 @@ struct Reader {
   const DumpMemory& mem;
   Types t;
   bool fold = true;
+  mutable uint64_t parts = 0;  // nodes built for this variable: a damaged module's types may nest without end
 
   uint64_t mau(uint64_t byte_address) const { return byte_address / m.bytes_per_mau; }
 
@@ -642,8 +644,12 @@ struct Reader {
     n.address = mau(at);
     uint32_t r = t.resolve(type);
     const VType* d = t.get(r);
-    if (depth > 32) {
+    if (depth > 16) {
       n.value = "(types nested too deep)";
+      return;
+    }
+    if (++parts > kMostParts) {
+      n.value = "(too many parts to show)";
       return;
     }
     if (d != nullptr && (d->letter == 'S' || d->letter == 'U')) {
@@ -825,6 +831,34 @@ void json_node(const VNode& n, std::string& s) {
   s += "}";
 }
 
+// Elements as the full output shows them: three or more equal ones that the
+// dumps hold as one run (the trees of --diff keep every element).
+std::vector<VNode> folded(const std::vector<VNode>& kids) {
+  std::vector<VNode> out;
+  for (size_t i = 0; i < kids.size();) {
+    size_t j = i + 1;
+    while (kids[i].element && kids[i].missing.empty() && j < kids.size() && kids[j].missing.empty() &&
+           same_values(kids[i], kids[j]))
+      ++j;
+    bool run = j - i >= 3;
+    for (size_t n = i; n < (run ? i + 1 : j); ++n) {
+      VNode k = kids[n];
+      k.kids = folded(kids[n].kids);
+      if (run) {
+        k.last = kids[j - 1].last;
+        k.label = "[";
+        put_dec(k.label, k.first, true, 0);
+        k.label += "..";
+        put_dec(k.label, k.last, true, 0);
+        k.label += ']';
+      }
+      out.push_back(std::move(k));
+    }
+    i = j;
+  }
+  return out;
+}
+
 // The changed leaves of two trees of one type, each under the lines of the
 // nodes that hold it (printed once).
 void diff_nodes(const VNode& a, const VNode& b, std::vector<const VNode*>& path, size_t& printed, std::string& buf,
@@ -851,7 +885,7 @@ void diff_nodes(const VNode& a, const VNode& b, std::vector<const VNode*>& path,
     buf += address_column(a.address) + "  " + std::string(path.size() * 2, ' ') + head(a) + " = " + shown(a, va) +
            " -> " + shown(b, vb) + "\n";
     if (b.missing.empty())  // the parts of what the dump after holds, where it held none before
-      for (const VNode& k : b.kids) print_node(k, static_cast<int>(path.size()) + 1, buf);
+      for (const VNode& k : folded(b.kids)) print_node(k, static_cast<int>(path.size()) + 1, buf);
     return;
   }
   path.push_back(&a);
@@ -1015,7 +1049,7 @@ bool pick(const VModel& m, const Types& base, const std::string& path, Pick& p, 
   p.var = found.front();
   p.label = rest;
   p.type = p.var->type;
-  p.at = p.var->address * m.bytes_per_mau;
+  p.at = uint64_t{p.var->address} * m.bytes_per_mau;
   if (p.var->store != VStore::fixed) {
     if (best != rest.size()) {
       why = rest.substr(0, best) + " has no address: its parts are not in a dump";
@@ -1101,7 +1135,7 @@ bool load_module(const std::string& path, ByteSrc& src, IeeeWalk& w, VModel& m, 
   }
   m.src = &src;
   m.walk = &w;
-  m.vars.reserve(static_cast<size_t>(src.size() / 256));  // untouched pages cost no memory
+  m.vars.reserve(static_cast<size_t>(src.size() / 128));  // untouched pages cost no memory
   Gather g(m);
   std::string decode_error;
   uint64_t decode_at = 0;
@@ -1240,16 +1274,16 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
   // What to show: every variable, or the parts picked.
   std::vector<Pick> picks;
   Types base{m, 0, o.int_bits};
-  if (o.vars.empty()) {
-    for (const VVar& v : m.vars) {
-      Pick p;
-      p.var = &v;
-      p.label = qualified(m, v);
-      p.type = v.type;
-      p.at = v.address * m.bytes_per_mau;
-      picks.push_back(p);
-    }
-  } else {
+  // Without --var, every variable, each picked as the loops below reach it.
+  auto whole = [&](size_t i) {
+    Pick p;
+    p.var = &m.vars[i];
+    p.type = p.var->type;  // the label (its name) is made when the variable is shown
+    p.at = uint64_t{p.var->address} * m.bytes_per_mau;
+    return p;
+  };
+  const size_t count = o.vars.empty() ? m.vars.size() : o.vars.size();
+  if (!o.vars.empty()) {
     for (const std::string& path : o.vars) {
       Pick p;
       if (!pick(m, base, path, p, why)) return fail(out, err, why);
@@ -1260,7 +1294,7 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
   auto node_of = [&](const Pick& p, const DumpMemory& mem, bool fold) {
     Reader r{m, mem, Types{m, p.var->unit, o.int_bits}, fold};
     VNode n;
-    n.label = p.label;
+    n.label = p.label.empty() ? qualified(m, *p.var) : p.label;
     n.type = r.t.name(p.type);
     if (p.bits != nullptr) {
       n.address = r.mau(p.at + p.bit / 8);
@@ -1280,14 +1314,15 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
     buf += o.diff ? ", \"changes\": [" : ", \"variables\": [";
     bool first = true;
     std::vector<std::string> changes;
-    for (const Pick& p : picks) {
+    for (size_t i = 0; i < count; ++i) {
+      const Pick& p = o.vars.empty() ? whole(i) : picks[i];
       Types t{m, p.var->unit, o.int_bits};
       if (o.diff) {
         if (p.var->store != VStore::fixed) continue;
         VNode a = node_of(p, mems[0], false), b = node_of(p, mems[1], false);
         std::vector<const VNode*> path;
         size_t printed = 0;
-        diff_nodes(a, b, path, printed, buf, &changes, m.units[p.var->unit] + ":" + p.label);
+        diff_nodes(a, b, path, printed, buf, &changes, m.units[p.var->unit] + ":" + a.label);
         continue;
       }
       if (!first) buf += ",";
@@ -1322,7 +1357,8 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
   int32_t unit = -1;
   size_t changed = 0;
   uint32_t cached = UINT32_MAX;
-  for (const Pick& p : picks) {
+  for (size_t i = 0; i < count; ++i) {
+    const Pick& p = o.vars.empty() ? whole(i) : picks[i];
     if (o.vars.empty() && p.var->unit != cached) {  // a unit's types serve its variables only (picks hold none)
       m.decoded.clear();
       m.names.clear();
@@ -1353,7 +1389,8 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
       buf.clear();
     }
   }
-  if (o.diff && changed == 0) buf += "no value differs\n";
+  if (count == 0) buf += "no variables: the module holds no debug information on them\n";
+  if (o.diff && changed == 0 && count != 0) buf += "no value differs\n";
   out << buf;
   return 0;
 }

@@ -12,7 +12,9 @@
 
 #include "tests/debug/debug_units.h"
 #include "support/format.h"
+#include "tests/tools/ieeedump_fixture.h"
 #include "tests/tools/query_units.h"
+#include "tools/dumpfile.h"
 
 namespace {
 
@@ -454,6 +456,18 @@ TEST(IeeedumpValues, DiffShowsOnlyWhatChangedUnderWhatHoldsIt) {
             "0x00004044      [0] = 102 (0x0066) -> 4660 (0x1234)\n");
   EXPECT_NE(r.out.find("before: dump "), std::string::npos);
   EXPECT_NE(r.out.find("after:  dump "), std::string::npos);
+  // A variable that only the dump after holds shows as it does without --diff.
+  std::string none = write_temp_file("none.hex", ":00000001FF\r\n");
+  r = values({"--diff", "--var", "counts", "--var", "i16", none, built(false).hex});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(body(r.out),
+            "unit kinds\n"
+            "0x00004070  counts: int[64] = ? (not in the dump: 0x4070..0x40EF) -> {...}\n"
+            "0x00004070    [0] = 1 (0x0001)\n"
+            "0x00004072    [1] = 2 (0x0002)\n"
+            "0x00004074    [2] = 3 (0x0003)\n"
+            "0x00004076    [3..63] = 0 (0x0000)\n"
+            "0x00004000  i16: int = ? (not in the dump: 0x4000..0x4001) -> -2 (0xFFFE)\n");
   r = values({"--diff", built(false).hex, built(false).hex});
   EXPECT_TRUE(r.out.ends_with("\nno value differs\n")) << r.out;
   r = values({"--diff", "--json", "--var", "grid", built(false).hex, later});
@@ -576,6 +590,109 @@ TEST(IeeedumpValues, DamagedDumpsAndModulesAndBadOptionsExitOne) {
     EXPECT_EQ(r2.rc, 1) << u.first_line;
     EXPECT_EQ(r2.err.substr(0, r2.err.find('\n') + 1), u.first_line);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The three addressings of Intel hex place the same bytes: 16-bit offsets
+// alone, 02 records (segment * 16) and 04 records (upper 16 bits); the
+// start records 03 and 05 place nothing.
+TEST(IeeedumpValues, IntelHexOfEachAddressingPlacesTheSameBytes) {
+  struct Case {
+    const char* name;
+    const char* hex;
+  } cases[] = {
+      {"8-bit", ":02400000FEFFC1\r\n:00000001FF\r\n"},
+      {"16-bit segments", ":020000020300F9\r\n:0400000300001234B3\r\n:02100000FEFFF1\r\n:00000001FF\r\n"},
+      {"32-bit linear", ":020000040000FA\r\n:0400000500001234B1\r\n:02400000FEFFC1\r\n:00000001FF\r\n"},
+      {"lower case, LF", ":02400000feffc1\n:00000001ff\n"},
+  };
+  for (const Case& c : cases) {
+    std::string path = write_temp_file("a.hex", c.hex);
+    ToolResult r = values({"--var", "i16", path});
+    ASSERT_EQ(r.rc, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(body(r.out), "unit kinds\n0x00004000  i16: int = -2 (0xFFFE)\n") << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A module without debug information: the heading, and a line that says why
+// nothing follows.
+TEST(IeeedumpValues, AModuleWithoutDebugInformationHasNoVariables) {
+  QueryModule m = module_of(one_code_section().build());
+  ToolResult r = ieeedump({"--values", m.path, built(false).hex});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_TRUE(r.out.ends_with("\nno variables: the module holds no debug information on them\n")) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A structure that holds itself (a damaged or odd module) ends in a note, not
+// in a recursion without end.
+TEST(IeeedumpValues, AStructureThatHoldsItselfEndsInANote) {
+  std::string units = std::string(R"(
+sym class=4 name=self.obj
+sym class=80 value=16 name=self.c
+sym class=82 value=1
+sym class=45 desc=1 value=0x100000 name=int
+sym class=40 desc=10 name=loop
+sym class=23 desc=10 value=0 name=again
+sym class=18 value=16
+sym class=22 desc=10 value=0x4000 name=knot
+)");
+  AoutBuilder b;
+  b.section("data", 0x4000, 0x10);
+  b.debug_text(units);
+  QueryModule m = module_of(b.build());
+  ToolResult r = ieeedump({"--values", m.path, built(false).hex});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("0x00004000                                    .again (+0): struct loop = (types nested too deep)\n"),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The sparse memory of the dumps: stretches that touch or overlap become one
+// area, the later bytes winning; a read says which bytes are held.
+TEST(DumpMemoryTest, LaterBytesWinAndTouchingStretchesJoin) {
+  DumpMemory m;
+  auto put = [&](uint64_t at, std::string_view bytes) {
+    m.put(at, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  };
+  put(0x10, "abcd");
+  put(0x14, "efgh");       // touches: one area
+  put(0x20, "wxyz");       // apart
+  put(0x12, "CDEFGHIJKLMNOPQRS");  // over the end of the first and into the second
+  std::vector<std::pair<uint64_t, uint64_t>> want = {{0x10, 0x24}};
+  EXPECT_EQ(m.areas(), want);
+  uint8_t got[0x16];
+  std::vector<bool> held;
+  EXPECT_EQ(m.get(0x0F, got, held, sizeof got), 0x14u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(got) + 1, 0x14), "abCDEFGHIJKLMNOPQRSz");
+  EXPECT_FALSE(held.front());
+  EXPECT_TRUE(held[1]);
+  EXPECT_TRUE(held[0x14]);
+  EXPECT_FALSE(held.back());
+  EXPECT_EQ(got[0], 0);  // a byte not held reads 0 in the copy, and held says so
+  uint8_t four[4];
+  EXPECT_TRUE(m.get_all(0x20, four, 4));
+  EXPECT_FALSE(m.get_all(0x21, four, 4));
+  EXPECT_FALSE(m.get_all(0x0F, four, 4));
+  DumpMemory other;
+  other.put(0x24, reinterpret_cast<const uint8_t*>("!"), 1);
+  m.merge(other);
+  want = {{0x10, 0x25}};
+  EXPECT_EQ(m.areas(), want);
 }
 
 }  // namespace
