@@ -239,7 +239,7 @@ TEST(IeeedumpQuery, UsageErrors) {
   ToolResult missing = ieeedump({"--lines", "/nonexistent/m.ieee"});
   EXPECT_EQ(missing.rc, 1);
   EXPECT_TRUE(missing.err.starts_with("ieeedump: cannot read /nonexistent/m.ieee: ")) << missing.err;
-  EXPECT_NE(ieeedump({"--lines", "--help"}).out.find("--where <addr>[,<addr>...] <module>"), std::string::npos);
+  EXPECT_NE(ieeedump({"--lines", "--help"}).out.find("--where <addr>[,<addr>...] [--json] <module>"), std::string::npos);
 }
 
 // A module without a debug part, and one whose units have no line numbers:
