@@ -503,6 +503,54 @@ void where_bad(std::string_view tok, uint64_t line, bool json, std::string& buf,
   err << format("ieeedump: warning: standard input line %llu: ", static_cast<ull>(line)) << bad_address(tok) << "\n";
 }
 
+// The questions of one block: answered in address order, which keeps the
+// lookups in the tables close together, and printed in the order asked.
+class Batch {
+ public:
+  Batch(const QueryIndex& q, const Nearest& near, bool json) : q_(q), near_(near), json_(json) {}
+  void ask(uint64_t address) { asks_.push_back(Ask{address, UINT32_MAX}); }
+  void bad(std::string row) {  // a row of its own, printed in its place
+    asks_.push_back(Ask{0, static_cast<uint32_t>(bad_rows_.size())});
+    bad_rows_.push_back(std::move(row));
+  }
+  bool empty() const { return asks_.empty(); }
+  void answer(std::string& buf) {
+    order_.clear();
+    for (uint32_t i = 0; i < asks_.size(); ++i)
+      if (asks_[i].bad == UINT32_MAX) order_.push_back(i);
+    std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) { return asks_[a].address < asks_[b].address; });
+    answers_.clear();
+    at_.resize(asks_.size());
+    for (uint32_t i : order_) {
+      size_t from = answers_.size();
+      where_answer(q_, near_, asks_[i].address, json_, answers_);
+      at_[i] = {from, answers_.size() - from};
+    }
+    for (uint32_t i = 0; i < asks_.size(); ++i) {
+      if (asks_[i].bad != UINT32_MAX)
+        buf += bad_rows_[asks_[i].bad];
+      else
+        buf.append(answers_, at_[i].first, at_[i].second);
+    }
+    asks_.clear();
+    bad_rows_.clear();
+  }
+
+ private:
+  struct Ask {
+    uint64_t address;
+    uint32_t bad;  // into bad_rows_, UINT32_MAX for an address
+  };
+  const QueryIndex& q_;
+  const Nearest& near_;
+  bool json_;
+  std::vector<Ask> asks_;
+  std::vector<std::string> bad_rows_;
+  std::vector<uint32_t> order_;
+  std::string answers_;
+  std::vector<std::pair<size_t, size_t>> at_;
+};
+
 // "--where -": the addresses of the standard input, the first word of each
 // line (a word ends at white space, a comma or a colon); blank lines, lines
 // that begin with # and a byte-order mark at the start are skipped. The
@@ -519,6 +567,11 @@ bool where_stream(const QueryIndex& q, const Nearest& near, const InFile& in, bo
   uint64_t pos = 0, line = 0;
   bool interactive = !in.regular(), first = true;
   std::string buf;
+  Batch batch(q, near, json);
+  auto answer = [&]() {
+    batch.answer(buf);
+    flush_if_full(buf, out);
+  };
   auto one_line = [&](std::string_view text) {
     ++line;
     if (first && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -529,17 +582,19 @@ bool where_stream(const QueryIndex& q, const Nearest& near, const InFile& in, bo
     std::string_view tok = text.substr(0, std::min(text.find_first_of(" \t\r\v\f,:;"), text.size()));
     uint64_t v = 0;
     if (parse_address(tok, v)) {
-      where_answer(q, near, v, json, buf);
+      batch.ask(v);
     } else {
       bad = true;
-      where_bad(tok, line, json, buf, err);
+      std::string row;
+      where_bad(tok, line, json, row, err);
+      batch.bad(std::move(row));
     }
-    flush_if_full(buf, out);
   };
   for (;;) {
     int64_t n = in.read_some(pos, reinterpret_cast<uint8_t*>(block.get()) + kept, kBlock - kept);
     if (n < 0) {
       int e = errno != 0 ? errno : EIO;
+      answer();
       out << buf;
       out.flush();
       err << "ieeedump: " << dio_read_error(e, "the addresses from standard input") << "\n";
@@ -553,8 +608,10 @@ bool where_stream(const QueryIndex& q, const Nearest& near, const InFile& in, bo
       one_line(text.substr(from, nl - from));
     if (n == 0) {
       if (from < have) one_line(text.substr(from));
+      answer();
       break;
     }
+    answer();
     kept = have - from;
     if (kept == kBlock) {
       out << buf;
@@ -586,6 +643,7 @@ bool load(QueryIndex& q, const std::string& path, Mode mode, std::ostream& err) 
   q.path = name;
   q.with_variables = mode == Mode::symbols || mode == Mode::sizes || mode == Mode::where;
   q.by_unit_lines = mode == Mode::where;
+  q.with_sizes = mode != Mode::where;  // --where names variables, it does not size them
   iindex_build(q, src);
   uint8_t head = 0;
   if (!q.complete && src.read_at(0, &head, 1) == 1 && head != 0xE0) {
@@ -644,10 +702,9 @@ int iquery_main(int argc, char** argv, const InFile* in, std::ostream& out, std:
     case Mode::where: {
       Nearest near(q);
       std::string buf;
-      for (uint64_t a : addresses) {
-        where_answer(q, near, a, o.json, buf);
-        flush_if_full(buf, out);
-      }
+      Batch batch(q, near, o.json);
+      for (uint64_t a : addresses) batch.ask(a);
+      batch.answer(buf);
       out << buf;
       if (from_stdin) {
         InFile standard;
