@@ -166,7 +166,7 @@ void Builder::attribute(const IeeeWalk& w, const Irec& r) {
   want_ = Want::none;
   if (open_.empty()) return;
   uint32_t outer = open_.front().type;
-  if (r.attr == 7 && outer == 5 && r.nums.size() >= 2 && file() >= 0) {
+  if (r.attr == 7 && outer == 5 && r.nums.size() >= 2 && file() >= 0 && q_.with_lines) {
     want_ = Want::line;
     line_ = QLine{};
     line_.line = r.nums[0];
@@ -328,7 +328,7 @@ void iindex_build(QueryIndex& q, const ByteSrc& src) {
   // A line entry takes at least 12 bytes of the module (its ATN and ASN
   // records), so this bound never moves the table while it fills; the
   // pages it does not fill are never touched, so they cost no memory.
-  q.lines.reserve(static_cast<size_t>(src.size() / 12));
+  if (q.with_lines) q.lines.reserve(static_cast<size_t>(src.size() / 12));
   std::string why;
   uint64_t at = 0;
   bool decoded = iwalk_run(w, src, &builder, why, at);

@@ -99,6 +99,7 @@ struct QueryIndex {
   std::vector<uint32_t> by_start;    // sections by start address
   std::vector<uint64_t> reach;       // largest section end among by_start[0..i]
   bool with_variables = true;  // set before the build: false leaves vars empty
+  bool with_lines = true;      // set before the build: false leaves lines empty
   bool with_sizes = true;      // set before the build: false leaves the variables' sizes unknown
   bool has_debug = false;
   bool complete = true;    // the walk reached ME without a fault

@@ -643,7 +643,8 @@ bool load(QueryIndex& q, const std::string& path, Mode mode, std::ostream& err) 
   q.path = name;
   q.with_variables = mode == Mode::symbols || mode == Mode::sizes || mode == Mode::where;
   q.by_unit_lines = mode == Mode::where;
-  q.with_sizes = mode != Mode::where;  // --where names variables, it does not size them
+  q.with_sizes = mode != Mode::where;
+  q.with_lines = mode == Mode::lines || mode == Mode::where;  // --where names variables, it does not size them
   iindex_build(q, src);
   uint8_t head = 0;
   if (!q.complete && src.read_at(0, &head, 1) == 1 && head != 0xE0) {
