@@ -108,7 +108,7 @@ const char* iquery_usage() {
 
 namespace {
 
-enum class Mode { none, lines, where, symbols, sizes };
+enum class Mode { none, lines, where, symbols, sizes, annotate };
 
 // A token as a message quotes it: at most the start of a line.
 std::string quoted_start(std::string_view tok) {
@@ -189,13 +189,13 @@ bool size_option(Query& o, const std::string& a, int argc, char** argv, int& i, 
 }
 
 bool is_query_option(std::string_view a) {
-  return a == "--lines" || a == "--where" || a.starts_with("--where=") || a == "--symbols" ||
+  return a == "--lines" || a == "--annotate" || a == "--where" || a.starts_with("--where=") || a == "--symbols" ||
          a.starts_with("--symbols=") || a == "--sizes" || a.starts_with("--sizes=") || a == "--csv" || a == "--json";
 }
 
 bool set_mode(Query& o, Mode m, const std::string& a, std::string& why) {
   if (o.mode != Mode::none && o.mode != m) {
-    why = a + " does not go with " + o.mode_option + ": give one of --lines, --where, --symbols and --sizes";
+    why = a + " does not go with " + o.mode_option + ": give one of --lines, --where, --annotate, --symbols and --sizes";
     return false;
   }
   o.mode = m;
@@ -217,6 +217,8 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
       names_only = true;
     } else if (a == "--lines") {
       if (!set_mode(o, Mode::lines, a, why)) return false;
+    } else if (a == "--annotate") {
+      if (!set_mode(o, Mode::annotate, a, why)) return false;
     } else if (a == "--where" || a.starts_with("--where=")) {
       if (!set_mode(o, Mode::where, a, why)) return false;
       if (a == "--where" && ++i >= argc) {
@@ -259,6 +261,8 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
     why = o.json && !o.csv ? "--json goes with --lines, --where, --symbols or --sizes" : "--csv goes with --sizes";
   else if (o.csv && o.mode != Mode::sizes)
     why = "--csv goes with --sizes, not with " + o.mode_option;
+  else if (o.json && o.mode == Mode::annotate)
+    why = "--json does not go with --annotate: it copies text";
   else if (o.csv && o.json)
     why = "--csv does not go with --json: give one of them";
   else if (o.paths.empty())
@@ -275,6 +279,8 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
     why = o.diff_option + " goes with the difference of two modules";
   else if (std::count(o.paths.begin(), o.paths.end(), "-") > 1)
     why = "- names more than one module: the standard input is read once";
+  else if (o.mode == Mode::annotate && o.paths.front() == "-")
+    why = "--annotate and the module - both read the standard input: name the module's file";
   else if (from_stdin == 1 && o.paths.front() == "-")
     why = "--where - and the module - both read the standard input: name the module's file";
   return why.empty();
@@ -503,6 +509,59 @@ void where_bad(std::string_view tok, uint64_t line, bool json, std::string& buf,
   err << format("ieeedump: warning: standard input line %llu: ", static_cast<ull>(line)) << bad_address(tok) << "\n";
 }
 
+// --annotate: after each address in a line of text (0x and 1 to 16 hex
+// digits, standing as a word of its own), what holds it in brackets: the
+// nearest symbol, then for each innermost procedure its chain and line, "|"
+// between them; nothing where nothing holds it.
+void annotate_line(const QueryIndex& q, const Nearest& near, std::string_view text, std::string& buf) {
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  size_t from = 0;
+  for (size_t i = 0; i + 2 < text.size() + 1 && i < text.size();) {
+    if (text[i] != '0' || i + 1 >= text.size() || (text[i + 1] != 'x' && text[i + 1] != 'X') || (i > 0 && word(text[i - 1]))) {
+      ++i;
+      continue;
+    }
+    size_t j = i + 2;
+    while (j < text.size() && std::isxdigit(static_cast<unsigned char>(text[j]))) ++j;
+    uint64_t a = 0;
+    if (j - i - 2 > 16 || (j < text.size() && word(text[j])) || !parse_address(text.substr(i, j - i), a)) {
+      i = j;
+      continue;
+    }
+    buf.append(text.substr(from, j - from));
+    from = i = j;
+    std::string note;
+    if (const Nearest::Sym* sym = near.at(q, a)) {
+      note += sym->name;
+      note += "+0x";
+      append_number(note, a - sym->address, 16);
+    }
+    std::span<const int32_t> procs = iindex_procs_at(q, a);
+    int32_t none = -1;
+    std::span<const int32_t> rows = procs.empty() ? std::span<const int32_t>(&none, 1) : procs;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      std::string holder;
+      for (int32_t k = rows[r]; k >= 0; k = q.procs[k].parent) {
+        if (k != rows[r]) holder += '<';
+        holder += q.procs[k].name;
+      }
+      if (int32_t l = iindex_line_at(q, a, rows[r]); l >= 0) {
+        if (!holder.empty()) holder += ' ';
+        append_line(holder, q, q.lines[l]);
+      }
+      if (holder.empty()) continue;
+      if (!note.empty()) note += r > 0 ? " | " : " ";
+      note += holder;
+    }
+    if (note.empty()) continue;
+    buf += " [";
+    buf += note;
+    buf += ']';
+  }
+  buf.append(text.substr(from));
+  buf += '\n';
+}
+
 // The questions of one block: answered in address order, which keeps the
 // lookups in the tables close together, and printed in the order asked.
 class Batch {
@@ -559,8 +618,8 @@ class Batch {
 // at once, so that a program at the other end can ask one address after
 // another. False on a read error or a line too long, with the message
 // written; bad tracks whether a word was no address.
-bool where_stream(const QueryIndex& q, const Nearest& near, const InFile& in, bool json, std::ostream& out,
-                  std::ostream& err, bool& bad) {
+bool where_stream(const QueryIndex& q, const Nearest& near, const InFile& in, bool json, bool annotate,
+                  std::ostream& out, std::ostream& err, bool& bad) {
   constexpr size_t kBlock = 256 * 1024;
   auto block = std::make_unique_for_overwrite<char[]>(kBlock);
   size_t kept = 0;  // bytes of a line cut by the last read
@@ -574,6 +633,7 @@ bool where_stream(const QueryIndex& q, const Nearest& near, const InFile& in, bo
   };
   auto one_line = [&](std::string_view text) {
     ++line;
+    if (annotate) return annotate_line(q, near, text, buf);
     if (first && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     first = false;
     size_t b = text.find_first_not_of(" \t\r\v\f");
@@ -641,10 +701,11 @@ bool load(QueryIndex& q, const std::string& path, Mode mode, std::ostream& err) 
     return false;
   }
   q.path = name;
-  q.with_variables = mode == Mode::symbols || mode == Mode::sizes || mode == Mode::where;
-  q.by_unit_lines = mode == Mode::where;
-  q.with_sizes = mode != Mode::where;
-  q.with_lines = mode == Mode::lines || mode == Mode::where;  // --where names variables, it does not size them
+  bool where = mode == Mode::where || mode == Mode::annotate;
+  q.with_variables = mode == Mode::symbols || mode == Mode::sizes || where;
+  q.by_unit_lines = where;
+  q.with_sizes = !where;  // --where names variables, it does not size them
+  q.with_lines = mode == Mode::lines || where;
   iindex_build(q, src);
   uint8_t head = 0;
   if (!q.complete && src.read_at(0, &head, 1) == 1 && head != 0xE0) {
@@ -658,7 +719,7 @@ bool load(QueryIndex& q, const std::string& path, Mode mode, std::ostream& err) 
     err << "ieeedump: warning: " << name << ": no debug information: procedures, lines and variables are unknown\n";
   else if (!q.has_debug)
     err << "ieeedump: warning: " << name << ": no debug information: every section's bytes count as no symbol's\n";
-  else if (q.lines.empty() && (mode == Mode::lines || mode == Mode::where))
+  else if (q.lines.empty() && (mode == Mode::lines || mode == Mode::where || mode == Mode::annotate))
     err << "ieeedump: warning: " << name << ": no line numbers\n";
   return true;
 }
@@ -711,9 +772,17 @@ int iquery_main(int argc, char** argv, const InFile* in, std::ostream& out, std:
         InFile standard;
         if (in == nullptr) standard.adopt(0);
         bool bad = false;
-        if (!where_stream(q, near, in != nullptr ? *in : standard, o.json, out, err, bad)) return 1;
+        if (!where_stream(q, near, in != nullptr ? *in : standard, o.json, false, out, err, bad)) return 1;
         if (bad) rc = 1;
       }
+      break;
+    }
+    case Mode::annotate: {
+      Nearest near(q);
+      InFile standard;
+      if (in == nullptr) standard.adopt(0);
+      bool bad = false;
+      if (!where_stream(q, near, in != nullptr ? *in : standard, false, true, out, err, bad)) return 1;
       break;
     }
     case Mode::symbols: iquery_symbols(q, o.order, o.json, out); break;
