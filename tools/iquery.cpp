@@ -125,7 +125,7 @@ struct Query {
   std::string mode_option;
   std::vector<std::string> where;  // the --where lists in order; "-" reads the standard input
   char order = 'a';
-  bool csv = false, json = false, summary = false;
+  bool csv = false, json = false, summary = false, svg = false;
   SizeOptions sizes;
   std::string sizes_option, diff_option;  // the first option given that needs --sizes, or the difference
   std::vector<std::string> paths;
@@ -237,11 +237,12 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
         return false;
       }
       o.order = by[0];
-    } else if (a == "--sizes" || a == "--sizes=tree" || a == "--sizes=summary") {
+    } else if (a == "--sizes" || a == "--sizes=tree" || a == "--sizes=summary" || a == "--sizes=svg") {
       if (!set_mode(o, Mode::sizes, a, why)) return false;
       o.summary = a == "--sizes=summary";
+      o.svg = a == "--sizes=svg";
     } else if (a.starts_with("--sizes=")) {
-      why = "--sizes shows a tree or a summary, not " + quoted_start(a.substr(8));
+      why = "--sizes shows a tree, a summary or an svg picture, not " + quoted_start(a.substr(8));
       return false;
     } else if (a == "--csv") {
       o.csv = true;
@@ -276,8 +277,10 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
     why = "--where - is given twice: the standard input is read once";
   else if (!o.sizes_option.empty() && o.mode != Mode::sizes)
     why = o.sizes_option + " goes with --sizes, not with " + o.mode_option;
-  else if (!o.sizes_option.empty() && o.summary)
-    why = o.sizes_option + " goes with the tree of --sizes, not with --sizes=summary";
+  else if (!o.sizes_option.empty() && (o.summary || o.svg))
+    why = o.sizes_option + " goes with the tree of --sizes, not with " + (o.svg ? "--sizes=svg" : "--sizes=summary");
+  else if (o.svg && (o.csv || o.json))
+    why = std::string(o.csv ? "--csv" : "--json") + " does not go with --sizes=svg";
   else if (!o.diff_option.empty() && o.paths.size() != 2)
     why = o.diff_option + " goes with the difference of two modules";
   else if (std::count(o.paths.begin(), o.paths.end(), "-") > 1)
@@ -791,6 +794,10 @@ int iquery_main(int argc, char** argv, const InFile* in, std::ostream& out, std:
     case Mode::symbols: iquery_symbols(q, o.order, o.json, out); break;
     case Mode::sizes:
       o.sizes.form = o.csv ? 'c' : o.json ? 'j' : 't';
+      if (o.svg) {
+        iquery_sizes_svg(idx.size() == 2 ? idx[0].get() : nullptr, *idx.back(), out);
+        break;
+      }
       if (o.summary) {
         std::vector<const QueryIndex*> all;
         for (const auto& i : idx) all.push_back(i.get());
