@@ -11,10 +11,12 @@
 #
 # The addresses come from a fixed sequence (Park-Miller, exact in awk's
 # doubles): nine in ten inside a section, chosen by section size, the rest
-# anywhere in the 32-bit address space. `--values` reads every variable of
-# the same module from a 1 MiB raw dump at the start of its first variables
-# (the module's own first MiB as the bytes), also within 2 times `--check`.
-# The exit code is 1 when a run fails or a target is missed.
+# anywhere in the 32-bit address space. The same addresses are also fed
+# through a pipe from awk, in blocks and a line at a time (fflush after each,
+# as a coprocess gets them). `--values` reads every variable of the same
+# module from a 1 MiB raw dump at the start of its first variables (the
+# module's own first MiB as the bytes), also within 2 times `--check`. The
+# exit code is 1 when a run fails or a target is missed.
 set -euo pipefail
 
 # shellcheck source=common.sh source-path=SCRIPTDIR
@@ -46,27 +48,36 @@ awk -v n=100000 '
 head -c 1048576 out/dbg1m.ieee > out/ram1m.bin
 ram=$("$bin/ieeedump" --symbols=address out/dbg1m.ieee | awk '!f && ($4 == "var" || $4 == "static-var") { print $1; f = 1 }')
 printf '%-44s %9s %9s %10s\n' "benchmark ($runs runs)" "min s" "median s" "peak RSS"
-declare -A med
+declare -A med rss
 bench() {  # bench <key> <name> <shell command>
   read -r mn md _ kib _ < <("$bin/bench_time" -n "$runs" -w 1 -- sh -c "$3")
   med[$1]=$md
+  rss[$1]=$kib
   printf '%-44s %9s %9s %6.1f MiB\n' "$2" "$mn" "$md" "$(awk "BEGIN { print $kib / 1024 }")"
 }
 bench check "ieeedump --check, 1M debug records" "'$bin/ieeedump' --check out/dbg1m.ieee > /dev/null"
 bench where "ieeedump --where of 100,000 addresses" "'$bin/ieeedump' --where - out/dbg1m.ieee < out/where100k.txt > out/where.txt"
+bench where_pipe "ieeedump --where, in blocks from a pipe" "awk '{ print }' out/where100k.txt | '$bin/ieeedump' --where - out/dbg1m.ieee > out/where_pipe.txt"
+bench where_lines "ieeedump --where, line by line from a pipe" "awk '{ print; fflush() }' out/where100k.txt | '$bin/ieeedump' --where - out/dbg1m.ieee > out/where_lines.txt"
 bench lines "ieeedump --lines" "'$bin/ieeedump' --lines out/dbg1m.ieee > out/lines.txt"
 bench symbols "ieeedump --symbols" "'$bin/ieeedump' --symbols out/dbg1m.ieee > out/symbols.txt"
 bench sizes "ieeedump --sizes" "'$bin/ieeedump' --sizes out/dbg1m.ieee > out/sizes.txt"
 bench values "ieeedump --values, 1 MiB dump" "'$bin/ieeedump' --values out/dbg1m.ieee --base $ram out/ram1m.bin > out/values.txt"
 bench diff "ieeedump --sizes, two modules" "'$bin/ieeedump' --sizes out/dbg1m.ieee out/dbg1m.ieee > out/diff.txt"
 echo
-ratio=$(awk "BEGIN { printf \"%.2f\", ${med[where]} / ${med[check]} }")
 res=ok
-awk "BEGIN { exit !($ratio <= 2) }" || res=MISSED
-printf '%-58s %8s  <= 2  %s\n' "--where of 100,000 addresses / --check (medians)" "$ratio" "$res"
-vratio=$(awk "BEGIN { printf \"%.2f\", ${med[values]} / ${med[check]} }")
-vres=ok
-awk "BEGIN { exit !($vratio <= 2) }" || vres=MISSED
-printf '%-58s %8s  <= 2  %s\n' "--values from a 1 MiB dump / --check (medians)" "$vratio" "$vres"
+target() {  # target <label> <value> <most>
+  local r=ok
+  awk "BEGIN { exit !($2 <= $3) }" || { r=MISSED; res=MISSED; }
+  printf '%-58s %8s  <= %-5s %s\n' "$1" "$2" "$3" "$r"
+}
+ratio() { awk "BEGIN { printf \"%.2f\", ${med[$1]} / ${med[$2]} }"; }
+target "--where of 100,000 addresses / --check (medians)" "$(ratio where check)" 2
+target "--where line by line / in blocks, both from awk (medians)" "$(ratio where_lines where_pipe)" 1.10
+target "--sizes of two modules / --check (medians)" "$(ratio diff check)" 2.5
+target "--symbols / --check (medians)" "$(ratio symbols check)" 2
+target "--symbols peak RSS, MiB" "$(awk "BEGIN { printf \"%.1f\", ${rss[symbols]} / 1024 }")" 40
+target "--values from a 1 MiB dump / --check (medians)" "$(ratio values check)" 2
+cmp -s out/where.txt out/where_lines.txt || { echo "line by line answers differ from the block answers"; res=MISSED; }
 echo "answers: $(wc -l < out/where.txt) lines, $(grep -c '  ??  ??  ??  ??  ??$' out/where.txt) outside every section, $(awk '$5 != "??"' out/where.txt | wc -l) with a source line"
-[ "$res" = ok ] && [ "$vres" = ok ]
+[ "$res" = ok ]

@@ -166,7 +166,7 @@ void Builder::attribute(const IeeeWalk& w, const Irec& r) {
   want_ = Want::none;
   if (open_.empty()) return;
   uint32_t outer = open_.front().type;
-  if (r.attr == 7 && outer == 5 && r.nums.size() >= 2 && file() >= 0) {
+  if (r.attr == 7 && outer == 5 && r.nums.size() >= 2 && file() >= 0 && q_.with_lines) {
     want_ = Want::line;
     line_ = QLine{};
     line_.line = r.nums[0];
@@ -188,7 +188,7 @@ void Builder::attribute(const IeeeWalk& w, const Irec& r) {
       var_.size = 0;
     } else {
       var_.kind = r.attr == 8 ? QVarKind::global : QVarKind::static_var;
-      uint64_t bits = type_bits(w, r.type);
+      uint64_t bits = q_.with_sizes ? type_bits(w, r.type) : 0;
       if (bits != 0) var_.size = (bits + 7) / 8;
     }
   }
@@ -212,7 +212,7 @@ void Builder::record(const IeeeWalk& w, const Irec& r, size_t) {
       open_.pop_back();
       break;
     case Rk::TY:
-      if (q_.with_variables && r.index >= 256 && r.index - 256 <= types_.size()) {  // indices come in sequence
+      if (q_.with_variables && q_.with_sizes && r.index >= 256 && r.index - 256 <= types_.size()) {  // indices come in sequence
         if (types_.size() <= r.index - 256) types_.resize(r.index - 256 + 1);
         TyLite& t = types_[r.index - 256];
         t.letter = r.letter;
@@ -296,6 +296,30 @@ void make_segments(QueryIndex& q) {
   }
 }
 
+// Disjoint stretches, each with the first unit (in module order) whose
+// section blocks hold it.
+void make_unit_segments(QueryIndex& q) {
+  std::vector<std::tuple<uint64_t, bool, uint32_t>> ev;  // at, opens, range
+  for (uint32_t i = 0; i < q.unit_ranges.size(); ++i) {
+    if (q.unit_ranges[i].end <= q.unit_ranges[i].start) continue;
+    ev.emplace_back(q.unit_ranges[i].start, true, i);
+    ev.emplace_back(q.unit_ranges[i].end, false, i);
+  }
+  std::sort(ev.begin(), ev.end());
+  std::set<uint32_t> open;
+  for (size_t i = 0; i < ev.size();) {
+    uint64_t at = std::get<0>(ev[i]);
+    for (; i < ev.size() && std::get<0>(ev[i]) == at; ++i) {
+      if (std::get<1>(ev[i]))
+        open.insert(std::get<2>(ev[i]));
+      else
+        open.erase(std::get<2>(ev[i]));
+    }
+    int32_t unit = open.empty() ? -1 : static_cast<int32_t>(q.unit_ranges[*open.begin()].unit);
+    if (q.unit_segments.empty() ? unit >= 0 : q.unit_segments.back().second != unit) q.unit_segments.emplace_back(at, unit);
+  }
+}
+
 }  // namespace
 
 void iindex_build(QueryIndex& q, const ByteSrc& src) {
@@ -304,7 +328,7 @@ void iindex_build(QueryIndex& q, const ByteSrc& src) {
   // A line entry takes at least 12 bytes of the module (its ATN and ASN
   // records), so this bound never moves the table while it fills; the
   // pages it does not fill are never touched, so they cost no memory.
-  q.lines.reserve(static_cast<size_t>(src.size() / 12));
+  if (q.with_lines) q.lines.reserve(static_cast<size_t>(src.size() / 12));
   std::string why;
   uint64_t at = 0;
   bool decoded = iwalk_run(w, src, &builder, why, at);
@@ -328,6 +352,7 @@ void iindex_build(QueryIndex& q, const ByteSrc& src) {
                    [&](uint32_t a, uint32_t b) { return q.sections[a].start < q.sections[b].start; });
   for (uint32_t i : q.by_start) q.reach.push_back(std::max(q.reach.empty() ? 0 : q.reach.back(), q.sections[i].end));
   make_segments(q);
+  make_unit_segments(q);
   // Compilers emit lines in address order within a unit and the units in
   // address order, so the sort is mostly skipped.
   auto by_address = [](const QLine& a, const QLine& b) { return a.address < b.address; };
@@ -408,9 +433,9 @@ int32_t iindex_line_at(const QueryIndex& q, uint64_t address, int32_t proc) {
 }
 
 int32_t iindex_unit_at(const QueryIndex& q, uint64_t address) {
-  for (const QUnitRange& r : q.unit_ranges)
-    if (r.start <= address && address < r.end) return static_cast<int32_t>(r.unit);
-  return -1;
+  auto it = std::upper_bound(q.unit_segments.begin(), q.unit_segments.end(), address,
+                             [](uint64_t a, const std::pair<uint64_t, int32_t>& s) { return a < s.first; });
+  return it == q.unit_segments.begin() ? -1 : std::prev(it)->second;
 }
 
 int32_t iindex_public_at(const QueryIndex& q, uint64_t address) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -94,9 +95,12 @@ struct QueryIndex {
   std::vector<QSegment> segments;
   std::vector<int32_t> segment_procs;
   std::vector<QUnitRange> unit_ranges;  // in module order
+  std::vector<std::pair<uint64_t, int32_t>> unit_segments;  // from each start on, the first unit whose ranges hold it
   std::vector<uint32_t> by_start;    // sections by start address
   std::vector<uint64_t> reach;       // largest section end among by_start[0..i]
   bool with_variables = true;  // set before the build: false leaves vars empty
+  bool with_lines = true;      // set before the build: false leaves lines empty
+  bool with_sizes = true;      // set before the build: false leaves the variables' sizes unknown
   bool has_debug = false;
   bool complete = true;    // the walk reached ME without a fault
   std::string fault;       // "offset 0x..: why", the first fault

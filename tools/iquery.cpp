@@ -83,6 +83,7 @@ const char* iquery_usage() {
          "       ieeedump --lines [--json] <module>\n"
          "       ieeedump --where <addr>[,<addr>...] [--json] <module>\n"
          "       ieeedump --where - [--json] <module>\n"
+         "       ieeedump --annotate <module>\n"
          "       ieeedump --symbols[=address|size|name] [--json] <module>\n"
          "       ieeedump --sizes [--csv|--json] [<size options>] <module> [<newer module>]\n"
          "       ieeedump --sizes=summary [--csv|--json] <module>...\n"
@@ -92,6 +93,8 @@ const char* iquery_usage() {
          "                       answering each line at once): section, nearest symbol+offset,\n"
          "                       procedures innermost first (inner<outer), file:line, unit;\n"
          "                       a row per procedure where code overlaps; ?? where nothing holds it\n"
+         "       --annotate    : copy the standard input, each 0x address followed by what holds\n"
+         "                       it in brackets: [symbol+offset procedures file:line]\n"
          "       --symbols     : publics, procedures, static variables and labels with address,\n"
          "                       size, frame, kind, section, unit; sorted by address, size or name\n"
          "       --sizes       : bytes by section, unit and symbol, largest first; with two\n"
@@ -108,7 +111,7 @@ const char* iquery_usage() {
 
 namespace {
 
-enum class Mode { none, lines, where, symbols, sizes };
+enum class Mode { none, lines, where, symbols, sizes, annotate };
 
 // A token as a message quotes it: at most the start of a line.
 std::string quoted_start(std::string_view tok) {
@@ -122,7 +125,7 @@ struct Query {
   std::string mode_option;
   std::vector<std::string> where;  // the --where lists in order; "-" reads the standard input
   char order = 'a';
-  bool csv = false, json = false, summary = false;
+  bool csv = false, json = false, summary = false, svg = false;
   SizeOptions sizes;
   std::string sizes_option, diff_option;  // the first option given that needs --sizes, or the difference
   std::vector<std::string> paths;
@@ -189,13 +192,13 @@ bool size_option(Query& o, const std::string& a, int argc, char** argv, int& i, 
 }
 
 bool is_query_option(std::string_view a) {
-  return a == "--lines" || a == "--where" || a.starts_with("--where=") || a == "--symbols" ||
+  return a == "--lines" || a == "--annotate" || a == "--where" || a.starts_with("--where=") || a == "--symbols" ||
          a.starts_with("--symbols=") || a == "--sizes" || a.starts_with("--sizes=") || a == "--csv" || a == "--json";
 }
 
 bool set_mode(Query& o, Mode m, const std::string& a, std::string& why) {
   if (o.mode != Mode::none && o.mode != m) {
-    why = a + " does not go with " + o.mode_option + ": give one of --lines, --where, --symbols and --sizes";
+    why = a + " does not go with " + o.mode_option + ": give one of --lines, --where, --annotate, --symbols and --sizes";
     return false;
   }
   o.mode = m;
@@ -217,6 +220,8 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
       names_only = true;
     } else if (a == "--lines") {
       if (!set_mode(o, Mode::lines, a, why)) return false;
+    } else if (a == "--annotate") {
+      if (!set_mode(o, Mode::annotate, a, why)) return false;
     } else if (a == "--where" || a.starts_with("--where=")) {
       if (!set_mode(o, Mode::where, a, why)) return false;
       if (a == "--where" && ++i >= argc) {
@@ -232,11 +237,12 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
         return false;
       }
       o.order = by[0];
-    } else if (a == "--sizes" || a == "--sizes=tree" || a == "--sizes=summary") {
+    } else if (a == "--sizes" || a == "--sizes=tree" || a == "--sizes=summary" || a == "--sizes=svg") {
       if (!set_mode(o, Mode::sizes, a, why)) return false;
       o.summary = a == "--sizes=summary";
+      o.svg = a == "--sizes=svg";
     } else if (a.starts_with("--sizes=")) {
-      why = "--sizes shows a tree or a summary, not " + quoted_start(a.substr(8));
+      why = "--sizes shows a tree, a summary or an svg picture, not " + quoted_start(a.substr(8));
       return false;
     } else if (a == "--csv") {
       o.csv = true;
@@ -259,6 +265,8 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
     why = o.json && !o.csv ? "--json goes with --lines, --where, --symbols or --sizes" : "--csv goes with --sizes";
   else if (o.csv && o.mode != Mode::sizes)
     why = "--csv goes with --sizes, not with " + o.mode_option;
+  else if (o.json && o.mode == Mode::annotate)
+    why = "--json does not go with --annotate: it copies text";
   else if (o.csv && o.json)
     why = "--csv does not go with --json: give one of them";
   else if (o.paths.empty())
@@ -269,12 +277,16 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
     why = "--where - is given twice: the standard input is read once";
   else if (!o.sizes_option.empty() && o.mode != Mode::sizes)
     why = o.sizes_option + " goes with --sizes, not with " + o.mode_option;
-  else if (!o.sizes_option.empty() && o.summary)
-    why = o.sizes_option + " goes with the tree of --sizes, not with --sizes=summary";
+  else if (!o.sizes_option.empty() && (o.summary || o.svg))
+    why = o.sizes_option + " goes with the tree of --sizes, not with " + (o.svg ? "--sizes=svg" : "--sizes=summary");
+  else if (o.svg && (o.csv || o.json))
+    why = std::string(o.csv ? "--csv" : "--json") + " does not go with --sizes=svg";
   else if (!o.diff_option.empty() && o.paths.size() != 2)
     why = o.diff_option + " goes with the difference of two modules";
   else if (std::count(o.paths.begin(), o.paths.end(), "-") > 1)
     why = "- names more than one module: the standard input is read once";
+  else if (o.mode == Mode::annotate && o.paths.front() == "-")
+    why = "--annotate and the module - both read the standard input: name the module's file";
   else if (from_stdin == 1 && o.paths.front() == "-")
     why = "--where - and the module - both read the standard input: name the module's file";
   return why.empty();
@@ -503,6 +515,107 @@ void where_bad(std::string_view tok, uint64_t line, bool json, std::string& buf,
   err << format("ieeedump: warning: standard input line %llu: ", static_cast<ull>(line)) << bad_address(tok) << "\n";
 }
 
+// --annotate: after each address in a line of text (0x and 1 to 16 hex
+// digits, standing as a word of its own), what holds it in brackets: the
+// nearest symbol, then for each innermost procedure its chain and line, "|"
+// between them; nothing where nothing holds it.
+void annotate_line(const QueryIndex& q, const Nearest& near, std::string_view text, std::string& buf) {
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  size_t from = 0;
+  for (size_t i = 0; i + 2 < text.size() + 1 && i < text.size();) {
+    if (text[i] != '0' || i + 1 >= text.size() || (text[i + 1] != 'x' && text[i + 1] != 'X') || (i > 0 && word(text[i - 1]))) {
+      ++i;
+      continue;
+    }
+    size_t j = i + 2;
+    while (j < text.size() && std::isxdigit(static_cast<unsigned char>(text[j]))) ++j;
+    uint64_t a = 0;
+    if (j - i - 2 > 16 || (j < text.size() && word(text[j])) || !parse_address(text.substr(i, j - i), a)) {
+      i = j;
+      continue;
+    }
+    buf.append(text.substr(from, j - from));
+    from = i = j;
+    std::string note;
+    if (const Nearest::Sym* sym = near.at(q, a)) {
+      note += sym->name;
+      note += "+0x";
+      append_number(note, a - sym->address, 16);
+    }
+    std::span<const int32_t> procs = iindex_procs_at(q, a);
+    int32_t none = -1;
+    std::span<const int32_t> rows = procs.empty() ? std::span<const int32_t>(&none, 1) : procs;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      std::string holder;
+      for (int32_t k = rows[r]; k >= 0; k = q.procs[k].parent) {
+        if (k != rows[r]) holder += '<';
+        holder += q.procs[k].name;
+      }
+      if (int32_t l = iindex_line_at(q, a, rows[r]); l >= 0) {
+        if (!holder.empty()) holder += ' ';
+        append_line(holder, q, q.lines[l]);
+      }
+      if (holder.empty()) continue;
+      if (!note.empty()) note += r > 0 ? " | " : " ";
+      note += holder;
+    }
+    if (note.empty()) continue;
+    buf += " [";
+    buf += note;
+    buf += ']';
+  }
+  buf.append(text.substr(from));
+  buf += '\n';
+}
+
+// The questions of one block: answered in address order, which keeps the
+// lookups in the tables close together, and printed in the order asked.
+class Batch {
+ public:
+  Batch(const QueryIndex& q, const Nearest& near, bool json) : q_(q), near_(near), json_(json) {}
+  void ask(uint64_t address) { asks_.push_back(Ask{address, UINT32_MAX}); }
+  void bad(std::string row) {  // a row of its own, printed in its place
+    asks_.push_back(Ask{0, static_cast<uint32_t>(bad_rows_.size())});
+    bad_rows_.push_back(std::move(row));
+  }
+  bool empty() const { return asks_.empty(); }
+  void answer(std::string& buf) {
+    order_.clear();
+    for (uint32_t i = 0; i < asks_.size(); ++i)
+      if (asks_[i].bad == UINT32_MAX) order_.push_back(i);
+    std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) { return asks_[a].address < asks_[b].address; });
+    answers_.clear();
+    at_.resize(asks_.size());
+    for (uint32_t i : order_) {
+      size_t from = answers_.size();
+      where_answer(q_, near_, asks_[i].address, json_, answers_);
+      at_[i] = {from, answers_.size() - from};
+    }
+    for (uint32_t i = 0; i < asks_.size(); ++i) {
+      if (asks_[i].bad != UINT32_MAX)
+        buf += bad_rows_[asks_[i].bad];
+      else
+        buf.append(answers_, at_[i].first, at_[i].second);
+    }
+    asks_.clear();
+    bad_rows_.clear();
+  }
+
+ private:
+  struct Ask {
+    uint64_t address;
+    uint32_t bad;  // into bad_rows_, UINT32_MAX for an address
+  };
+  const QueryIndex& q_;
+  const Nearest& near_;
+  bool json_;
+  std::vector<Ask> asks_;
+  std::vector<std::string> bad_rows_;
+  std::vector<uint32_t> order_;
+  std::string answers_;
+  std::vector<std::pair<size_t, size_t>> at_;
+};
+
 // "--where -": the addresses of the standard input, the first word of each
 // line (a word ends at white space, a comma or a colon); blank lines, lines
 // that begin with # and a byte-order mark at the start are skipped. The
@@ -511,16 +624,22 @@ void where_bad(std::string_view tok, uint64_t line, bool json, std::string& buf,
 // at once, so that a program at the other end can ask one address after
 // another. False on a read error or a line too long, with the message
 // written; bad tracks whether a word was no address.
-bool where_stream(const QueryIndex& q, const Nearest& near, const InFile& in, bool json, std::ostream& out,
-                  std::ostream& err, bool& bad) {
+bool where_stream(const QueryIndex& q, const Nearest& near, const InFile& in, bool json, bool annotate,
+                  std::ostream& out, std::ostream& err, bool& bad) {
   constexpr size_t kBlock = 256 * 1024;
   auto block = std::make_unique_for_overwrite<char[]>(kBlock);
   size_t kept = 0;  // bytes of a line cut by the last read
   uint64_t pos = 0, line = 0;
   bool interactive = !in.regular(), first = true;
   std::string buf;
+  Batch batch(q, near, json);
+  auto answer = [&]() {
+    batch.answer(buf);
+    flush_if_full(buf, out);
+  };
   auto one_line = [&](std::string_view text) {
     ++line;
+    if (annotate) return annotate_line(q, near, text, buf);
     if (first && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     first = false;
     size_t b = text.find_first_not_of(" \t\r\v\f");
@@ -529,17 +648,19 @@ bool where_stream(const QueryIndex& q, const Nearest& near, const InFile& in, bo
     std::string_view tok = text.substr(0, std::min(text.find_first_of(" \t\r\v\f,:;"), text.size()));
     uint64_t v = 0;
     if (parse_address(tok, v)) {
-      where_answer(q, near, v, json, buf);
+      batch.ask(v);
     } else {
       bad = true;
-      where_bad(tok, line, json, buf, err);
+      std::string row;
+      where_bad(tok, line, json, row, err);
+      batch.bad(std::move(row));
     }
-    flush_if_full(buf, out);
   };
   for (;;) {
     int64_t n = in.read_some(pos, reinterpret_cast<uint8_t*>(block.get()) + kept, kBlock - kept);
     if (n < 0) {
       int e = errno != 0 ? errno : EIO;
+      answer();
       out << buf;
       out.flush();
       err << "ieeedump: " << dio_read_error(e, "the addresses from standard input") << "\n";
@@ -553,8 +674,10 @@ bool where_stream(const QueryIndex& q, const Nearest& near, const InFile& in, bo
       one_line(text.substr(from, nl - from));
     if (n == 0) {
       if (from < have) one_line(text.substr(from));
+      answer();
       break;
     }
+    answer();
     kept = have - from;
     if (kept == kBlock) {
       out << buf;
@@ -584,8 +707,11 @@ bool load(QueryIndex& q, const std::string& path, Mode mode, std::ostream& err) 
     return false;
   }
   q.path = name;
-  q.with_variables = mode == Mode::symbols || mode == Mode::sizes || mode == Mode::where;
-  q.by_unit_lines = mode == Mode::where;
+  bool where = mode == Mode::where || mode == Mode::annotate;
+  q.with_variables = mode == Mode::symbols || mode == Mode::sizes || where;
+  q.by_unit_lines = where;
+  q.with_sizes = !where;  // --where names variables, it does not size them
+  q.with_lines = mode == Mode::lines || where;
   iindex_build(q, src);
   uint8_t head = 0;
   if (!q.complete && src.read_at(0, &head, 1) == 1 && head != 0xE0) {
@@ -599,7 +725,7 @@ bool load(QueryIndex& q, const std::string& path, Mode mode, std::ostream& err) 
     err << "ieeedump: warning: " << name << ": no debug information: procedures, lines and variables are unknown\n";
   else if (!q.has_debug)
     err << "ieeedump: warning: " << name << ": no debug information: every section's bytes count as no symbol's\n";
-  else if (q.lines.empty() && (mode == Mode::lines || mode == Mode::where))
+  else if (q.lines.empty() && (mode == Mode::lines || mode == Mode::where || mode == Mode::annotate))
     err << "ieeedump: warning: " << name << ": no line numbers\n";
   return true;
 }
@@ -644,23 +770,34 @@ int iquery_main(int argc, char** argv, const InFile* in, std::ostream& out, std:
     case Mode::where: {
       Nearest near(q);
       std::string buf;
-      for (uint64_t a : addresses) {
-        where_answer(q, near, a, o.json, buf);
-        flush_if_full(buf, out);
-      }
+      Batch batch(q, near, o.json);
+      for (uint64_t a : addresses) batch.ask(a);
+      batch.answer(buf);
       out << buf;
       if (from_stdin) {
         InFile standard;
         if (in == nullptr) standard.adopt(0);
         bool bad = false;
-        if (!where_stream(q, near, in != nullptr ? *in : standard, o.json, out, err, bad)) return 1;
+        if (!where_stream(q, near, in != nullptr ? *in : standard, o.json, false, out, err, bad)) return 1;
         if (bad) rc = 1;
       }
+      break;
+    }
+    case Mode::annotate: {
+      Nearest near(q);
+      InFile standard;
+      if (in == nullptr) standard.adopt(0);
+      bool bad = false;
+      if (!where_stream(q, near, in != nullptr ? *in : standard, false, true, out, err, bad)) return 1;
       break;
     }
     case Mode::symbols: iquery_symbols(q, o.order, o.json, out); break;
     case Mode::sizes:
       o.sizes.form = o.csv ? 'c' : o.json ? 'j' : 't';
+      if (o.svg) {
+        iquery_sizes_svg(idx.size() == 2 ? idx[0].get() : nullptr, *idx.back(), out);
+        break;
+      }
       if (o.summary) {
         std::vector<const QueryIndex*> all;
         for (const auto& i : idx) all.push_back(i.get());

@@ -51,5 +51,7 @@ int iquery_sizes(const QueryIndex& q, const SizeOptions& o, std::ostream& out, s
 // --sizes=summary: one line per module (code, data, bss, total bytes) and
 // their total.
 void iquery_sizes_summary(const std::vector<const QueryIndex*>& modules, char form, std::ostream& out);
+// --sizes=svg: the treemap of now, coloured by the change from old when given.
+void iquery_sizes_svg(const QueryIndex* old, const QueryIndex& now, std::ostream& out);
 int iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, const SizeOptions& o, std::ostream& out,
                       std::ostream& err);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -445,4 +446,192 @@ void iquery_sizes_summary(const std::vector<const QueryIndex*>& modules, char fo
     line(all, "(total)", true);
   }
   out << buf;
+}
+
+// --sizes=svg: the tree as a treemap, areas to scale: sections, in each its
+// units, in each its symbols and what no symbol holds, each box laid out
+// squarified (rows along the shorter side, kept as square as they go). A
+// leaf is labelled with its name where it fits, else with its number in the
+// key below. With two modules the newer one is drawn and each leaf is
+// coloured by its change: grown, shrunk, added or the same.
+namespace {
+
+struct Box {
+  double x, y, w, h;
+};
+
+std::vector<Box> squarify(const std::vector<uint64_t>& values, Box r) {  // values largest first
+  std::vector<Box> out(values.size(), Box{r.x, r.y, 0, 0});
+  double total = 0;
+  for (uint64_t v : values) total += static_cast<double>(v);
+  if (total <= 0 || r.w <= 0 || r.h <= 0) return out;
+  double scale = r.w * r.h / total;
+  size_t n = values.size();
+  while (n > 0 && values[n - 1] == 0) --n;
+  for (size_t i = 0; i < n;) {
+    double side = std::min(r.w, r.h), sum = 0, worst = 1e300;
+    size_t j = i;
+    for (; j < n; ++j) {
+      double a = static_cast<double>(values[j]) * scale, s = sum + a;
+      double largest = static_cast<double>(values[i]) * scale;
+      double ratio = std::max(side * side * largest / (s * s), (s * s) / (side * side * a));
+      if (j > i && ratio > worst) break;
+      worst = ratio;
+      sum = s;
+    }
+    double thick = side > 0 ? sum / side : 0, along = 0;
+    bool wide = r.w >= r.h;  // the row stands along the left edge, else along the top
+    for (size_t k = i; k < j; ++k) {
+      double len = thick > 0 ? static_cast<double>(values[k]) * scale / thick : 0;
+      out[k] = wide ? Box{r.x, r.y + along, thick, len} : Box{r.x + along, r.y, len, thick};
+      along += len;
+    }
+    if (wide) {
+      r.x += thick;
+      r.w -= thick;
+    } else {
+      r.y += thick;
+      r.h -= thick;
+    }
+    i = j;
+  }
+  return out;
+}
+
+std::string svg_text(const std::string& s) {
+  std::string o;
+  for (unsigned char c : s) {
+    if (c == '&') o += "&amp;";
+    else if (c == '<') o += "&lt;";
+    else if (c == '>') o += "&gt;";
+    else if (c == '"') o += "&quot;";
+    else if (c < 0x20 || c == 0x7F) o += '?';
+    else o += static_cast<char>(c);  // UTF-8 passes through
+  }
+  return o;
+}
+
+constexpr double kChar = 6.6, kLine = 14, kWidth = 1000, kHeight = 600, kMargin = 16;
+
+struct Drawer {
+  std::string svg, key;
+  int number = 0, keyed = 0, unkeyed = 0;
+  const std::map<Key, Pair>* diff = nullptr;
+
+  const char* fill(const Node& leaf, const Key& k, char section_kind) const {
+    if (leaf.kind == "uncovered") return "#e8e8e8";
+    if (diff != nullptr) {
+      auto it = diff->find(k);
+      if (it == diff->end() || !it->second.in_old) return "#f28e2b";  // added
+      if (it->second.now > it->second.old) return "#e15759";          // grown
+      if (it->second.now < it->second.old) return "#76b7b2";          // shrunk
+      return "#d4d4d4";
+    }
+    return section_kind == 'c' ? "#4c78a8" : section_kind == 'b' ? "#bab0ac" : "#59a14f";
+  }
+  void box(const Box& b, const char* fill, const char* stroke) {
+    svg += format("<rect x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\" fill=\"%s\" stroke=\"%s\"/>\n", b.x, b.y,
+                  std::max(0.0, b.w), std::max(0.0, b.h), fill, stroke);
+  }
+  void label(double x, double y, const std::string& s, const char* extra = "") {
+    svg += format("<text x=\"%.2f\" y=\"%.2f\"%s>", x, y, extra) + svg_text(s) + "</text>\n";
+  }
+  // A box with a name strip on top where it has room; the children inside.
+  Box inner(const Box& b, const std::string& name) {
+    if (b.h > 2 * kLine && b.w > 4 * kChar) {
+      size_t fit = static_cast<size_t>((b.w - 4) / kChar);
+      label(b.x + 2, b.y + 11, name.size() <= fit ? name : name.substr(0, fit > 1 ? fit - 1 : 0) + "~",
+            " font-weight=\"bold\"");
+      return Box{b.x + 2, b.y + kLine, b.w - 4, b.h - kLine - 2};
+    }
+    return Box{b.x + 1, b.y + 1, b.w - 2, b.h - 2};
+  }
+  void leaf(const Box& b, const Node& n, const Key& k, char section_kind, const std::string& path) {
+    if (b.w <= 0 || b.h <= 0) return;
+    box(b, fill(n, k, section_kind), "#ffffff");
+    std::string change;
+    if (diff != nullptr)
+      if (auto it = diff->find(k); it != diff->end()) change = format("  %+6lld", (long long)delta(it->second));
+    if (b.h >= 12 && b.w >= n.name.size() * kChar + 4) {
+      label(b.x + 2, b.y + 10, n.name);
+      return;
+    }
+    std::string no = std::to_string(++number);
+    if (b.h >= 12 && b.w >= no.size() * kChar + 4) {
+      label(b.x + 2, b.y + 10, no);
+      if (keyed < 200) {
+        key += format("%5s  %10llu%s  ", no.c_str(), (ull)n.bytes, change.c_str()) + path + "\n";
+        ++keyed;
+        return;
+      }
+    }
+    ++unkeyed;
+  }
+};
+
+}  // namespace
+
+void iquery_sizes_svg(const QueryIndex* old, const QueryIndex& now, std::ostream& out) {
+  Node t = size_tree(now);
+  std::map<Key, Pair> m;
+  Drawer d;
+  if (old != nullptr) {
+    collect(size_tree(*old), 0, Key(), false, m);
+    collect(t, 0, Key(), true, m);
+    d.diff = &m;
+  }
+  std::map<std::string, char> kinds;
+  for (const QSection& s : now.sections) kinds.emplace(named(s.name), s.kind);
+  std::vector<uint64_t> v;
+  for (const Node& s : t.kids) v.push_back(s.bytes);
+  Box area{kMargin, kMargin + 2 * kLine, kWidth - 2 * kMargin, kHeight};
+  std::vector<Box> sb = squarify(v, area);
+  for (size_t i = 0; i < t.kids.size(); ++i) {
+    const Node& s = t.kids[i];
+    if (sb[i].w <= 0 || sb[i].h <= 0) continue;
+    d.box(sb[i], "#ffffff", "#333333");
+    Box in = d.inner(sb[i], s.name + format("  %llu", (ull)s.bytes));
+    v.clear();
+    for (const Node& u : s.kids) v.push_back(u.bytes);
+    std::vector<Box> ub = squarify(v, in);
+    for (size_t j = 0; j < s.kids.size(); ++j) {
+      const Node& u = s.kids[j];
+      Key uk{s.name, u.name, ""};
+      if (u.kids.empty()) {
+        d.leaf(ub[j], u, uk, kinds[s.name], s.name + " / " + u.name);
+        continue;
+      }
+      if (ub[j].w <= 0 || ub[j].h <= 0) continue;
+      d.box(ub[j], "#f7f7f7", "#777777");
+      Box uin = d.inner(ub[j], u.name);
+      v.clear();
+      for (const Node& y : u.kids) v.push_back(y.bytes);
+      std::vector<Box> yb = squarify(v, uin);
+      for (size_t k = 0; k < u.kids.size(); ++k)
+        d.leaf(yb[k], u.kids[k], Key{s.name, u.name, u.kids[k].name}, kinds[s.name],
+               s.name + " / " + u.name + " / " + u.kids[k].name);
+    }
+  }
+  std::string title = old != nullptr ? format("Sizes of %s against %s: %llu bytes (%+lld)", now.path.c_str(),
+                                              old->path.c_str(), (ull)t.bytes, (long long)delta(m[Key()]))
+                                     : format("Sizes of %s: %llu bytes", now.path.c_str(), (ull)t.bytes);
+  std::string legend = old != nullptr ? "red grown, teal shrunk, orange added, grey the same; pale: no symbol"
+                                      : "blue code, green data, grey bss; pale: no symbol";
+  if (d.unkeyed > 0) d.key += format("       and %d boxes too small for a number\n", d.unkeyed);
+  if (!d.key.empty())
+    d.key = format("%5s  %10s%s  %s\n", "no", "bytes", old != nullptr ? "  change" : "", "section / unit / symbol") + d.key;
+  size_t key_lines = static_cast<size_t>(std::count(d.key.begin(), d.key.end(), '\n'));
+  double height = kMargin + 2 * kLine + kHeight + kLine + static_cast<double>(key_lines + 1) * kLine + kMargin;
+  out << format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" font-family=\"monospace\" "
+                "font-size=\"11\">\n<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n",
+                kWidth, height)
+      << format("<text x=\"%.0f\" y=\"%.0f\" font-size=\"13\" font-weight=\"bold\">", kMargin, kMargin + 10)
+      << svg_text(title) << "</text>\n"
+      << format("<text x=\"%.0f\" y=\"%.0f\">", kMargin, kMargin + 10 + kLine) << svg_text(legend) << "</text>\n"
+      << d.svg;
+  double y = kMargin + 2 * kLine + kHeight + kLine + 10;
+  std::istringstream lines(d.key);
+  for (std::string l; std::getline(lines, l); y += kLine)
+    out << format("<text x=\"%.0f\" y=\"%.0f\" xml:space=\"preserve\">", kMargin, y) << svg_text(l) << "</text>\n";
+  out << "</svg>\n";
 }

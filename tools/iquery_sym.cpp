@@ -2,8 +2,10 @@
 // publics of the external part, the procedures with their code and frame
 // sizes, the static variables sized from their types, and the labels.
 #include <algorithm>
+#include <deque>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/format.h"
@@ -11,39 +13,42 @@
 
 namespace {
 
+// One row, small: the names stay in the index (a static's composed name in
+// a list of its own), so a module of a million records lists in little memory.
 struct SymRow {
   uint64_t address = 0;
-  uint64_t size = kSizeUnknown;  // bytes
-  uint64_t frame_bytes = kSizeUnknown;  // a procedure's
-  bool sized = true;             // false: no size belongs to it (a public, a label)
-  std::string frame = "-";
-  std::string kind, unit, name;
-  size_t order = 0;
+  uint64_t size = kSizeUnknown;   // bytes
+  uint64_t frame = kSizeUnknown;  // bytes, a procedure's; kSizeUnknown: none
+  const char* kind = "";
+  std::string_view name;
+  int32_t unit = -1;  // -1: none (a public)
+  uint32_t order = 0;
+  bool sized = true;  // false: no size belongs to it (a public, a label)
 };
 
 }  // namespace
 
 void iquery_symbols(const QueryIndex& q, char order, bool json, std::ostream& out) {
   std::vector<SymRow> rows;
+  std::deque<std::string> composed;  // the names "procedure.name"
+  rows.reserve(q.publics.size() + q.procs.size() + q.vars.size());
   for (const QPublic& p : q.publics) {
     SymRow r;
     r.address = p.address;
     r.sized = false;
     r.kind = "public";
-    r.unit = "-";
     r.name = p.name;
-    rows.push_back(std::move(r));
+    rows.push_back(r);
   }
   for (const QProc& p : q.procs) {
     SymRow r;
     r.address = p.start;
     r.size = p.closed ? (p.end - p.start) * q.bytes_per_mau : kSizeUnknown;
-    r.frame = format("%llu", static_cast<unsigned long long>(p.frame));
-    r.frame_bytes = p.frame;
+    r.frame = p.frame;
     r.kind = iquery_proc_kind(p);
-    r.unit = q.units[p.unit];
+    r.unit = static_cast<int32_t>(p.unit);
     r.name = p.name;
-    rows.push_back(std::move(r));
+    rows.push_back(r);
   }
   for (const QVar& v : q.vars) {
     SymRow r;
@@ -51,11 +56,17 @@ void iquery_symbols(const QueryIndex& q, char order, bool json, std::ostream& ou
     r.size = v.size;
     r.sized = v.kind != QVarKind::label && v.kind != QVarKind::local_symbol;
     r.kind = iquery_var_kind(v.kind);
-    r.unit = q.units[v.unit];
-    r.name = iquery_var_name(q, v);
-    rows.push_back(std::move(r));
+    r.unit = static_cast<int32_t>(v.unit);
+    std::string name = iquery_var_name(q, v);
+    if (name == v.name) {
+      r.name = v.name;
+    } else {
+      composed.push_back(std::move(name));
+      r.name = composed.back();
+    }
+    rows.push_back(r);
   }
-  for (size_t i = 0; i < rows.size(); ++i) rows[i].order = i;
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].order = static_cast<uint32_t>(i);
   auto by_address = [](const SymRow& a, const SymRow& b) {
     return a.address != b.address ? a.address < b.address : a.order < b.order;
   };
@@ -88,7 +99,7 @@ void iquery_symbols(const QueryIndex& q, char order, bool json, std::ostream& ou
         number(r.size);
       }
       buf += ",\"frame\":";
-      number(r.frame_bytes);
+      number(r.frame);
       buf += ",\"kind\":";
       iquery_json_string(buf, r.kind);
       buf += ",\"sections\":[";
@@ -99,7 +110,7 @@ void iquery_symbols(const QueryIndex& q, char order, bool json, std::ostream& ou
         iquery_json_string(buf, q.sections[s].name);
       }
       buf += "],\"unit\":";
-      if (r.kind == "public") buf += "null"; else iquery_json_string(buf, r.unit);
+      if (r.unit < 0) buf += "null"; else iquery_json_string(buf, q.units[r.unit]);
       buf += ",\"name\":";
       iquery_json_string(buf, r.name);
       buf += '}';
@@ -114,9 +125,10 @@ void iquery_symbols(const QueryIndex& q, char order, bool json, std::ostream& ou
   std::string buf = format("%-10s  %8s  %6s  %-12s  %-10s  %-10s  %s\n", "address", "size", "frame", "kind", "section",
                            "unit", "name");
   for (const SymRow& r : rows) {
+    std::string frame = r.frame == kSizeUnknown ? std::string("-") : format("%llu", (unsigned long long)r.frame);
     buf += format("%-10s  %8s  %6s  %-12s  %-10s  %-10s  ", iquery_hex(r.address).c_str(),
-                  r.sized ? iquery_size(r.size).c_str() : "-", r.frame.c_str(), r.kind.c_str(),
-                  iindex_section_names(q, r.address).c_str(), r.unit.c_str());
+                  r.sized ? iquery_size(r.size).c_str() : "-", frame.c_str(), r.kind,
+                  iindex_section_names(q, r.address).c_str(), r.unit < 0 ? "-" : q.units[r.unit].c_str());
     buf += r.name;
     buf += '\n';
     if (buf.size() >= 64 * 1024) {

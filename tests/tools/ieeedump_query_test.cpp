@@ -17,11 +17,13 @@ namespace {
 
 void no_usage(std::ostream&) {}
 
-// Runs "ieeedump --where - <fixture>" with text as the standard input.
-ToolResult where_stdin(const std::string& text, std::vector<std::string> options = {}) {
-  std::vector<std::string> args = {"ieeedump", "--where", "-"};
+// Runs "ieeedump <mode> <options> <module>" with text as the standard input.
+ToolResult with_stdin(std::vector<std::string> mode, const std::string& text, std::vector<std::string> options = {},
+                      const QueryModule& m = fixture()) {
+  std::vector<std::string> args = {"ieeedump"};
+  args.insert(args.end(), mode.begin(), mode.end());
   args.insert(args.end(), options.begin(), options.end());
-  args.push_back(fixture().path);
+  args.push_back(m.path);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   InFile in;
@@ -32,6 +34,11 @@ ToolResult where_stdin(const std::string& text, std::vector<std::string> options
   r.out = out.str();
   r.err = err.str();
   return r;
+}
+
+// Runs "ieeedump --where - <fixture>" with text as the standard input.
+ToolResult where_stdin(const std::string& text, std::vector<std::string> options = {}) {
+  return with_stdin({"--where", "-"}, text, std::move(options));
 }
 
 TEST(IeeedumpLines, EveryEntryByAddressWithFileLineColumnAndUnit) {
@@ -218,7 +225,7 @@ TEST(IeeedumpQuery, UsageErrors) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {{"--lines", "--symbols"}, "--symbols does not go with --lines: give one of --lines, --where, --symbols and --sizes"},
+      {{"--lines", "--symbols"}, "--symbols does not go with --lines: give one of --lines, --where, --annotate, --symbols and --sizes"},
       {{"--csv", "--lines"}, "--csv goes with --sizes, not with --lines"},
       {{"--csv"}, "--csv goes with --sizes"},
       {{"--symbols=date"}, "--symbols sorts by address, size or name, not by date"},
@@ -239,7 +246,7 @@ TEST(IeeedumpQuery, UsageErrors) {
   ToolResult missing = ieeedump({"--lines", "/nonexistent/m.ieee"});
   EXPECT_EQ(missing.rc, 1);
   EXPECT_TRUE(missing.err.starts_with("ieeedump: cannot read /nonexistent/m.ieee: ")) << missing.err;
-  EXPECT_NE(ieeedump({"--lines", "--help"}).out.find("--where <addr>[,<addr>...] <module>"), std::string::npos);
+  EXPECT_NE(ieeedump({"--lines", "--help"}).out.find("--where <addr>[,<addr>...] [--json] <module>"), std::string::npos);
 }
 
 // A module without a debug part, and one whose units have no line numbers:
@@ -350,6 +357,36 @@ TEST(IeeedumpQuery, FillGoesOnlyWithABinaryImage) {
   }
   ToolResult bin = ieeedump({"--image=bin", "--fill=00", "-o", fixture().path + ".bin", fixture().path});
   EXPECT_EQ(bin.rc, 0) << bin.err;
+}
+
+}  // namespace
+
+namespace {
+
+// --annotate copies text and names what holds each address in it.
+TEST(IeeedumpAnnotate, EachAddressInTheTextGetsItsAnswerAfterIt) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"trap at 0x1053 from 0x1165, sp=0x4006\n",
+       "trap at 0x1053 [_delay+0x13 delay alpha.c:12:1] from 0x1165 [_blink+0x65 inner<scale gamma.p:12:1], "
+       "sp=0x4006 [ticks+0x0]\n"},
+      {"0x1170\r\n", "0x1170 [_blink+0x70 scale]\r\n"},        // a procedure without a line
+      {"0x0FFF 0x 1040 x0x1040 0x1040g 0x00000000000001040\n",  // no address: left as it is
+       "0x0FFF 0x 1040 x0x1040 0x1040g 0x00000000000001040\n"},
+      {"pc=0X1040;", "pc=0X1040 [_delay+0x0 delay alpha.c:10:1];\n"},  // the last line gets its line end
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    ToolResult r = with_stdin({"--annotate"}, c.in);
+    EXPECT_EQ(r.rc, 0) << c.in;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.out);
+  }
+  // Overlapping code: every holder, "|" between them.
+  ToolResult o = with_stdin({"--annotate"}, "at 0x1048\n", {}, overlapping());
+  EXPECT_EQ(o.out, "at 0x1048 [f0_0 u0.c:11:1 | f2_0 u2.c:30:1]\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/format.h"
+#include "tests/support/host_shell.h"
 #include "tests/tools/query_units.h"
 
 namespace {
@@ -349,7 +350,43 @@ TEST(IeeedumpSizes, ASummaryLinePerModuleAndTheirTotal) {
   ToolResult bad = ieeedump({"--sizes=summary", "--top", "2", small.path});
   EXPECT_TRUE(bad.err.starts_with("ieeedump: --top goes with the tree of --sizes, not with --sizes=summary\n"));
   EXPECT_TRUE(ieeedump({"--sizes=pie", small.path}).err.starts_with(
-      "ieeedump: --sizes shows a tree or a summary, not \"pie\"\n"));
+      "ieeedump: --sizes shows a tree, a summary or an svg picture, not \"pie\"\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// --sizes=svg draws the tree as a treemap that xmllint reads and rsvg-convert
+// renders; with two modules each leaf is coloured by its change.
+TEST(IeeedumpSizes, ATreemapThatRenders) {
+  QueryModule grown = module_of(query_file(grown_units()).build(), {}, "grown3.ieee");
+  std::string dir = make_temp_dir();
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> shows;
+  } cases[] = {
+      {{"--sizes=svg", fixture().path}, {">Sizes of " + fixture().path + ": 800 bytes<", ">main<", ">code  512<", "#4c78a8"}},
+      {{"--sizes=svg", fixture().path, grown.path},
+       {">Sizes of " + grown.path + " against " + fixture().path + ": 800 bytes (+0)<", "#e15759\" stroke=\"#ffffff\"/>\n<text x=\"421.13\" y=\"82.00\">main<"}},
+  };
+  for (const Case& c : cases) {
+    ToolResult r = ieeedump(c.args);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    for (const std::string& s : c.shows) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+    // Only main grew: one box in the colour of growth, none of the others of a change.
+    EXPECT_EQ(r.out.find("#e15759") != r.out.rfind("#e15759") || r.out.find("#f28e2b") != std::string::npos ||
+                  r.out.find("#76b7b2") != std::string::npos,
+              false);
+    EXPECT_EQ(r.out.find("#e15759") != std::string::npos, c.args.size() == 3);
+    std::string svg = dir + "/sizes.svg", png = dir + "/sizes.png";
+    std::ofstream(svg, std::ios::binary | std::ios::trunc) << r.out;
+    EXPECT_EQ(host_system("xmllint --noout " + svg + " > /dev/null 2>&1"), 0);
+    EXPECT_EQ(host_system("rsvg-convert -o " + png + " " + svg + " > /dev/null 2>&1"), 0);
+    std::string p = read_file(png);
+    ASSERT_GT(p.size(), 24u);
+    EXPECT_EQ(p.substr(16, 4), std::string("\0\0\x03\xE8", 4));  // 1000 pixels wide
+  }
 }
 
 }  // namespace
