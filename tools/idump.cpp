@@ -349,8 +349,9 @@ static int ieeedump_run(int argc, char** argv, std::ostream& out, std::ostream& 
   if (o.check && complete)
     out << format("%s: structure OK: %llu records, %zu sections, %zu public symbols, %zu debug units\n", name.c_str(),
                   (ull)w.records, w.sections.size(), w.publics.size(), w.units.size());
-  // The summary shows the records before the damage; no image is made of them.
-  if (o.summary) summary(w, src.size(), out);
+  // The summary shows the records before the damage, when they hold the
+  // whole header (MB, AD, ASW0..ASW7); no image is made of them.
+  if (o.summary && (complete || w.header_step >= 2 + kPartCount)) summary(w, src.size(), out);
   if (!complete) return damaged();
   if (o.image) {
     if (!o.out_path.empty() && !dest.open(o.out_path, src, why)) return failed(out, err, why);
