@@ -345,16 +345,20 @@ static int ieeedump_run(int argc, char** argv, std::ostream& out, std::ostream& 
   bool complete = iwalk_run(w, src, dump ? &printer : nullptr, decode_error, decode_at);
   if (src.read_error() != 0) return failed(out, err, read_error());
   if (o.check && w.fault) return failed(out, err, name + ": " + fault_text(*w.fault) + dio_stopped(src));
-  if (!complete)
-    // The first fault, which may come before the record that cannot be decoded.
+  // The first fault, which may come before the record that cannot be decoded.
+  auto damaged = [&] {
     return failed(out, err,
                   name + ": damaged module: " +
                       (w.fault ? fault_text(*w.fault) : format("offset 0x%llX: ", (ull)decode_at) + decode_error) +
                       dio_stopped(src));
-  if (o.check)
+  };
+  if (o.check && complete)
     out << format("%s: structure OK: %llu records, %zu sections, %zu public symbols, %zu debug units\n", name.c_str(),
                   (ull)w.records, w.sections.size(), w.publics.size(), w.units.size());
-  if (o.summary) summary(w, src.size(), out);
+  // The summary shows the records before the damage, when they hold the
+  // whole header (MB, AD, ASW0..ASW7); no image is made of them.
+  if (o.summary && (complete || w.header_step >= 2 + kPartCount)) summary(w, src.size(), out);
+  if (!complete) return damaged();
   if (o.image) {
     if (!o.out_path.empty() && !dest.open(o.out_path, src, why)) return failed(out, err, why);
     bool ok = o.binary ? iimg_write_bin(src, w.runs, o.fill, dest.stream(), why)

@@ -281,6 +281,10 @@ TEST(IeeeDump, EveryTruncatedModuleIsRefusedWithExitCodeOne) {
         ToolResult r = ieeedump(*opt ? std::vector<std::string>{opt, path} : std::vector<std::string>{path});
         EXPECT_EQ(r.rc, 1) << opt;
         EXPECT_NE(r.err.find("offset 0x"), std::string::npos) << r.err;
+        // The summary shows the records before the cut once they hold the whole header.
+        if (std::string(opt) == "--summary") {
+          EXPECT_EQ(r.out.rfind("Module \"", 0) == 0, n >= asw_at(m, 8)) << r.out;
+        }
       }
     }
   }
