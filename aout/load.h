@@ -116,6 +116,9 @@ inline bool load_symbol(LoadFile& f, int64_t i, SymRec& s) {
   f.next_symbol = i + 1;
   return true;
 }
+// Up to n symbol records from record i on into out: fewer only at the end
+// of the symbol table (throws when the file cuts them short).
+size_t load_symbols(LoadFile& f, int64_t i, SymRec* out, size_t n);
 // The name at file offset off ("" for 0), its first 127 bytes; valid until
 // the next call. Throws when the file ends before its NUL.
 const char* load_name(LoadFile& f, uint32_t off);
