@@ -161,14 +161,18 @@ size_t load_symbols(LoadFile& f, int64_t i, SymRec* out, size_t n) {
   }
   const uint32_t size = f.lay.symbol_size();
   const bool wide = f.wide;
-  for (size_t k = 0; k < n; ++k) {
-    if (const uint8_t* p = f.sym.take(size))  // the whole record is buffered: decoded in place
-      out[k] = decode_symbol(p, wide);
-    else
-      load_symbol_slow(f, out[k]);
+  size_t k = 0;
+  while (k < n) {
+    if (const uint8_t* p = f.sym.take(size)) {  // the whole record is buffered: decoded in place
+      out[k++] = decode_symbol(p, wide);
+    } else if (k == 0) {  // the record through a read that refills the buffer (or throws)
+      load_symbol_slow(f, out[k++]);
+    } else {
+      break;  // the records so far first: a read that fails comes with the next call
+    }
   }
-  f.next_symbol = i + static_cast<int64_t>(n);
-  return n;
+  f.next_symbol = i + static_cast<int64_t>(k);
+  return k;
 }
 
 static void bytes_to(LoadFile& f, uint64_t pos) {

@@ -83,7 +83,7 @@ void read_unit(Run& r, LexState& x, int64_t first) {
       x.unit.add(t);
     }
     i += static_cast<int64_t>(got);
-    if (got < want) {
+    if (got == 0) {
       x.table_ends = true;
       return;
     }
