@@ -2,6 +2,7 @@
 // part, and the positioned reads of symbols, names and image bytes.
 #include "aout/load.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -149,6 +150,29 @@ void load_symbol_slow(LoadFile& f, SymRec& s) {
   uint8_t b[kSymbolWide];
   if (f.sym.read(b, f.lay.symbol_size()) != f.lay.symbol_size()) load_cut(f);
   s = decode_symbol(b, f.wide);
+}
+
+size_t load_symbols(LoadFile& f, int64_t i, SymRec* out, size_t n) {
+  if (i < 0 || i >= f.lay.symbols) return 0;
+  n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), f.lay.symbols - i));
+  if (i != f.next_symbol) {
+    f.sym.clear_eof();
+    f.sym.seek(f.lay.symbol_at(static_cast<uint64_t>(i)));
+  }
+  const uint32_t size = f.lay.symbol_size();
+  const bool wide = f.wide;
+  size_t k = 0;
+  while (k < n) {
+    if (const uint8_t* p = f.sym.take(size)) {  // the whole record is buffered: decoded in place
+      out[k++] = decode_symbol(p, wide);
+    } else if (k == 0) {  // the record through a read that refills the buffer (or throws)
+      load_symbol_slow(f, out[k++]);
+    } else {
+      break;  // the records so far first: a read that fails comes with the next call
+    }
+  }
+  f.next_symbol = i + static_cast<int64_t>(k);
+  return k;
 }
 
 static void bytes_to(LoadFile& f, uint64_t pos) {

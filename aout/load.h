@@ -116,6 +116,11 @@ inline bool load_symbol(LoadFile& f, int64_t i, SymRec& s) {
   f.next_symbol = i + 1;
   return true;
 }
+// Up to n symbol records from record i on into out, their count: as many as
+// the read buffer holds (at least one), 0 only at the end of the symbol
+// table. A record that the file cuts short throws when a call begins with it,
+// so the records before it are all delivered first.
+size_t load_symbols(LoadFile& f, int64_t i, SymRec* out, size_t n);
 // The name at file offset off ("" for 0), its first 127 bytes; valid until
 // the next call. Throws when the file ends before its NUL.
 const char* load_name(LoadFile& f, uint32_t off);

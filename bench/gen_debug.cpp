@@ -226,17 +226,8 @@ class UnitGen {
   std::vector<int> scalars_;
 };
 
-void write_debug(const char* path, uint64_t records) {
-  LoadFile lf;
-  lf.syms.reserve(records);
-  UnitGen g(lf);
-  const size_t kOwn = 3;             // the sections' own records, appended at the end
-  const size_t kLargestUnit = 4000;  // well above what one C unit can take
-  if (records < kOwn + 2 * kLargestUnit) throw std::runtime_error("at least 8003 records");
-  int u = 0;
-  while (lf.syms.size() + kOwn + 2 * kLargestUnit <= records) g.c_unit(u++);
-  g.asm_unit(u, records - kOwn - lf.syms.size());
-
+// The sections of a debug file and their contents, after its units.
+static void finish(LoadFile& lf, const UnitGen& g, const char* path) {
   // Code and constants: random bytes; data: words.
   Section code{"code", UnitGen::kCodeStart, g.code_end() - UnitGen::kCodeStart, 2, 0x78, {}};
   Section data{"data", UnitGen::kDataStart, g.data_end() - UnitGen::kDataStart, 2, 0, {}};
@@ -250,6 +241,31 @@ void write_debug(const char* path, uint64_t records) {
     }
   };
   lf.write(path, nullptr);
+}
+
+void write_one_unit(const char* path, uint64_t records) {
+  LoadFile lf;
+  lf.syms.reserve(records);
+  UnitGen g(lf);
+  const size_t kOwn = 3;  // the sections' own records, appended at the end
+  if (records < kOwn + 1) throw std::runtime_error("at least 4 records");
+  g.asm_unit(0, records - kOwn);
+  finish(lf, g, path);
+  if (lf.syms.size() != records) throw std::runtime_error("record count mismatch");
+}
+
+void write_debug(const char* path, uint64_t records) {
+  LoadFile lf;
+  lf.syms.reserve(records);
+  UnitGen g(lf);
+  const size_t kOwn = 3;             // the sections' own records, appended at the end
+  const size_t kLargestUnit = 4000;  // well above what one C unit can take
+  if (records < kOwn + 2 * kLargestUnit) throw std::runtime_error("at least 8003 records");
+  int u = 0;
+  while (lf.syms.size() + kOwn + 2 * kLargestUnit <= records) g.c_unit(u++);
+  g.asm_unit(u, records - kOwn - lf.syms.size());
+
+  finish(lf, g, path);
   if (lf.syms.size() != records) throw std::runtime_error("record count mismatch");
 }
 

@@ -20,6 +20,10 @@
 //       assembler unit of local labels makes up the exact count. The code,
 //       data and constant sections hold what the units place there.
 //
+//   bench_gen unit <load file> <records>
+//       the same sections, and one assembler unit of local labels that
+//       takes up the whole symbol table: the largest unit a file can have.
+//
 // Everything comes from fixed seeds: the same arguments give the same bytes.
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +37,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: bench_gen image <load file> <raw image file> [MiB]\n"
-               "       bench_gen debug <load file> <records>\n");
+               "       bench_gen debug <load file> <records>\n"
+               "       bench_gen unit <load file> <records>\n");
   return 2;
 }
 
@@ -47,10 +52,13 @@ int main(int argc, char** argv) {
       bench_gen::write_image(argv[2], argv[3], static_cast<uint32_t>(mib));
       return 0;
     }
-    if (argc == 4 && std::strcmp(argv[1], "debug") == 0) {
+    if (argc == 4 && (std::strcmp(argv[1], "debug") == 0 || std::strcmp(argv[1], "unit") == 0)) {
       long long n = std::strtoll(argv[3], nullptr, 10);
       if (n < 1 || n > 0xFFFFFF) return usage();
-      bench_gen::write_debug(argv[2], static_cast<uint64_t>(n));
+      if (argv[1][0] == 'd')
+        bench_gen::write_debug(argv[2], static_cast<uint64_t>(n));
+      else
+        bench_gen::write_one_unit(argv[2], static_cast<uint64_t>(n));
       return 0;
     }
     return usage();

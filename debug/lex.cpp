@@ -2,6 +2,7 @@
 // records filtered by pass; and the node chains and lists of the grammar actions.
 #include "debug/lex.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <new>
@@ -58,89 +59,113 @@ int token_in_pass(const Run& r, int t, int pass) {
   return t;
 }
 
-// Before the first unit and in pass 0: the records from the load file, each
-// kept for the later passes.
-int lex_read(Run& r, LexState& x, aout::SymRec& value) {
+// The unit whose class-4 record is record `first`, up to the record that
+// ends it (left in x.value) or the end of the symbol table; in small blocks,
+// so that little is read beyond a short unit.
+void read_unit(Run& r, LexState& x, int64_t first) {
+  constexpr size_t kStep = 128;
+  x.unit.clear();
+  x.unit_start = first;
+  x.table_ends = false;
+  x.at = 0;
+  int64_t i = first;
+  for (;;) {
+    size_t fit = 0;
+    aout::SymRec* dst = x.unit.room(fit);
+    const size_t want = std::min(fit, kStep);
+    const size_t got = aout::load_symbols(r.hd, i, dst, want);
+    for (size_t k = 0; k < got; ++k) {
+      const int t = token_of(r, dst[k]);
+      if (ends_unit(t) && i + static_cast<int64_t>(k) != first) {
+        x.value = dst[k];
+        return;
+      }
+      x.unit.add(t);
+    }
+    i += static_cast<int64_t>(got);
+    if (got == 0) {
+      x.table_ends = true;
+      return;
+    }
+  }
+}
+
+// Before the first unit: the records are skipped up to the first class-4
+// record, which starts it (or a class-1 record, which ends the debug records).
+int lex_first_unit(Run& r, LexState& x, const aout::SymRec*& value) {
   for (;;) {
     x.last = x.current;
     if (!hd_symbol(r.hd, x.current, x.value)) {
       x.ended = true;
       return kTokEnd;
     }
-    value = x.value;
-    int t = token_of(r, x.value);
-
-    if (ends_unit(t) && x.current != x.unit_start) {
-      if (x.pass == 0) {  // the later passes go over the kept records
-        x.pass = 1;
-        x.at = 0;
-        return kTokPass0 + 1;
-      }
+    value = &x.value;
+    const int t = token_of(r, x.value);
+    if (ends_unit(t)) {
       x.pass = 0;
-      if (t == aout::kClassSecType) {  // the first class-1 record ends the debug records
+      if (t == aout::kClassSecType) {
         x.ended = true;
         return kTokEnd;
       }
-      x.unit_start = x.current;
-      x.unit.clear();
+      read_unit(r, x, x.current);
+      value = &x.unit.rec(0);
       return kTokPass0;  // the next call delivers the unit's class-4 record
     }
     ++x.current;
-    if (x.pass < 0) continue;  // before the first unit
-    x.unit.push(x.value, t);
-
-    t = token_in_pass(r, t, 0);
-    uint8_t mask = dbg_passmask(t);
-    if (mask == kMaskIgnored) msg_warning(r, "symbol %d is ignored", t);
-    if (mask & 1) return t;
   }
 }
 
-// Passes 1 to 4: the kept records, then the record that ends the unit.
-int lex_replay(Run& r, LexState& x, aout::SymRec& value) {
+// The unit's records that the pass reads, then the record that ends the unit.
+int lex_pass(Run& r, LexState& x, const aout::SymRec*& value) {
   const size_t n = x.unit.size();
   const uint8_t* tokens = x.unit.tokens();
   const uint8_t bit = static_cast<uint8_t>(1 << x.pass);
+  const uint8_t stop = x.pass == 0 ? bit | kMaskIgnored : bit;  // pass 0 warns of the ignored classes
   size_t i = x.at;
   for (;;) {
-    while (i < n && !(kPassMask[tokens[i]] & bit)) ++i;
+    while (i < n && !(kPassMask[tokens[i]] & stop)) ++i;
     if (i == n) break;
     // The pass reads the class; whether it reads this record can still
     // depend on the compiler kind.
     const int t = token_in_pass(r, tokens[i], x.pass);
-    if (dbg_passmask(t) & bit) {
+    const uint8_t mask = dbg_passmask(t);
+    if (mask & bit) {
       x.at = i + 1;
       x.last = x.unit_start + static_cast<int64_t>(i);
-      value = x.unit.rec(i);
+      value = &x.unit.rec(i);
       return t;
     }
+    if (x.pass == 0 && mask == kMaskIgnored) msg_warning(r, "symbol %d is ignored", t);
     ++i;
   }
   x.at = n;
   x.last = x.unit_start + static_cast<int64_t>(n);
-  value = x.value;
+  if (x.table_ends) {
+    x.ended = true;
+    return kTokEnd;
+  }
+  value = &x.value;
   if (x.pass < 4) {
     ++x.pass;
     x.at = 0;
     return kTokPass0 + x.pass;
   }
   x.pass = 0;
-  if (x.value.cls() == aout::kClassSecType) {
+  if (x.value.cls() == aout::kClassSecType) {  // the first class-1 record ends the debug records
     x.ended = true;
     return kTokEnd;
   }
-  x.unit_start = x.last;
-  x.current = x.last;
-  x.unit.clear();
+  read_unit(r, x, x.last);
+  value = &x.unit.rec(0);
   return kTokPass0;
 }
 
 }  // namespace
 
-int dbg_lex(Run& r, aout::SymRec& value) {
+int dbg_lex(Run& r, const aout::SymRec*& value) {
   LexState& x = r.dbg.lex;
   if (x.ended) return kTokEnd;
-  return x.pass > 0 ? lex_replay(r, x, value) : lex_read(r, x, value);
+  return x.pass >= 0 ? lex_pass(r, x, value) : lex_first_unit(r, x, value);
 }
 
 Node* nod_new(Run& r, const aout::SymRec& value, Node* next) {

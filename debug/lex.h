@@ -3,9 +3,11 @@
 // The token reader cuts the symbol table into units (a class-4 record up to the
 // next class-4 or class-1 record) and goes over every unit five times,
 // announcing each pass with a marker token. Each token's value is one whole
-// symbol record. Pass 0 reads the unit's records from the load file, one
-// after the other, and keeps them; passes 1 to 4 go over the kept records,
-// so memory grows with the largest unit, never with the file.
+// symbol record. Each unit is read from the load file once, in blocks, when
+// its pass 0 begins, and kept: the five passes go over the kept records, so
+// memory grows with the largest unit, never with the file. (absform has read
+// every symbol record once already, for the public names, so a file that
+// cuts the records short never gets here.)
 #pragma once
 
 #include <cstddef>
@@ -63,12 +65,15 @@ class UnitRecords {
   static constexpr size_t kBlock = 4096;
   size_t size() const { return tokens_.size(); }
   void clear() { tokens_.clear(); }
-  void push(const aout::SymRec& s, int token) {
+  // Room at the end for up to `fit` records, in one block; each record
+  // stored there joins the unit with add().
+  aout::SymRec* room(size_t& fit) {
     const size_t n = tokens_.size();
     if (n == blocks_.size() * kBlock) grow();
-    blocks_[n / kBlock]->rec[n % kBlock] = s;
-    tokens_.push_back(static_cast<uint8_t>(token));
+    fit = kBlock - n % kBlock;
+    return &blocks_[n / kBlock]->rec[n % kBlock];
   }
+  void add(int token) { tokens_.push_back(static_cast<uint8_t>(token)); }
   const aout::SymRec& rec(size_t i) const { return blocks_[i / kBlock]->rec[i % kBlock]; }
   const uint8_t* tokens() const { return tokens_.data(); }
 
@@ -82,14 +87,15 @@ class UnitRecords {
 };
 
 struct LexState {
-  int64_t current = 0;      // pass 0 and before the first unit: index of the next symbol record to read
+  int64_t current = 0;      // before the first unit: index of the next symbol record to read
   int64_t unit_start = -1;  // index of the class-4 record of the current unit
   int pass = -1;            // 0..4; -1 before the first unit
   int64_t last = 0;         // record read most recently (for parser messages)
   bool ended = false;       // end of input was returned: every later call returns it again
-  aout::SymRec value;       // pass 0: the record read last; from pass 1 on: the record that ends the unit
-  UnitRecords unit;         // the unit's records, kept by pass 0 (its class-4 record first)
-  size_t at = 0;            // passes 1 to 4: the kept record to go over next
+  aout::SymRec value;       // the record after the unit (class 4 or 1) that ends it
+  bool table_ends = false;  // the symbol table ends the unit: no record after it
+  UnitRecords unit;         // the unit's records, its class-4 record first
+  size_t at = 0;            // the unit's record that the pass goes over next
   // Nodes come from here and go back on nod_drop, so a chain that a failed
   // parse leaves behind is released with the run.
   std::deque<Node> node_store;
@@ -99,9 +105,10 @@ struct LexState {
 // The pass mask of a token number 0..129 (bit p: delivered in pass p); 0 for other numbers.
 uint8_t dbg_passmask(int token);
 // The next token: a record class 2..127, 128, a pass marker 200..204, or kTokEnd.
-// The token's record is left in `value` (a pass marker's: the record that
-// raised it, the class-4 or class-1 record after the unit).
-int dbg_lex(Run& r, aout::SymRec& value);
+// `value` then points at the token's record (a pass marker's: the record that
+// raised it, the class-4 or class-1 record after the unit), which stays
+// until the next unit is read.
+int dbg_lex(Run& r, const aout::SymRec*& value);
 
 Node* nod_new(Run& r, const aout::SymRec& value, Node* next);
 Node* nod_push(Node* node, Node* chain);

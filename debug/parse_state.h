@@ -27,10 +27,12 @@ struct ParseState {
   uint32_t lines_depth = 0;     // pass 3: open blocks before the unit's BB5
 };
 
-// The value of every grammar symbol: a terminal's record; a nonterminal
-// takes its first symbol's record unless its action sets another value.
-// members and member carry a node chain in `chain`.
-struct DbgValue : aout::SymRec {
+// The value of every grammar symbol: a terminal's record, kept by the token
+// reader for as long as its unit is parsed; a nonterminal takes its first
+// symbol's record unless its action sets another value. members and member
+// carry a node chain in `chain`.
+struct DbgValue {
+  const aout::SymRec* rec = nullptr;
   Node* chain = nullptr;
 };
 

@@ -25,12 +25,12 @@ constexpr int E = kTokEnd;
 // record in pass 0 sets the compiler kind before the next record is read.
 std::vector<int> tokens(DbgRun& d) {
   std::vector<int> out;
-  aout::SymRec v;
+  const aout::SymRec* v = nullptr;
   for (int i = 0; i < 1000; ++i) {
     int t = dbg_lex(d.run, v);
     out.push_back(t);
     if (t == E) break;
-    if (t == 82 && d.run.dbg.lex.pass == 0) tgt_setcompiler(d.run.tgt, static_cast<int>(v.value));
+    if (t == 82 && d.run.dbg.lex.pass == 0) tgt_setcompiler(d.run.tgt, static_cast<int>(v->value));
   }
   return out;
 }
@@ -128,13 +128,13 @@ TEST(DbgLex, TableWithoutClosingRecordEndsInsidePassZero) {
 
 TEST(DbgLex, ValuesAndRecordNumbers) {
   DbgRun d("sym class=2 desc=9\nsym class=4 name=m\nsym class=45 desc=7");
-  aout::SymRec v;
+  const aout::SymRec* v = nullptr;
   EXPECT_EQ(dbg_lex(d.run, v), 200);
-  EXPECT_EQ(v.cls(), 4);  // the record at which the marker was raised
+  EXPECT_EQ(v->cls(), 4);  // the record at which the marker was raised
   EXPECT_EQ(d.run.dbg.lex.last, 1);
   EXPECT_EQ(dbg_lex(d.run, v), 4);
   EXPECT_EQ(dbg_lex(d.run, v), 45);
-  EXPECT_EQ(v.desc, 7);
+  EXPECT_EQ(v->desc, 7);
   EXPECT_EQ(d.run.dbg.lex.last, 2);
   EXPECT_EQ(dbg_lex(d.run, v), 201);
   EXPECT_EQ(d.run.dbg.lex.last, 3);  // the class-1 record that ends the unit
