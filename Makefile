@@ -118,23 +118,26 @@ crlf      = sed 's/$$/\r/' $(1) > $(2)
 # The four programs as self-contained, stripped 64-bit Windows executables
 # with version resources and manifests in $(WIN_BUILD)/bin/; the zip
 # $(WIN_BUILD)/$(WIN_ZIP).zip with them, the Windows README, the licence,
-# the changelog, the manual pages in HTML, the README with its picture and
-# the example; and the installer $(WIN_SETUP) with the same files
-# (packaging/windows/installer.nsi).
+# the project's changelog (CHANGELOG; packaging/changelog is the Debian
+# package's), the manual pages in HTML, the README with its picture and the
+# example; and the installer $(WIN_SETUP) with the same files
+# (packaging/windows/installer.nsi), which carries the Path helper
+# path_entry.exe inside.
 windows: deps-windows
 	$(WIN_CMAKE) -DABSFORM_TESTS=OFF
-	cmake --build $(WIN_BUILD) -j $(JOBS) --target absform_bin hexform_bin ieeedump aoutdump
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target absform_bin hexform_bin ieeedump aoutdump path_entry
 	rm -rf $(WIN_BUILD)/zip && mkdir -p $(WIN_STAGE)/doc $(WIN_STAGE)/examples
 	cp $(addprefix $(WIN_BUILD)/bin/,absform.exe hexform.exe ieeedump.exe aoutdump.exe) README.md $(WIN_STAGE)/
 	sed 's/@VERSION@/$(VERSION)/g; s/$$/\r/' packaging/windows/README.txt > $(WIN_STAGE)/README.txt
 	$(call crlf,LICENSE,$(WIN_STAGE)/LICENSE.txt)
-	$(call crlf,packaging/changelog,$(WIN_STAGE)/CHANGELOG.txt)
+	$(call crlf,CHANGELOG,$(WIN_STAGE)/CHANGELOG.txt)
 	cp doc/demo-map.png $(WIN_STAGE)/doc/
 	cp examples/demo.out $(WIN_STAGE)/examples/
 	for p in $(WIN_PAGES); do mandoc -T html -O man=%N.html man/$$p.1 > $(WIN_STAGE)/doc/$$p.html; done
 	rm -f $(WIN_BUILD)/$(WIN_ZIP).zip
 	cd $(WIN_BUILD)/zip && cmake -E tar cf ../$(WIN_ZIP).zip --format=zip $(WIN_ZIP)
-	makensis -V2 -DVERSION=$(VERSION) -DSTAGE=$(abspath $(WIN_STAGE)) -DOUTFILE=$(abspath $(WIN_SETUP)) \
+	makensis -V2 -DVERSION=$(VERSION) -DSTAGE=$(abspath $(WIN_STAGE)) -DHELPER=$(abspath $(WIN_BUILD)/bin/path_entry.exe) \
+	  -DOUTFILE=$(abspath $(WIN_SETUP)) \
 	  packaging/windows/installer.nsi
 	@echo "Wrote $(WIN_BUILD)/$(WIN_ZIP).zip and $(WIN_SETUP)"
 
@@ -142,7 +145,8 @@ deps-check-windows-installer:
 	$(call install_missing,$(WIN_CHECK_PKGS))
 
 # The installer under Wine: silent install, the programs run through PATH
-# from a new command prompt, silent uninstall, nothing left.
+# from a new command prompt, silent uninstall, nothing left; then the user's
+# Path byte for byte across installs and uninstalls (long, short, entry moved).
 check-windows-installer: windows deps-check-windows-installer
 	packaging/windows/check-installer.sh $(WIN_BUILD) $(WIN_SETUP)
 

@@ -24,6 +24,9 @@ static void read_header(LoadFile& f, TgtState& t) {
 
 void hd_open(LoadFile& f, TgtState& t, const std::string& path) {
   if (!load_open(f, path)) msg_fatal("cannot open input file \"%s\"", path.c_str());
+  // The passes read the file at several places at once; a pipe, a FIFO or a
+  // device gives its bytes once, in order. Refused before the output exists.
+  if (!f.file.seekable()) msg_fatal("cannot read input file \"%s\": the input can't be repositioned", path.c_str());
   read_header(f, t);
 }
 

@@ -14,8 +14,10 @@
 # anywhere in the 32-bit address space. The same addresses are also fed
 # through a pipe from awk, in blocks and a line at a time (fflush after each,
 # as a coprocess gets them); the feeder alone (awk into cat) is timed too and
-# taken out of the comparison of the two. The exit code is
-# 1 when a run fails or a target is missed.
+# taken out of the comparison of the two. `--values` reads every variable of
+# the same module from a 1 MiB raw dump at the start of its first variables
+# (the module's own first MiB as the bytes), also within 2 times `--check`.
+# The exit code is 1 when a run fails or a target is missed.
 set -euo pipefail
 
 # shellcheck source=common.sh source-path=SCRIPTDIR
@@ -44,6 +46,8 @@ awk -v n=100000 '
     }
   }' out/sections.txt > out/where100k.txt
 
+head -c 1048576 out/dbg1m.ieee > out/ram1m.bin
+ram=$("$bin/ieeedump" --symbols=address out/dbg1m.ieee | awk '!f && ($4 == "var" || $4 == "static-var") { print $1; f = 1 }')
 printf '%-44s %9s %9s %10s\n' "benchmark ($runs runs)" "min s" "median s" "peak RSS"
 declare -A med rss
 bench() {  # bench <key> <name> <shell command>
@@ -61,6 +65,7 @@ bench feed_lines "awk line by line into cat (the feeder alone)" "awk '{ print; f
 bench lines "ieeedump --lines" "'$bin/ieeedump' --lines out/dbg1m.ieee > out/lines.txt"
 bench symbols "ieeedump --symbols" "'$bin/ieeedump' --symbols out/dbg1m.ieee > out/symbols.txt"
 bench sizes "ieeedump --sizes" "'$bin/ieeedump' --sizes out/dbg1m.ieee > out/sizes.txt"
+bench values "ieeedump --values, 1 MiB dump" "'$bin/ieeedump' --values out/dbg1m.ieee --base $ram out/ram1m.bin > out/values.txt"
 bench diff "ieeedump --sizes, two modules" "'$bin/ieeedump' --sizes out/dbg1m.ieee out/dbg1m.ieee > out/diff.txt"
 echo
 res=ok
@@ -78,6 +83,7 @@ target "--where line by line / in blocks, feeder taken out (medians)" \
 target "--sizes of two modules / --check (medians)" "$(ratio diff check)" 2.5
 target "--symbols / --check (medians)" "$(ratio symbols check)" 2
 target "--symbols peak RSS, MiB" "$(awk "BEGIN { printf \"%.1f\", ${rss[symbols]} / 1024 }")" 40
+target "--values from a 1 MiB dump / --check (medians)" "$(ratio values check)" 2
 cmp -s out/where.txt out/where_lines.txt || { echo "line by line answers differ from the block answers"; res=MISSED; }
 echo "answers: $(wc -l < out/where.txt) lines, $(grep -c '  ??  ??  ??  ??  ??$' out/where.txt) outside every section, $(awk '$5 != "??"' out/where.txt | wc -l) with a source line"
 [ "$res" = ok ]

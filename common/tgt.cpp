@@ -81,7 +81,3 @@ void tgt_setorder(TgtState& t, unsigned flags) { t.order = (flags & 3) ? 'M' : '
 
 void tgt_setflag10(TgtState& t, uint32_t bit10) { t.flag10 = bit10; }
 
-int32_t tgt_maus(const TgtState& t, int32_t bytes) {
-  if (t.bytes_per_mau <= 1) return bytes;
-  return bytes / t.bytes_per_mau;
-}

@@ -4,6 +4,7 @@
 #include "debug/gen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "debug/blk.h"
 #include "debug/run.h"
@@ -26,13 +27,15 @@ static uint32_t maus(const Run& r, uint32_t bytes) {
 }
 
 static void write_asn(Run& r, uint32_t index, int32_t value) {
-  out_record(r.out, "bbil", {kAS, kLetterN, index, value});
+  OutRecords(r.out, 12).byte(kAS).byte(kLetterN).number(index).number(value);
 }
 
 void gen_var(Run& r, const aout::SymRec& s, int attribute, const aout::SymRec* aux) {
   const bool strict = r.opt.strict & kStrictLocals;
   const uint32_t index = ++r.name_count;
-  out_record(r.out, "bis", {kNN, index, hd_name(r.hd, s.name)});
+  const char* name = hd_name(r.hd, s.name);
+  const size_t length = std::strlen(name);
+  OutRecords(r.out, 7 + length).byte(kNN).number(index).string(name, length);
 
   int32_t type;
   if (attribute == kAttrAssembler)
@@ -52,7 +55,7 @@ void gen_var(Run& r, const aout::SymRec& s, int attribute, const aout::SymRec* a
     if (reg >= 0) attribute = kAttrRegister;
   }
 
-  out_record(r.out, "bbiii", {kAT, kLetterN, index, type, attribute});
+  OutRecords(r.out, 17).byte(kAT).byte(kLetterN).number(index).number(type).number(attribute);
   const int32_t value = static_cast<int32_t>(s.value);
   switch (attribute) {
     case kAttrAuto: out_record(r.out, "l", {tgt_maus(r.tgt, key)}); break;
@@ -91,23 +94,26 @@ void gen_var(Run& r, const aout::SymRec& s, int attribute, const aout::SymRec* a
 }
 
 void gen_line(Run& r, int32_t line, uint32_t address) {
-  uint32_t k = blk_linename(r);
-  out_record(r.out, "bbiiiii", {kAT, kLetterN, k, 0, kAttrLine, std::min(line, kMaxLine), 1});
-  out_record(r.out, "bbii", {kAS, kLetterN, k, maus(r, address)});
+  const uint32_t k = blk_linename(r);
+  OutRecords(r.out, 2 + 5 * 5 + 2 + 2 * 5)
+      .byte(kAT).byte(kLetterN).number(k).number(0).number(kAttrLine).number(std::min(line, kMaxLine)).number(1)
+      .byte(kAS).byte(kLetterN).number(k).number(maus(r, address));
 }
 
 void gen_stackadj(Run& r, uint32_t amount, uint32_t address) {
   if (r.opt.strict & kStrictNoStackAdj) return;
-  uint32_t k = blk_linename(r);
-  out_record(r.out, "bbiiiii", {kAT, kLetterN, k, 0, kAttrMiscModule, kMiscStackAdjust, 2});
-  out_record(r.out, "bbii", {kAS, kLetterN, k, maus(r, address)});
-  out_record(r.out, "bbii", {kAS, kLetterN, k, amount});
+  const uint32_t k = blk_linename(r);
+  OutRecords(r.out, 2 + 5 * 5 + 2 * (2 + 2 * 5))
+      .byte(kAT).byte(kLetterN).number(k).number(0).number(kAttrMiscModule).number(kMiscStackAdjust).number(2)
+      .byte(kAS).byte(kLetterN).number(k).number(maus(r, address))
+      .byte(kAS).byte(kLetterN).number(k).number(amount);
 }
 
 void gen_local(Run& r, LftRec& rec) {
   const uint32_t index = ++r.name_count;
   rec.name_index = static_cast<int32_t>(index);
-  out_record(r.out, "bis", {kNN, index, rec.name});
+  const size_t length = std::strlen(rec.name);
+  OutRecords(r.out, 7 + length).byte(kNN).number(index).string(rec.name, length);
 
   // The main location is a start value with the kind it came from. A
   // variable that is nowhere now, or that began nowhere, takes the location
@@ -129,17 +135,20 @@ void gen_local(Run& r, LftRec& rec) {
   }
 
   if (kind == kLftMemory) {
-    out_record(r.out, "bbiiil", {kAT, kLetterN, index, rec.type, kAttrAuto, tgt_maus(r.tgt, rec.start)});
+    OutRecords(r.out, 2 + 4 * 5)
+        .byte(kAT).byte(kLetterN).number(index).number(rec.type).number(kAttrAuto).number(tgt_maus(r.tgt, rec.start));
   } else if (kind == kLftRegister) {
-    out_record(r.out, "bbiiii", {kAT, kLetterN, index, rec.type, kAttrRegister, rec.start});
+    OutRecords(r.out, 2 + 4 * 5)
+        .byte(kAT).byte(kLetterN).number(index).number(rec.type).number(kAttrRegister).number(rec.start);
     if (!(r.opt.strict & kStrictLocals)) out_record(r.out, "i", {rec.cls == kClassLip ? 1 : 2});
   }
 }
 
 void gen_lifetime(Run& r, uint32_t name_index, uint32_t address, int32_t attribute, int32_t value) {
-  out_record(r.out, "bis", {kNN, name_index, ""});
-  out_record(r.out, "bbiiiii", {kAT, kLetterN, name_index, 0, kAttrMiscVariable, kMiscLifetime, 3});
-  out_record(r.out, "bbil", {kAS, kLetterN, name_index, address});
-  out_record(r.out, "bbil", {kAS, kLetterN, name_index, attribute});
-  out_record(r.out, "bbil", {kAS, kLetterN, name_index, value});
+  OutRecords(r.out, 7 + 2 + 5 * 5 + 3 * (2 + 2 * 5))
+      .byte(kNN).number(name_index).string("", 0)
+      .byte(kAT).byte(kLetterN).number(name_index).number(0).number(kAttrMiscVariable).number(kMiscLifetime).number(3)
+      .byte(kAS).byte(kLetterN).number(name_index).number(address)
+      .byte(kAS).byte(kLetterN).number(name_index).number(attribute)
+      .byte(kAS).byte(kLetterN).number(name_index).number(value);
 }

@@ -3,6 +3,7 @@
 #include "debug/lex.h"
 
 #include <array>
+#include <memory>
 #include <new>
 
 #include "aout/aout_classes.h"
@@ -35,9 +36,31 @@ int token_of(const Run& r, const aout::SymRec& s) {
 
 uint8_t dbg_passmask(int token) { return token >= 0 && token < kTokens ? kPassMask[token] : 0; }
 
-int dbg_lex(Run& r, aout::SymRec& value) {
-  LexState& x = r.dbg.lex;
-  if (x.ended) return kTokEnd;
+void UnitRecords::grow() {
+  try {
+    blocks_.push_back(std::make_unique<Block>());
+  } catch (const std::bad_alloc&) {
+    msg_fatal("out of memory in dbg_lex()");
+  }
+}
+
+namespace {
+
+// A record that ends the unit (class 4 or 1) announces the next pass, or
+// after pass 4 the next unit (class 4) or the end of the debug records (class 1).
+bool ends_unit(int token) { return token == aout::kClassSecType || token == 4; }
+
+// A record's token as the pass sees it: a compiler of another kind leaves
+// records that passes 0 to 2 do not understand.
+int token_in_pass(const Run& r, int t, int pass) {
+  if (r.tgt.compiler_flag && pass < 3 && t != 4 && t != 80) return 0;
+  if (t == 34 && pass == 1 && !tgt_kind2(r.tgt)) return 0;
+  return t;
+}
+
+// Before the first unit and in pass 0: the records from the load file, each
+// kept for the later passes.
+int lex_read(Run& r, LexState& x, aout::SymRec& value) {
   for (;;) {
     x.last = x.current;
     if (!hd_symbol(r.hd, x.current, x.value)) {
@@ -47,29 +70,77 @@ int dbg_lex(Run& r, aout::SymRec& value) {
     value = x.value;
     int t = token_of(r, x.value);
 
-    if ((t == aout::kClassSecType || t == 4) && x.current != x.unit_start) {
-      x.pass = (x.pass + 1) % 5;  // the first boundary turns -1 into 0
-      if (x.pass == 0) {
-        if (t == aout::kClassSecType) {  // the first class-1 record ends the debug records
-          x.ended = true;
-          return kTokEnd;
-        }
-        x.unit_start = x.current;
-      } else {
-        x.current = x.unit_start;  // read the unit again
+    if (ends_unit(t) && x.current != x.unit_start) {
+      if (x.pass == 0) {  // the later passes go over the kept records
+        x.pass = 1;
+        x.at = 0;
+        return kTokPass0 + 1;
       }
-      return kTokPass0 + x.pass;  // the next call delivers the unit's class-4 record
+      x.pass = 0;
+      if (t == aout::kClassSecType) {  // the first class-1 record ends the debug records
+        x.ended = true;
+        return kTokEnd;
+      }
+      x.unit_start = x.current;
+      x.unit.clear();
+      return kTokPass0;  // the next call delivers the unit's class-4 record
     }
     ++x.current;
+    if (x.pass < 0) continue;  // before the first unit
+    x.unit.push(x.value, t);
 
-    // A compiler of another kind leaves records that passes 0 to 2 do not understand.
-    if (r.tgt.compiler_flag && x.pass < 3 && t != 4 && t != 80) t = 0;
-    if (!tgt_kind2(r.tgt) && t == 34 && x.pass == 1) t = 0;
-
+    t = token_in_pass(r, t, 0);
     uint8_t mask = dbg_passmask(t);
-    if (x.pass == 0 && mask == kMaskIgnored) msg_warning(r, "symbol %d is ignored", t);
-    if (x.pass >= 0 && (mask >> x.pass & 1)) return t;
+    if (mask == kMaskIgnored) msg_warning(r, "symbol %d is ignored", t);
+    if (mask & 1) return t;
   }
+}
+
+// Passes 1 to 4: the kept records, then the record that ends the unit.
+int lex_replay(Run& r, LexState& x, aout::SymRec& value) {
+  const size_t n = x.unit.size();
+  const uint8_t* tokens = x.unit.tokens();
+  const uint8_t bit = static_cast<uint8_t>(1 << x.pass);
+  size_t i = x.at;
+  for (;;) {
+    while (i < n && !(kPassMask[tokens[i]] & bit)) ++i;
+    if (i == n) break;
+    // The pass reads the class; whether it reads this record can still
+    // depend on the compiler kind.
+    const int t = token_in_pass(r, tokens[i], x.pass);
+    if (dbg_passmask(t) & bit) {
+      x.at = i + 1;
+      x.last = x.unit_start + static_cast<int64_t>(i);
+      value = x.unit.rec(i);
+      return t;
+    }
+    ++i;
+  }
+  x.at = n;
+  x.last = x.unit_start + static_cast<int64_t>(n);
+  value = x.value;
+  if (x.pass < 4) {
+    ++x.pass;
+    x.at = 0;
+    return kTokPass0 + x.pass;
+  }
+  x.pass = 0;
+  if (x.value.cls() == aout::kClassSecType) {
+    x.ended = true;
+    return kTokEnd;
+  }
+  x.unit_start = x.last;
+  x.current = x.last;
+  x.unit.clear();
+  return kTokPass0;
+}
+
+}  // namespace
+
+int dbg_lex(Run& r, aout::SymRec& value) {
+  LexState& x = r.dbg.lex;
+  if (x.ended) return kTokEnd;
+  return x.pass > 0 ? lex_replay(r, x, value) : lex_read(r, x, value);
 }
 
 Node* nod_new(Run& r, const aout::SymRec& value, Node* next) {

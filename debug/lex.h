@@ -1,12 +1,18 @@
 // State of the debug translation: token reader over the debug records (dbg_lex), node chains and lists.
 //
 // The token reader cuts the symbol table into units (a class-4 record up to the
-// next class-4 or class-1 record) and reads every unit five times, announcing
-// each pass with a marker token. Each token's value is one whole symbol record.
+// next class-4 or class-1 record) and goes over every unit five times,
+// announcing each pass with a marker token. Each token's value is one whole
+// symbol record. Pass 0 reads the unit's records from the load file, one
+// after the other, and keeps them; passes 1 to 4 go over the kept records,
+// so memory grows with the largest unit, never with the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <vector>
 
 #include "aout/aout_classes.h"
 #include "aout/aout_format.h"
@@ -48,13 +54,42 @@ struct List {
   ListEntry* last = nullptr;
 };
 
+// The records of one unit, from its class-4 record on, each with its token
+// number. The records lie in blocks, so that a growing unit never moves
+// them; the token numbers side by side, so that a pass skips the records it
+// does not read in a tight loop. The blocks stay for the next unit.
+class UnitRecords {
+ public:
+  static constexpr size_t kBlock = 4096;
+  size_t size() const { return tokens_.size(); }
+  void clear() { tokens_.clear(); }
+  void push(const aout::SymRec& s, int token) {
+    const size_t n = tokens_.size();
+    if (n == blocks_.size() * kBlock) grow();
+    blocks_[n / kBlock]->rec[n % kBlock] = s;
+    tokens_.push_back(static_cast<uint8_t>(token));
+  }
+  const aout::SymRec& rec(size_t i) const { return blocks_[i / kBlock]->rec[i % kBlock]; }
+  const uint8_t* tokens() const { return tokens_.data(); }
+
+ private:
+  struct Block {
+    aout::SymRec rec[kBlock];
+  };
+  void grow();
+  std::vector<std::unique_ptr<Block>> blocks_;
+  std::vector<uint8_t> tokens_;
+};
+
 struct LexState {
-  int64_t current = 0;      // index of the next symbol record to read
+  int64_t current = 0;      // pass 0 and before the first unit: index of the next symbol record to read
   int64_t unit_start = -1;  // index of the class-4 record of the current unit
   int pass = -1;            // 0..4; -1 before the first unit
   int64_t last = 0;         // record read most recently (for parser messages)
   bool ended = false;       // end of input was returned: every later call returns it again
-  aout::SymRec value;       // the token value of the last token
+  aout::SymRec value;       // pass 0: the record read last; from pass 1 on: the record that ends the unit
+  UnitRecords unit;         // the unit's records, kept by pass 0 (its class-4 record first)
+  size_t at = 0;            // passes 1 to 4: the kept record to go over next
   // Nodes come from here and go back on nod_drop, so a chain that a failed
   // parse leaves behind is released with the run.
   std::deque<Node> node_store;
@@ -64,7 +99,8 @@ struct LexState {
 // The pass mask of a token number 0..129 (bit p: delivered in pass p); 0 for other numbers.
 uint8_t dbg_passmask(int token);
 // The next token: a record class 2..127, 128, a pass marker 200..204, or kTokEnd.
-// The record read is left in `value` (and in r.dbg.lex.value).
+// The token's record is left in `value` (a pass marker's: the record that
+// raised it, the class-4 or class-1 record after the unit).
 int dbg_lex(Run& r, aout::SymRec& value);
 
 Node* nod_new(Run& r, const aout::SymRec& value, Node* next);

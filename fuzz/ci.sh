@@ -10,7 +10,7 @@
 #
 # Environment: JOBS (build and test jobs, default nproc), FUZZ_RUNS (executions
 # per harness; by default about a minute's worth of each: absform 50000,
-# hexform 80000, argfile 300000), FUZZ_SECONDS (time cap per harness, default
+# hexform 80000, argfile 300000, values 30000), FUZZ_SECONDS (time cap per harness, default
 # 180), SAN_BUILD and FUZZ_BUILD (build directories).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,9 +18,9 @@ cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc)}
 SAN_BUILD=${SAN_BUILD:-build-san}
 FUZZ_BUILD=${FUZZ_BUILD:-build-fuzz}
-declare -A RUNS=([absform]=50000 [hexform]=80000 [argfile]=300000)
+declare -A RUNS=([absform]=50000 [hexform]=80000 [argfile]=300000 [values]=30000)
 FUZZ_SECONDS=${FUZZ_SECONDS:-180}
-HARNESSES="absform hexform argfile"
+HARNESSES="absform hexform argfile values"
 
 echo "== Test suite with AddressSanitizer and UndefinedBehaviorSanitizer ($SAN_BUILD)"
 cmake -S . -B "$SAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DABSFORM_SANITIZE=ON -DABSFORM_TESTS=ON
@@ -40,7 +40,7 @@ mkdir -p "$work"
 "$FUZZ_BUILD/bin/fuzz_seeds" "$work/seeds" examples/demo.out
 failed=""
 for h in $HARNESSES; do
-  mkdir -p "$work/corpus-$h"  # new inputs go here, never into the source tree
+  mkdir -p "$work/corpus-$h" "$work/seeds/$h"  # new inputs go here, never into the source tree
   runs=${FUZZ_RUNS:-${RUNS[$h]}}
   echo "-- fuzz_$h: $runs runs, seed 1"
   if ! "$FUZZ_BUILD/bin/fuzz_$h" -seed=1 -runs="$runs" -max_total_time="$FUZZ_SECONDS" -timeout=10 \

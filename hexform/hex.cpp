@@ -56,8 +56,10 @@ static void hex_run(HexRun& r, int argc, char** argv) {
   r.opt.kind = 8;
   r.opt.hex16 = false;
   r.kvr.program = KvrProgram::hexform;
-  r.kvr.version = TOOL_VERSION;
-  r.kvr.revision = TOOL_REVISION;
+  // Moved in whole: g++ 12 at -O3 takes an assignment of the text over the
+  // default for an overlapping copy and warns (-Wrestrict).
+  r.kvr.version = std::string(TOOL_VERSION);
+  r.kvr.revision = std::string(TOOL_REVISION);
   r.kvr.out = &r.out;
   r.kvr.err = &r.err;
   std::vector<std::string> args(argv, argv + argc);

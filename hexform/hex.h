@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,15 +59,21 @@ struct HexIn {
   size_t use = 0;     // index of the next unused range record in f.ranges; only grows
 };
 
-// The output of one run: the sink, the record writer over it, and where the
+// The stored bytes of the section being converted, in order from the main
+// input position: what the writer takes its bytes from (hex_write.cpp).
+struct ImageSource {
+  HexRun& r;
+  const uint8_t* take(size_t n, uint8_t* buf);
+};
+
+// The output of one run: the sink, the writer over it, and where the
 // selection stands.
 struct HexOut {
   OutSink sink;
   HexFaults faults;
-  std::optional<IntelHexWriter> hex;  // made from the options on first use
-  bool segment_written = false;       // the one extended segment record of hex16 output
-  size_t list_pos = 0;                // next entry of the -s list
-  int section = 0;                    // section being converted, for messages
+  std::unique_ptr<ImageWriter<ImageSource>> writer;  // made from the options on first use
+  size_t list_pos = 0;                               // next entry of the -s list
+  int section = 0;                                   // section being converted, for messages
 };
 
 // Descriptors that stand for the standard input and output when no file is
@@ -123,7 +130,16 @@ void hd_checkend(HexRun& r);
 // Moves the main input position forward by n bytes; false past the end.
 bool hd_skip(HexRun& r, uint64_t n);
 
-// ---- selection; the records come from the Intel hex writer ----
+// ---- selection; the records come from the writer, through ImageWriter ----
 void hex_convert(HexRun& r, uint32_t section_count);
 void hex_end(HexRun& r);
-IntelHexWriter& hex_writer(HexRun& r);  // the run's writer, made from its options
+ImageWriter<ImageSource>& hex_writer(HexRun& r);  // the run's writer (Intel hex), made from its options
+
+// Formatted from the input buffer when it holds a record: inline in the
+// writer's loop.
+inline const uint8_t* ImageSource::take(size_t n, uint8_t* buf) {
+  const uint8_t* p = r.in.f.main.take(n);
+  if (!p && r.in.f.main.read(buf, n) == n) p = buf;
+  if (!p) hex_fatal("unexpected end of inputfile while reading contents of section %d.\n", r.w.section);
+  return p;
+}

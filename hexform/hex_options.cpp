@@ -133,6 +133,9 @@ static void open_files(HexRun& r) {
     if (r.in.f.file.same_file(o.out_name) || !r.w.sink.open(o.out_name))
       hex_fatal("can't open \"%s\" for output.\n", o.out_name.c_str());
   } else {
+    // Standard output appended to the input (">> input") would grow it
+    // while it is read.
+    if (r.in.f.file.same_file_as(r.stdio.out_fd)) hex_fatal("can't open \"stdout\" for output: it is the input file.\n");
     r.w.sink.adopt(r.stdio.out_fd);
   }
 }

@@ -1,6 +1,7 @@
 // hexform's selection of what to write: the sections of -s, from the -p
 // offset, -e bytes, each section's stored stretches at their true address
-// (segmented addresses converted); the Intel hex writer encodes them.
+// (segmented addresses converted); the writer (Intel hex, made from the
+// options in hex_writer) encodes them, called through ImageWriter only.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -18,28 +19,13 @@ using aout::SectionRec;
 [[noreturn]] void HexFaults::record_too_long() { hex_fatal("recordlength to large.\n"); }
 [[noreturn]] void HexFaults::write_failed() { hex_fatal("error while writing \"%s\".\n", r->opt.out_name.c_str()); }
 
-// The stored bytes of the section being converted, in order from the main
-// input position; formatted from the input buffer when it holds a record.
-struct ImageSource {
-  HexRun& r;
-  const uint8_t* take(size_t n, uint8_t* buf) {
-    const uint8_t* p = r.in.f.main.take(n);
-    if (!p && r.in.f.main.read(buf, n) == n) p = buf;
-    if (!p) hex_fatal("unexpected end of inputfile while reading contents of section %d.\n", r.w.section);
-    return p;
-  }
-};
-
 void hex_end(HexRun& r) {
-  const HexOpts& o = r.opt;
-  IntelHexWriter& hex = hex_writer(r);
-  if (o.start_given) hex.start_address(o.start_hi, o.start_lo);
-  hex.end();  // ":00000001FF"
+  hex_writer(r).end();  // the start address record of -c, ":00000001FF"
 }
 
-IntelHexWriter& hex_writer(HexRun& r) {
+ImageWriter<ImageSource>& hex_writer(HexRun& r) {
   HexOut& w = r.w;
-  if (!w.hex) {
+  if (!w.writer) {
     const HexOpts& o = r.opt;
     w.faults.r = &r;
     IntelHexOptions h;
@@ -48,9 +34,13 @@ IntelHexWriter& hex_writer(HexRun& r) {
     h.segments = o.hex16;
     h.every_stretch = o.kind == 32;
     h.skip_zero_records = o.zeros;
-    w.hex.emplace(w.sink, h, w.faults);
+    h.first_address_record = o.hex16;  // one segment record, at the first section converted
+    h.start_given = o.start_given;
+    h.start_hi = o.start_hi;
+    h.start_lo = o.start_lo;
+    w.writer = std::make_unique<IntelHexWriter<ImageSource>>(w.sink, h, w.faults);
   }
-  return *w.hex;
+  return *w.writer;
 }
 
 // A stretch of stored bytes that go to consecutive addresses.
@@ -111,10 +101,9 @@ static uint64_t section_address(const HexRun& r, uint32_t a) {
 void hex_convert(HexRun& r, uint32_t section_count) {
   HexOut& w = r.w;
   HexOpts& o = r.opt;
-  IntelHexWriter& hex = hex_writer(r);
+  ImageWriter<ImageSource>& out = hex_writer(r);
   ImageSource src{r};
   w.list_pos = 0;
-  w.segment_written = false;
   for (uint32_t jj = 0; jj < section_count; ++jj) {
     const int j = static_cast<int>(jj);
     const SectionRec& sec = r.in.f.sections[jj].rec;
@@ -127,10 +116,7 @@ void hex_convert(HexRun& r, uint32_t section_count) {
       ++w.list_pos;
     }
     const uint64_t base = section_address(r, sec.start);
-    if (o.hex16 && !w.segment_written) {
-      hex.extended(static_cast<uint32_t>(base >> 16));
-      w.segment_written = true;
-    }
+    out.stretch(base, 0, src);  // where a converted section begins, for a writer that marks it
     if (sec.stored == 0) continue;
     if (o.egiven && o.ecount == 0 && !o.ppending) hex_fatal("-e option must be used in combination with -p opion!\n");
     uint64_t skip = 0;
@@ -166,7 +152,7 @@ void hex_convert(HexRun& r, uint32_t section_count) {
     uint64_t b = 0;  // offset of the run in the section's stored bytes
     for (const Stretch& run : runs) {
       const uint64_t lo = std::max(b, skip), hi = std::min(b + run.len, to);
-      if (lo < hi) hex.stretch(base + (run.start - sec.start) + o.offset + (o.word ? (lo - b) / 2 : lo - b), hi - lo, src);
+      if (lo < hi) out.stretch(base + (run.start - sec.start) + o.offset + (o.word ? (lo - b) / 2 : lo - b), hi - lo, src);
       b += run.len;
       if (b >= to) break;
     }

@@ -27,18 +27,6 @@ void out_toolarge() {
 
 void out_seek(OutState& o, uint64_t pos) { o.sink.seek(pos); }
 
-void out_number(OutState& o, uint32_t v) {
-  if (v < 0x80) {
-    o.sink.put(static_cast<uint8_t>(v));
-    return;
-  }
-  const int n = v > 0xFFFFFF ? 4 : v > 0xFFFF ? 3 : v > 0xFF ? 2 : 1;
-  uint8_t* p = o.sink.room(5);  // one buffer check for the whole number
-  p[0] = static_cast<uint8_t>(0x80 + n);
-  for (int i = 1; i <= n; ++i) p[i] = static_cast<uint8_t>(v >> (8 * (n - i)));
-  o.sink.commit(static_cast<size_t>(n) + 1);
-}
-
 void out_long(OutState& o, uint32_t v) {
   uint8_t b[5] = {0x84, static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
                   static_cast<uint8_t>(v)};

@@ -3,7 +3,10 @@
 // a string of format letters.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <concepts>
+#include <cstring>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -41,31 +44,159 @@ inline uint64_t out_pos(const OutState& o) { return o.sink.tell(); }
 [[noreturn]] void out_toolarge();  // fatal "module exceeds 4 GiB, ..."
 void out_seek(OutState& o, uint64_t pos);
 inline void out_byte(OutState& o, uint32_t v) { o.sink.put(static_cast<uint8_t>(v)); }
-void out_number(OutState& o, uint32_t v);
 // The bytes out_number writes for v.
 constexpr uint32_t out_numsize(uint32_t v) {
   return v < 0x80 ? 1 : v > 0xFFFFFF ? 5 : v > 0xFFFF ? 4 : v > 0xFF ? 3 : 2;
 }
+namespace out_detail {
+// The bytes after the length byte of a number of bit width w (w >= 8).
+inline constexpr std::array<uint8_t, 33> kNumberBytes = [] {
+  std::array<uint8_t, 33> t{};
+  for (int w = 0; w <= 32; ++w) t[w] = static_cast<uint8_t>((w + 7) / 8);
+  return t;
+}();
+}  // namespace out_detail
+// Stores v in IEEE-695 form at p (room for 5 bytes) and returns the end:
+// below 0x80 the value itself, else 0x80 + n and n bytes, high byte first.
+// Only the bytes of the number are stored.
+inline uint8_t* out_put_number(uint8_t* p, uint32_t v) {
+  if (v < 0x80) {
+    *p = static_cast<uint8_t>(v);
+    return p + 1;
+  }
+  const uint32_t n = out_detail::kNumberBytes[std::bit_width(v)];
+  *p++ = static_cast<uint8_t>(0x80 + n);
+  switch (n) {
+    case 4: *p++ = static_cast<uint8_t>(v >> 24); [[fallthrough]];
+    case 3: *p++ = static_cast<uint8_t>(v >> 16); [[fallthrough]];
+    case 2: *p++ = static_cast<uint8_t>(v >> 8); [[fallthrough]];
+    default: *p++ = static_cast<uint8_t>(v);
+  }
+  return p;
+}
+inline void out_number(OutState& o, uint32_t v) {
+  uint8_t* p = o.sink.room(5);  // one buffer check for the whole number
+  o.sink.commit(static_cast<size_t>(out_put_number(p, v) - p));
+}
+// Records written in place: room for their largest size (most) first, then
+// their fields, each byte stored once; the bytes count from the end of the
+// statement on. For the records that the debug part writes by the hundred
+// thousand.
+class OutRecords {
+ public:
+  OutRecords(OutState& o, size_t most) : sink_(o.sink), start_(o.sink.room(most)), p_(start_) {}
+  OutRecords(const OutRecords&) = delete;
+  OutRecords& operator=(const OutRecords&) = delete;
+  ~OutRecords() { sink_.commit(static_cast<size_t>(p_ - start_)); }
+  OutRecords& byte(uint8_t v) {
+    *p_++ = v;
+    return *this;
+  }
+  OutRecords& number(std::integral auto v) {
+    p_ = out_put_number(p_, static_cast<uint32_t>(v));
+    return *this;
+  }
+  OutRecords& fixed(uint32_t v) {  // 84 and four bytes, high byte first
+    p_[0] = 0x84;
+    p_[1] = static_cast<uint8_t>(v >> 24);
+    p_[2] = static_cast<uint8_t>(v >> 16);
+    p_[3] = static_cast<uint8_t>(v >> 8);
+    p_[4] = static_cast<uint8_t>(v);
+    p_ += 5;
+    return *this;
+  }
+  OutRecords& string(const char* s, size_t n) {  // count byte and n bytes (most counts them)
+    *p_++ = static_cast<uint8_t>(n);
+    if (n) std::memcpy(p_, s, n);
+    p_ += n;
+    return *this;
+  }
+
+ private:
+  OutSink& sink_;
+  uint8_t* const start_;
+  uint8_t* p_;
+};
 void out_long(OutState& o, uint32_t v);
 void out_bytes(OutState& o, std::span<const uint8_t> b);
 void out_string(OutState& o, const char* s);
 // Letters: b byte, c letter|0x80, d counted bytes, i/l number, L fixed-width
 // number, s counted string; any other letter writes nothing and takes nothing.
 // Inline: the letters are constants at every call, so the compiler turns a
-// record into the plain sequence of its field writes.
+// record into the plain sequence of its field writes. The record goes into
+// the buffer in one piece, behind one check for room: first its largest
+// size, then its bytes, each one stored once.
 inline void out_record(OutState& o, std::string_view letters, std::initializer_list<Field> args) {
+  size_t most = 0;
   const Field* a = args.begin();
   for (char c : letters) {
     if (a == args.end()) break;
     switch (c) {
-      case 'b': out_byte(o, a++->num); break;
-      case 'c': out_byte(o, a++->num | 0x80); break;
-      case 'd': out_bytes(o, a++->bytes); break;
+      case 'b':
+      case 'c': most += 1; break;
+      case 'd': most += 1 + a->bytes.size(); break;
       case 'i':
-      case 'l': out_number(o, a++->num); break;
-      case 'L': out_long(o, a++->num); break;
-      case 's': out_string(o, a++->text); break;
+      case 'l':
+      case 'L': most += 5; break;
+      case 's': most += 1 + (a->text ? std::strlen(a->text) : 0); break;
+      default: continue;
+    }
+    ++a;
+  }
+  if (most > OutSink::kBufSize) {  // a record longer than the buffer: field by field
+    a = args.begin();
+    for (char c : letters) {
+      if (a == args.end()) break;
+      switch (c) {
+        case 'b': out_byte(o, a++->num); break;
+        case 'c': out_byte(o, a++->num | 0x80); break;
+        case 'd': out_bytes(o, a++->bytes); break;
+        case 'i':
+        case 'l': out_number(o, a++->num); break;
+        case 'L': out_long(o, a++->num); break;
+        case 's': out_string(o, a++->text); break;
+        default: break;
+      }
+    }
+    return;
+  }
+  uint8_t* const start = o.sink.room(most);
+  uint8_t* p = start;
+  a = args.begin();
+  for (char c : letters) {
+    if (a == args.end()) break;
+    switch (c) {
+      case 'b': *p++ = static_cast<uint8_t>(a++->num); break;
+      case 'c': *p++ = static_cast<uint8_t>(a++->num | 0x80); break;
+      case 'd': {
+        const std::span<const uint8_t> b = a++->bytes;
+        *p++ = static_cast<uint8_t>(b.size());
+        if (!b.empty()) std::memcpy(p, b.data(), b.size());
+        p += b.size();
+        break;
+      }
+      case 'i':
+      case 'l': p = out_put_number(p, a++->num); break;
+      case 'L': {
+        const uint32_t v = a++->num;
+        p[0] = 0x84;
+        p[1] = static_cast<uint8_t>(v >> 24);
+        p[2] = static_cast<uint8_t>(v >> 16);
+        p[3] = static_cast<uint8_t>(v >> 8);
+        p[4] = static_cast<uint8_t>(v);
+        p += 5;
+        break;
+      }
+      case 's': {
+        const char* t = a++->text;
+        const size_t n = t ? std::strlen(t) : 0;
+        *p++ = static_cast<uint8_t>(n);
+        if (n) std::memcpy(p, t, n);
+        p += n;
+        break;
+      }
       default: break;
     }
   }
+  o.sink.commit(static_cast<size_t>(p - start));
 }

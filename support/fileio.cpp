@@ -61,6 +61,12 @@ void InFile::view(const InFile& other) {
 
 bool InFile::same_file(const std::string& path) const { return h_ != kClosed && sysio::same_file(h_, path); }
 
+bool InFile::same_file_as(int fd) const {
+  if (h_ == kClosed) return false;
+  const sysio::Handle other = sysio::from_descriptor(fd);
+  return other != sysio::kNoHandle && sysio::same_file(h_, other);
+}
+
 int64_t InFile::read_some(uint64_t pos, uint8_t* dst, size_t n) const {
   if (mem_) {
     if (pos >= size_) return 0;

@@ -68,6 +68,9 @@ class InFile {
   // inode; on Windows volume serial number and file index), so two
   // spellings of one file are the same file.
   bool same_file(const std::string& path) const;
+  // Is the C runtime descriptor fd (1: standard output) open on this very
+  // file? A redirection such as ">> input" makes it so.
+  bool same_file_as(int fd) const;
   // Up to n bytes from position pos (relative to base()) of a seekable file,
   // or the next bytes of a pipe: the count, 0 at the end, -1 on an error.
   int64_t read_some(uint64_t pos, uint8_t* dst, size_t n) const;

@@ -63,10 +63,18 @@ int64_t write_at(Handle h, const void* src, size_t n, uint64_t pos) {
   return retry([&] { return ::pwrite(fd_of(h), src, n, static_cast<off_t>(pos)); });
 }
 
+static bool same_regular(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && S_ISREG(a.st_mode);
+}
+
 bool same_file(Handle h, const std::string& path) {
   struct stat a, b;
-  if (fstat(fd_of(h), &a) != 0 || ::stat(path.c_str(), &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && S_ISREG(a.st_mode);
+  return fstat(fd_of(h), &a) == 0 && ::stat(path.c_str(), &b) == 0 && same_regular(a, b);
+}
+
+bool same_file(Handle a, Handle b) {
+  struct stat x, y;
+  return fstat(fd_of(a), &x) == 0 && fstat(fd_of(b), &y) == 0 && same_regular(x, y);
 }
 
 }  // namespace sysio

@@ -36,5 +36,6 @@ int64_t read_at(Handle h, void* dst, size_t n, uint64_t pos);
 int64_t write(Handle h, const void* src, size_t n);
 int64_t write_at(Handle h, const void* src, size_t n, uint64_t pos);
 bool same_file(Handle h, const std::string& path);  // is path the regular file open as h?
+bool same_file(Handle a, Handle b);                 // are a and b open on one regular file?
 
 }  // namespace sysio

@@ -128,8 +128,16 @@ namespace sysio {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 Handle open_read(const std::string& path) {
-  return opened(CreateFileW(sys_path(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  const std::wstring w = sys_path(path);
+  const Handle h = opened(CreateFileW(w.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  // A folder cannot be opened as a file; the system says "access denied",
+  // which would read as a matter of permissions. Named as POSIX hosts name it.
+  if (h == kNoHandle && errno == EACCES) {
+    const DWORD attributes = GetFileAttributesW(w.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) errno = EISDIR;
+  }
+  return h;
 }
 
 Handle open_write(const std::string& path) {
@@ -195,28 +203,34 @@ int64_t write_at(Handle h, const void* src, size_t n, uint64_t pos) {
   return write_result(ok, put);
 }
 
+// Do two handles stand for one regular file? Volume serial number and file
+// index; a handle without the right to read its attributes (a standard
+// output opened for writing only) answers with its 128-bit identity.
+static bool same_identity(HANDLE a, HANDLE b) {
+  if (GetFileType(a) != FILE_TYPE_DISK || GetFileType(b) != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION x, y;
+  if (GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y)) {
+    return !(x.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+           x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+  }
+  FILE_ID_INFO p, q;
+  return GetFileInformationByHandleEx(a, FileIdInfo, &p, sizeof p) &&
+         GetFileInformationByHandleEx(b, FileIdInfo, &q, sizeof q) && p.VolumeSerialNumber == q.VolumeSerialNumber &&
+         std::memcmp(&p.FileId, &q.FileId, sizeof p.FileId) == 0;
+}
+
 bool same_file(Handle h, const std::string& path) {
   // Opened for no access at all: only its identity is read, and a file that
   // another program holds open still answers.
   HANDLE other =
       CreateFileW(sys_path(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (other == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION a, b;
-  bool same = false;
-  if (GetFileType(win(h)) == FILE_TYPE_DISK && GetFileInformationByHandle(other, &b)) {
-    if (GetFileInformationByHandle(win(h), &a)) {
-      same = !(a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-             a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
-    } else {  // a handle without the right to read its attributes: the 128-bit identity
-      FILE_ID_INFO x, y;
-      same = GetFileInformationByHandleEx(win(h), FileIdInfo, &x, sizeof x) &&
-             GetFileInformationByHandleEx(other, FileIdInfo, &y, sizeof y) &&
-             x.VolumeSerialNumber == y.VolumeSerialNumber && std::memcmp(&x.FileId, &y.FileId, sizeof x.FileId) == 0;
-    }
-  }
+  const bool same = same_identity(win(h), other);
   CloseHandle(other);
   return same;
 }
+
+bool same_file(Handle a, Handle b) { return same_identity(win(a), win(b)); }
 
 }  // namespace sysio
 

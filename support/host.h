@@ -6,6 +6,7 @@
 // where they are a console, write through the console's wide calls; a
 // redirected stream gets the UTF-8 bytes, the same bytes as on Linux.
 //   int main(int argc, char** argv) {
+//     host_standard_descriptors();
 //     HostProgram host(argc, argv);
 //     return absform_main(host.argc(), host.argv(), std::cout, std::cerr);
 //   }
@@ -15,6 +16,15 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Makes sure that standard input, output and error are open, each on the
+// null device where it is closed, before anything else opens a file. A
+// file opened while descriptor 1 or 2 is closed would get that number, and
+// messages meant for the terminal would land in it (or a copy of the input
+// would be read from itself). On Windows the C runtime keeps descriptors 0
+// to 2 for the standard streams even when they have no handle, and files are
+// opened as handles, so nothing is done there.
+void host_standard_descriptors();
 
 struct HostConsole;  // the console streams while they are installed (Windows)
 

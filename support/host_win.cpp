@@ -104,6 +104,8 @@ struct HostConsole {
   std::streambuf *old_out_ = nullptr, *old_err_ = nullptr;
 };
 
+void host_standard_descriptors() {}  // the C runtime keeps descriptors 0 to 2 (see host.h)
+
 HostProgram::HostProgram(int argc, char** argv) {
   if (const wchar_t* line = GetCommandLineW()) args_ = host_split_command_line(as_u16(line));
   if (args_.empty()) {

@@ -43,7 +43,7 @@ struct KvrState {
   std::string version = "?.?", revision = "0";  // programs set TOOL_VERSION / TOOL_REVISION
   std::ostream* out = &std::cout;               // prompt of "-f -", usage of "-?"
   std::ostream* err = &std::cerr;               // version header, kvr_argfile_dump
-  std::istream* in = &std::cin;                 // command file "-"
+  std::istream* in = nullptr;                   // command file "-": this stream, or (nullptr) the standard input
 
   // kvr_startup settings
   bool banner_off = false;    // header only for "-V" and "-?"
@@ -93,5 +93,7 @@ std::string kvr_quote(std::string_view text);
 // Message of an error kind, without prefix and newline.
 std::string kvr_errortext(int kind, const std::string& name);
 // Reports an error through the routine installed for a module (the default one
-// throws FatalError with "<prefix>: <message>\n"). Returns only for kind 0.
-void kvr_fail(const std::string& prefix, const KvrErrorFn& fn, int kind, const std::string& name = {});
+// throws FatalError with "<prefix>: <message>\n", or "<prefix>: <message>:
+// <reason>\n" where a reason is given). Returns only for kind 0.
+void kvr_fail(const std::string& prefix, const KvrErrorFn& fn, int kind, const std::string& name = {},
+              std::string_view reason = {});

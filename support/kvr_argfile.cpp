@@ -1,7 +1,9 @@
 // Command files: every "-f file" (or "-ffile") on the command line is replaced
 // by the words of that file, pass after pass, so that command files may name
 // further command files. Also the error routines of both front-end modules.
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@ static constexpr int kMaxPasses = 25;
 // double the arguments with every pass (2^25 reads before the pass limit
 // ends it); no real set of command files comes near this many.
 static constexpr int kMaxFiles = 100;
+// Command files are short texts; a larger file, or one that holds a NUL
+// byte, is not one (a device such as /dev/zero would never end).
+static constexpr uint64_t kMaxBytes = 4u << 20;
 static constexpr const char* kPrompt = "Enter command line options:          \n";
 
 std::string kvr_errortext(int kind, const std::string& name) {
@@ -31,9 +36,14 @@ std::string kvr_errortext(int kind, const std::string& name) {
   }
 }
 
-void kvr_fail(const std::string& prefix, const KvrErrorFn& fn, int kind, const std::string& name) {
+void kvr_fail(const std::string& prefix, const KvrErrorFn& fn, int kind, const std::string& name,
+              std::string_view reason) {
   if (kind == kKvrNone && !fn) return;
-  if (!fn) throw FatalError(1, FatalError::To::err, prefix + ": " + kvr_errortext(kind, name) + "\n");
+  if (!fn) {
+    std::string text = prefix + ": " + kvr_errortext(kind, name);
+    if (!reason.empty()) text.append(": ").append(reason);
+    throw FatalError(1, FatalError::To::err, text + "\n");
+  }
   fn(kind, name);
   // The callers cannot go on after these; a routine that returned anyway has
   // said what it had to say, so the run ends without a second message.
@@ -88,38 +98,46 @@ std::string kvr_quote(std::string_view text) {
 
 namespace {
 
-// The bytes of one command file: a file read through the system layer, or
-// a stream (standard input, or the tests' text).
+// Why a command file cannot be read (a read error, or bytes that are not a
+// command file); read_file names the file and the reason.
+struct Unreadable {
+  std::string reason;
+};
+
+// The bytes of one command file: a file or the standard input read through
+// the system layer, or a stream (the tests' text). At most kMaxBytes.
 class ByteInput {
  public:
   explicit ByteInput(std::istream& is) : is_(&is) {}
   explicit ByteInput(sysio::Handle h) : h_(h) {}
-  int get() {  // the next byte, -1 at the end (or after a read error)
-    if (is_) {
-      int c = is_->get();
-      return c == std::char_traits<char>::eof() ? -1 : c;
-    }
-    if (at_ == len_) {
-      if (failed_) return -1;
-      int64_t n = sysio::read(h_, buf_, sizeof buf_);
-      if (n <= 0) {
-        failed_ = n < 0;
-        len_ = at_ = 0;
-        return -1;
-      }
-      len_ = static_cast<size_t>(n);
-      at_ = 0;
-    }
+  int get() {  // the next byte, -1 at the end
+    if (at_ == len_ && !fill()) return -1;
+    if (++count_ > kMaxBytes)
+      throw Unreadable{format("larger than %llu MiB, too large for a command file",
+                              static_cast<unsigned long long>(kMaxBytes >> 20))};
     return buf_[at_++];
   }
-  bool failed() const { return is_ ? is_->bad() : failed_; }
 
  private:
+  bool fill() {
+    at_ = len_ = 0;
+    if (is_) {
+      is_->read(reinterpret_cast<char*>(buf_), sizeof buf_);
+      if (is_->bad()) throw Unreadable{std::strerror(EIO)};
+      len_ = static_cast<size_t>(is_->gcount());
+      return len_ > 0;
+    }
+    if (h_ == sysio::kNoHandle) return false;  // a standard input without a handle is empty
+    const int64_t n = sysio::read(h_, buf_, sizeof buf_);
+    if (n < 0) throw Unreadable{std::strerror(errno)};
+    len_ = static_cast<size_t>(n);
+    return n > 0;
+  }
   std::istream* is_ = nullptr;
   sysio::Handle h_ = sysio::kNoHandle;
   uint8_t buf_[4096];
   size_t at_ = 0, len_ = 0;
-  bool failed_ = false;
+  uint64_t count_ = 0;
 };
 
 // Characters of one command file, as UTF-8. A byte-order mark at the start
@@ -134,6 +152,7 @@ class CharSource {
   explicit CharSource(ByteInput& in) : in_(in) { read_mark(); }
   int get() {
     int c = next();
+    if (c == 0) throw Unreadable{"it holds a NUL byte, which a command file (a text) cannot hold"};
     if (c == '\r') {
       int n = next();
       if (n == '\n') return n;
@@ -144,7 +163,6 @@ class CharSource {
   void unget(int c) {
     if (c != kEnd) back_.push_back(static_cast<char>(c));
   }
-  bool failed() const { return in_.failed(); }
   static constexpr int kEnd = -1;
 
  private:
@@ -259,28 +277,41 @@ bool read_word(const KvrState& s, CharSource& src, std::string& word) {
 // Appends the words of command file name to out.
 void read_file(const KvrState& s, const std::string& name, std::vector<std::string>& out) {
   std::string word;
+  auto read_words = [&](ByteInput&& in) {
+    try {
+      CharSource src(in);
+      while (read_word(s, src, word)) out.push_back(word);
+      return std::string();
+    } catch (const Unreadable& u) {
+      return u.reason;
+    }
+  };
   if (name == "-") {
     if (s.program == KvrProgram::absform) *s.out << kPrompt << std::flush;
-    ByteInput in(*s.in);
-    CharSource src(in);
-    while (read_word(s, src, word)) out.push_back(word);
-    if (src.failed()) kvr_fail(s.argfile_prefix, s.argfile_error, kKvrRead, name);
-    s.in->clear();  // the standard input stays open for a later "-"
+    // The standard input stays open for a later "-".
+    const std::string why = s.in ? read_words(ByteInput(*s.in)) : read_words(ByteInput(sysio::from_descriptor(0)));
+    if (s.in) s.in->clear();
+    if (!why.empty()) kvr_fail(s.argfile_prefix, s.argfile_error, kKvrRead, name, why);
     return;
   }
   const sysio::Handle h = sysio::open_read(name);
-  if (h == sysio::kNoHandle) kvr_fail(s.argfile_prefix, s.argfile_error, kKvrOpen, name);
-  bool failed = false;
+  if (h == sysio::kNoHandle) kvr_fail(s.argfile_prefix, s.argfile_error, kKvrOpen, name, std::strerror(errno));
+  // A folder opens as a file on POSIX hosts; it is refused as it is on
+  // Windows, which cannot open one as a file.
+  sysio::Info st;
+  if (sysio::info(h, st) && st.kind == sysio::Kind::directory) {
+    sysio::close(h);
+    kvr_fail(s.argfile_prefix, s.argfile_error, kKvrOpen, name, std::strerror(EISDIR));
+  }
+  std::string why;
   try {
-    ByteInput in(h);
-    CharSource src(in);
-    while (read_word(s, src, word)) out.push_back(word);
-    failed = src.failed();  // a read error (a directory, say) must not pass for an empty file
+    why = read_words(ByteInput(h));
   } catch (...) {
     sysio::close(h);
     throw;
   }
-  if (!sysio::close(h) || failed) kvr_fail(s.argfile_prefix, s.argfile_error, kKvrRead, name);
+  if (!sysio::close(h) && why.empty()) why = std::strerror(errno);
+  if (!why.empty()) kvr_fail(s.argfile_prefix, s.argfile_error, kKvrRead, name, why);
 }
 
 // One pass over args; true when it expanded at least one command file.

@@ -32,6 +32,99 @@ echo "command files OK"
 set_tests_properties(cli.absform.crlf_command_files PROPERTIES TIMEOUT 120 ENVIRONMENT COPYRIGHT=QUORVEL
   PASS_REGULAR_EXPRESSION "command files OK")
 
+# Closed standard descriptors are opened on /dev/null at start: a file the
+# program opens later never takes descriptor 0, 1 or 2, so no message lands
+# in an output and no temporary copy is read back from itself. (Windows keeps
+# the three descriptors reserved; the shell cannot close them there.) A closed
+# standard input is named as such, never read as an empty one.
+if(NOT WIN32)
+  program_command(hexform_run hexform_bin)
+  program_command(ieeedump_run ieeedump)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/cli_closed_fds)
+  add_test(NAME cli.closed_standard_descriptors COMMAND sh -c [[
+cd "$4"
+rm -f cut.out cut.ieee c1.hex
+head -c 300 "$3" > cut.out
+"$0" cut.out cut.ieee >&-
+echo "absform exit $?"
+if grep -a Fatal cut.ieee; then echo "message in the output"; fi
+"$1" -o c1.hex < /dev/null 2>&-
+echo "hexform exit $?"
+[ -s c1.hex ] && echo "message in the output"
+"$2" --check - <&- 2>&1
+echo "ieeedump exit $?"
+]] ${absform_run} ${hexform_run} ${ieeedump_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${PROJECT_BINARY_DIR}/cli_closed_fds)
+  set_tests_properties(cli.closed_standard_descriptors PROPERTIES TIMEOUT 60 ENVIRONMENT COPYRIGHT=QUORVEL
+    PASS_REGULAR_EXPRESSION "^absform exit 1\nhexform exit 1\nieeedump: cannot read standard input: Bad file descriptor\nieeedump exit 1\n$"
+    FAIL_REGULAR_EXPRESSION "message in the output")
+
+  # Command files that are no short text, and a standard input that cannot
+  # be read, end the run with the file named and the reason.
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/cli_command_files)
+  add_test(NAME cli.command_file_faults COMMAND sh -c [[
+cd "$3"
+mkdir -p folder
+"$0" -f /dev/zero; echo "exit $?"
+yes | "$1" -f -; echo "exit $?"
+"$1" -f - "$2" < folder; echo "exit $?"
+"$0" -f folder; echo "exit $?"
+]] ${absform_run} ${hexform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${PROJECT_BINARY_DIR}/cli_command_files)
+  set_tests_properties(cli.command_file_faults PROPERTIES TIMEOUT 60 ENVIRONMENT COPYRIGHT=QUORVEL
+    PASS_REGULAR_EXPRESSION [[kvr_argfile: error while reading file "/dev/zero": it holds a NUL byte, which a command file \(a text\) cannot hold
+exit 1
+kvr_argfile: error while reading file "-": larger than 4 MiB, too large for a command file
+exit 1
+kvr_argfile: error while reading file "-": Is a directory
+exit 1
+kvr_argfile: error for file "folder": Is a directory
+exit 1
+]])
+
+  # absform reads its input at several places at once: a pipe or a FIFO is
+  # refused, naming the cause, before the output is created.
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/cli_absform_pipe)
+  add_test(NAME cli.absform.pipe_input_refused COMMAND sh -c [[
+cd "$2"
+rm -f fifo piped.ieee fifo.ieee
+cat "$1" | "$0" /dev/stdin piped.ieee; echo "exit $?"
+mkfifo fifo
+cat "$1" > fifo &
+"$0" fifo fifo.ieee; echo "exit $?"
+wait  # the writer ends when its reader has gone
+ls piped.ieee fifo.ieee 2>/dev/null
+"$0" /dev/stdin file.ieee < "$1"; echo "exit $?"
+]] ${absform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${PROJECT_BINARY_DIR}/cli_absform_pipe)
+  set_tests_properties(cli.absform.pipe_input_refused PROPERTIES TIMEOUT 60 ENVIRONMENT COPYRIGHT=QUORVEL
+    PASS_REGULAR_EXPRESSION [[^Fatal error: cannot read input file "/dev/stdin": the input can't be repositioned
+exit 1
+Fatal error: cannot read input file "fifo": the input can't be repositioned
+exit 1
+exit 0
+$]])
+endif()
+
+# Standard output appended to the input: each converter refuses before it
+# writes, and the load file stays as it was.
+program_command(hexform_run hexform_bin)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/cli_stdout_input)
+add_test(NAME cli.stdout_onto_input_refused COMMAND sh -c [[
+cd "$3"
+cp "$2" in.out
+"$1" in.out >> in.out; echo "exit $?"
+"$1" < in.out >> in.out; echo "exit $?"
+"$0" in.out x.ieee >> in.out; echo "exit $?"
+cmp "$2" in.out && echo "input unchanged"
+]] ${absform_run} ${hexform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${PROJECT_BINARY_DIR}/cli_stdout_input)
+set_tests_properties(cli.stdout_onto_input_refused PROPERTIES TIMEOUT 120 ENVIRONMENT COPYRIGHT=QUORVEL
+  PASS_REGULAR_EXPRESSION [[^Fatal: can't open "stdout" for output: it is the input file.
+exit 1
+Fatal: can't open "stdout" for output: it is the input file.
+exit 1
+Fatal error: cannot write messages to standard output: it is the input file "in.out"
+exit 1
+input unchanged
+$]])
+
 # Windows spellings of paths, run by the .exe files: drive letter and
 # backslashes (Wine's drive Z: is the Linux root); the module name is the
 # path as given up to its last "."; the input spelt in upper case, with

@@ -68,7 +68,7 @@ static int aoutdump_run(int argc, char** argv, std::ostream& out, std::ostream& 
       check = true;
     else if (a.rfind("--map", 0) == 0)
       why = map_option(a, map);
-    else if (a == "-o" && i + 1 < argc)
+    else if (a == "-o" && i + 1 < argc && argv[i + 1][0] != '\0')  // an empty name is no file
       out_path = argv[++i];
     else if (a == "-o")
       why = "-o needs a file name";
@@ -91,26 +91,30 @@ static int aoutdump_run(int argc, char** argv, std::ostream& out, std::ostream& 
   }
   const std::string name = dio_name(path);
   ByteSrc src;
-  if (!src.open(path, why)) return failed(out, err, "cannot read " + name + ": " + why);
+  if (!src.open(path, why, ascan_stream_bound)) return failed(out, err, "cannot read " + name + ": " + why);
+  if ((out_path.empty() || map == MapForm::none) && src.is_stdout()) return failed(out, err, dio_stdout_is_input());
   // Nothing is shown of a file that is no load file at all. A failed read is
   // the cause of whatever the reading then found missing.
   std::optional<AoutFault> magic = ascan_magic(src);
   if (src.read_error() != 0) return failed(out, err, dio_read_error(src.read_error(), name));
-  if (magic) return failed(out, err, name + ": " + fault_text(*magic));
+  if (magic) return failed(out, err, name + ": " + fault_text(*magic) + dio_stopped(src));
   AoutScan s;
   ascan_run(s, src, check || map != MapForm::none ? nullptr : &out);
   if (int e = ascan_read_errno(s, src)) return failed(out, err, dio_read_error(e, name));
   if (map != MapForm::none) {
     MemoryMap m;
-    if (!map_from_aout(s, name, m, why)) return failed(out, err, name + ": " + why);
+    if (!map_from_aout(s, name, m, why)) return failed(out, err, name + ": " + why + dio_stopped(src));
     DumpOut dest(out);
     if (!out_path.empty() && !dest.open(out_path, src, why)) return failed(out, err, why);
     map == MapForm::svg ? map_svg(m, dest.stream()) : map_text(m, dest.stream());
     why = dest.close();
-    return why.empty() ? 0 : failed(out, err, why);
+    if (!why.empty()) return failed(out, err, why);
+    // The map shows what the file holds; a fault in it is still a fault.
+    return s.fault ? failed(out, err, name + ": " + fault_text(*s.fault) + dio_stopped(src)) : 0;
   }
-  if (check && s.fault) return failed(out, err, name + ": " + fault_text(*s.fault));
-  if (s.damage) return failed(out, err, name + ": damaged load file: " + fault_text(*s.damage));
+  if (check && s.fault) return failed(out, err, name + ": " + fault_text(*s.fault) + dio_stopped(src));
+  if (s.damage) return failed(out, err, name + ": damaged load file: " + fault_text(*s.fault) + dio_stopped(src));
+  if (s.fault) return failed(out, err, name + ": " + fault_text(*s.fault) + dio_stopped(src));
   if (check)
     out << format("%s: structure OK: %zu sections, %llu symbols, %zu range records, %zu debug units\n", name.c_str(),
                   s.f.sections.size(), (ull)s.symbols_read, s.f.ranges.size(), s.units.size());

@@ -84,6 +84,22 @@ std::optional<AoutFault> ascan_magic(const ByteSrc& src) {
   return magic_fault(aout::get_u16le(b));
 }
 
+uint64_t ascan_stream_bound(const ByteSrc& prefix) {
+  uint8_t b[aout::kHeaderWide] = {};
+  const size_t n = prefix.read_at(0, b, sizeof b);
+  if (n < 2) return UINT64_MAX;
+  if (magic_fault(get_u16le(b))) return 2;  // the magic word names the fault
+  if (n < aout::kHeaderNarrow || n < aout::header_size_of(aout::decode_header(b))) return UINT64_MAX;
+  const aout::Shape sh = aout::shape_of(b);
+  uint64_t end = sh.lay.ranges_at;  // the end of the names
+  if (sh.has_ranges) {
+    uint8_t r[aout::kRangeHeader];
+    if (prefix.read_at(end, r, sizeof r) != sizeof r) return UINT64_MAX;
+    end += aout::kRangeHeader + uint64_t{aout::range_count(r)} * sh.lay.range_size();
+  }
+  return end + 1;  // and one byte that shows whether more follows
+}
+
 static bool read_header(AoutScan& s, std::ostream* dump) {
   aout::LoadFile& f = s.f;
   if (!aout::load_header(f)) {
@@ -192,26 +208,41 @@ static void check_ranges(AoutScan& s) {
 
 static void check_sections(AoutScan& s) {
   uint64_t stored = 0;
+  // How many range records name each section, wherever they stand.
+  std::vector<uint64_t> named(s.f.sections.size(), 0);
+  for (const aout::RangeRec& r : s.f.ranges)
+    if (r.section >= 2 && r.section - 2u < named.size()) ++named[r.section - 2];
+  s.loads_known.assign(s.f.sections.size(), false);
   for (size_t i = 0; i < s.f.sections.size(); ++i) {
     const aout::SectionRec& sec = s.f.sections[i].rec;
     uint64_t at = s.f.header_size + i * uint64_t{aout::kSectionSize};
     stored += sec.stored;
     bool no_ranges = s.f.holes && s.f.sections[i].kind == aout::kKindNoRanges;
+    bool known = true;
+    auto bad = [&](std::string text) {
+      fault(s, at, std::move(text));
+      known = false;
+    };
     if (sec.stored > sec.size && !(no_ranges && sec.stored == 0))
-      fault(s, at, format("section %zu stores 0x%X bytes, more than its size 0x%X", i + 2, sec.stored, sec.size));
-    if (!s.f.has_ranges || s.damage || s.sum_unknown[i]) continue;
+      bad(format("section %zu stores 0x%X bytes, more than its size 0x%X", i + 2, sec.stored, sec.size));
+    if (!s.f.has_ranges) {
+      s.loads_known[i] = known;
+      continue;
+    }
+    if (s.damage || s.sum_unknown[i]) continue;
+    // Records of the section that stand apart from its group are not among
+    // those the model reads for it.
+    if (named[i] != s.f.sections[i].range_count) known = false;
     if (s.f.holes && !no_ranges && uint64_t{sec.stored} + s.holes_total[i] != sec.size)
-      fault(s, at,
-            format("section %zu: stored size 0x%X and holes 0x%llX do not add up to its size 0x%X", i + 2, sec.stored,
-                   (ull)s.holes_total[i], sec.size));
+      bad(format("section %zu: stored size 0x%X and holes 0x%llX do not add up to its size 0x%X", i + 2, sec.stored,
+                 (ull)s.holes_total[i], sec.size));
     if (no_ranges && sec.stored != 0 && sec.stored != sec.size)
-      fault(s, at,
-            format("section %zu of kind 121 stores 0x%X bytes, neither 0 nor its size 0x%X", i + 2, sec.stored,
-                   sec.size));
+      bad(format("section %zu of kind 121 stores 0x%X bytes, neither 0 nor its size 0x%X", i + 2, sec.stored,
+                 sec.size));
     if (!s.f.holes && s.holes_total[i] != 0 && s.holes_total[i] != sec.stored)
-      fault(s, at,
-            format("section %zu: its runs hold 0x%llX bytes, its stored size is 0x%X", i + 2, (ull)s.holes_total[i],
-                   sec.stored));
+      bad(format("section %zu: its runs hold 0x%llX bytes, its stored size is 0x%X", i + 2, (ull)s.holes_total[i],
+                 sec.stored));
+    s.loads_known[i] = known;
   }
   if (stored != s.f.h.image_size)
     fault(s, aout::kOffImage,

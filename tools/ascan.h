@@ -39,6 +39,10 @@ struct AoutScan {
   std::array<uint16_t, 4> range_header{};
   std::vector<uint64_t> holes_total;  // per section: bytes of its range records
   std::vector<bool> sum_unknown;      // per section: a faulty range record spoils its sum
+  // Per section: its range records (none, for a section without them) are
+  // all where the model takes them from and add up with its sizes, so the
+  // model's stored stretches are what the file says it loads.
+  std::vector<bool> loads_known;
   std::vector<AoutUnit> units;
   uint64_t symbols_read = 0;
   std::optional<AoutFault> fault;   // the first fault, by offset
@@ -49,6 +53,10 @@ struct AoutScan {
 // before anything else is read (the scan names it in the same words); none
 // for a file too short to hold the word.
 std::optional<AoutFault> ascan_magic(const ByteSrc& src);
+
+// The stream bound of a load file (see ByteSrc::Bound): its magic word
+// first, then the end its header (and range header) announces.
+uint64_t ascan_stream_bound(const ByteSrc& prefix);
 
 // Scans the file; with dump set, prints every part on the way. A read that
 // fails stops the scan as damage; ascan_read_errno then names its cause.

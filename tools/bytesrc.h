@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,14 +14,26 @@
 
 class ByteSrc {
  public:
+  // How much of a stream is worth keeping, told by its format from the
+  // bytes copied so far (prefix, whose size() is their count): the length
+  // beyond which no byte can belong to a valid file, plus one byte that shows
+  // whether more follows; at most prefix.size() when the bytes copied already
+  // cannot begin a valid file; UINT64_MAX while the prefix does not tell.
+  using Bound = uint64_t (*)(const ByteSrc& prefix);
+
   ByteSrc() = default;
   ByteSrc(const ByteSrc&) = delete;
   ByteSrc& operator=(const ByteSrc&) = delete;
   ~ByteSrc();
   // A regular file, or standard input for "-"; false (with the system's
   // reason in why) when it cannot be read. Standard input that cannot be
-  // read at any position (a pipe) is copied to a temporary file first.
-  bool open(const std::string& path, std::string& why);
+  // read at any position (a pipe) is copied to a temporary file first (in
+  // TMPDIR, else the system's place for them), as far as bound allows: the
+  // copy stops where the bytes can no longer be a valid file.
+  bool open(const std::string& path, std::string& why, Bound bound = nullptr);
+  // Standard input was not read to its end: the copy stopped where its bytes
+  // could no longer be a valid file, and more followed.
+  bool stopped() const { return stopped_; }
   void attach(std::string_view bytes);  // the caller keeps the bytes alive
   const InFile& file() const { return *in_; }  // what is read (after open or attach)
   uint64_t size() const { return size_; }
@@ -31,13 +42,18 @@ class ByteSrc {
   int read_error() const { return error_; }
   // Does path name the file being read? Its identity, not its spelling, counts.
   bool same_file(const std::string& path) const { return in_->same_file(path); }
+  // Is the standard output the regular file being read (after open)? By
+  // identity: device and inode, on Windows volume and file index.
+  bool is_stdout() const;
 
  private:
-  bool spool(std::string& why);
+  bool spool(std::string& why, Bound bound);
   InFile file_, spool_;
   const InFile* in_ = &file_;  // the one of them that is read
-  std::FILE* tmp_ = nullptr;   // behind spool_
+  std::string path_;           // as opened ("-": standard input)
+  int tmp_ = -1;               // C runtime descriptor of the temporary file behind spool_
   uint64_t size_ = 0;
+  bool stopped_ = false;
   mutable int error_ = 0;
 };
 

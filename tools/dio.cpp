@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/format.h"
+
 static std::string reason(int e) { return std::strerror(e != 0 ? e : EIO); }
 
 void SinkBuf::note() {
@@ -72,6 +74,11 @@ std::string DumpOut::close() {
 }
 
 std::string dio_name(const std::string& path) { return path == "-" ? "standard input" : path; }
+
+std::string dio_stopped(const ByteSrc& src) {
+  return src.stopped() ? format(" (standard input not read past 0x%llX)", static_cast<unsigned long long>(src.size()))
+                       : std::string();
+}
 
 std::string dio_read_error(int err, const std::string& name) {
   return "cannot read " + name + ": " + reason(err);

@@ -66,6 +66,12 @@ class DumpOut {
 
 // The name of an input in messages: "standard input" for "-".
 std::string dio_name(const std::string& path);
+// " (standard input not read past 0x<size>)" after the fault of a copy of
+// standard input that stopped where its bytes could no longer be valid, else "".
+std::string dio_stopped(const ByteSrc& src);
+// "cannot write standard output: it is the input file": standard output
+// would write over the file being read, so nothing is written.
+inline std::string dio_stdout_is_input() { return "cannot write standard output: it is the input file"; }
 // "cannot read NAME: reason" for err, the errno of the first failed read.
 std::string dio_read_error(int err, const std::string& name);
 // "PROGRAM: text" on standard error, after what standard output holds so

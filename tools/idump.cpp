@@ -13,6 +13,7 @@
 #include "tools/dumptools.h"
 #include "tools/iimg.h"
 #include "tools/iquery.h"
+#include "tools/ivalues.h"
 #include "tools/iwalk.h"
 #include "tools/map.h"
 
@@ -38,8 +39,8 @@ static void usage(std::ostream& os) {
         "       --            : end of the options; the module's name may then begin with -\n"
         "       --help        : show this text\n"
         "       --version     : show the version\n"
-     << iquery_usage() << "Exit code 0 on success, 1 for a usage error or a damaged or faulty module,\n"
-        "3 when --sizes finds a budget or the growth limit exceeded.\n";
+     << iquery_usage() << ivalues_usage() << "Exit code 0 on success, 1 for a usage error or a damaged or faulty module,\n"
+         "3 when --sizes finds a budget or the growth limit exceeded.\n";
 }
 
 // A number of an ATN or TY record: signed when it reads as a negative 32-bit value.
@@ -269,7 +270,7 @@ static bool parse_options(int argc, char** argv, Options& o, std::string& why) {
       why = map_option(a, o.map);
       if (!why.empty()) return false;
     } else if (a == "-o") {
-      if (++i >= argc) {
+      if (++i >= argc || argv[i][0] == '\0') {  // an empty name is no file, not the standard output
         why = "-o needs a file name";
         return false;
       }
@@ -306,6 +307,7 @@ static int ieeedump_run(int argc, char** argv, std::ostream& out, std::ostream& 
       return 0;
     }
   }
+  if (ivalues_wanted(argc, argv)) return ivalues_main(argc, argv, out, err, usage);
   if (iquery_wanted(argc, argv)) return iquery_main(argc, argv, nullptr, out, err, usage);
   Options o;
   std::string why;
@@ -316,19 +318,24 @@ static int ieeedump_run(int argc, char** argv, std::ostream& out, std::ostream& 
   }
   const std::string name = dio_name(o.path);
   ByteSrc src;
-  if (!src.open(o.path, why)) return failed(out, err, "cannot read " + name + ": " + why);
+  if (!src.open(o.path, why, iwalk_stream_bound)) return failed(out, err, "cannot read " + name + ": " + why);
   // A failed read is the cause of whatever the reading then found missing.
   auto read_error = [&] { return dio_read_error(src.read_error(), name); };
+  const bool to_stdout = o.out_path.empty() || o.check || o.summary || (!o.image && o.map == MapForm::none);
+  if (to_stdout && src.is_stdout()) return failed(out, err, dio_stdout_is_input());
   DumpOut dest(out);
   if (o.map != MapForm::none) {
     MemoryMap m;
-    bool ok = map_from_ieee(src, name, m, why);
+    std::string fault;
+    bool ok = map_from_ieee(src, name, m, why, fault);
     if (src.read_error() != 0) return failed(out, err, read_error());
-    if (!ok) return failed(out, err, name + ": " + why);
+    if (!ok) return failed(out, err, name + ": " + why + dio_stopped(src));
     if (!o.out_path.empty() && !dest.open(o.out_path, src, why)) return failed(out, err, why);
     o.map == MapForm::svg ? map_svg(m, dest.stream()) : map_text(m, dest.stream());
     why = dest.close();
-    return why.empty() ? 0 : failed(out, err, why);
+    if (!why.empty()) return failed(out, err, why);
+    // The map shows what the module holds; a fault in it is still a fault.
+    return fault.empty() ? 0 : failed(out, err, name + ": " + fault + dio_stopped(src));
   }
   bool dump = !o.check && !o.summary && !o.image;
   IeeeWalk w;
@@ -337,9 +344,13 @@ static int ieeedump_run(int argc, char** argv, std::ostream& out, std::ostream& 
   uint64_t decode_at = 0;
   bool complete = iwalk_run(w, src, dump ? &printer : nullptr, decode_error, decode_at);
   if (src.read_error() != 0) return failed(out, err, read_error());
-  if (o.check && w.fault) return failed(out, err, name + ": " + fault_text(*w.fault));
+  if (o.check && w.fault) return failed(out, err, name + ": " + fault_text(*w.fault) + dio_stopped(src));
   if (!complete)
-    return failed(out, err, name + ": damaged module: " + format("offset 0x%llX: ", (ull)decode_at) + decode_error);
+    // The first fault, which may come before the record that cannot be decoded.
+    return failed(out, err,
+                  name + ": damaged module: " +
+                      (w.fault ? fault_text(*w.fault) : format("offset 0x%llX: ", (ull)decode_at) + decode_error) +
+                      dio_stopped(src));
   if (o.check)
     out << format("%s: structure OK: %llu records, %zu sections, %zu public symbols, %zu debug units\n", name.c_str(),
                   (ull)w.records, w.sections.size(), w.publics.size(), w.units.size());
@@ -353,6 +364,8 @@ static int ieeedump_run(int argc, char** argv, std::ostream& out, std::ostream& 
     if (!closed.empty()) return failed(out, err, closed);
     if (!ok) return failed(out, err, (o.out_path.empty() ? std::string("image") : o.out_path) + ": " + why);
   }
+  // Every view shows what it can of a faulty module, and then names the fault.
+  if (w.fault) return failed(out, err, name + ": " + fault_text(*w.fault) + dio_stopped(src));
   return 0;
 }
 

@@ -8,6 +8,7 @@
 // checked sink, like every output of the program, or on a Windows console
 // through the console's wide calls, which show every name as itself.
 int main(int argc, char** argv) {
+  host_standard_descriptors();
   HostProgram host(argc, argv);
   DumpStdout out;
   std::ostream& standard = host.stdout_console() ? std::cout : out.stream();

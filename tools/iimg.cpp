@@ -117,6 +117,16 @@ class LdSource {
   size_t left_ = 0;  // bytes of the current LD record still to take
 };
 
+// The pieces through a writer in address order, then its end.
+void write_pieces(ImageWriter<LdSource>& out, const ByteSrc& src, const std::vector<ImageRun>& runs,
+                  const std::vector<ImagePiece>& pieces) {
+  for (const ImagePiece& p : pieces) {
+    LdSource bytes(src, runs[p.run], p);
+    out.stretch(p.address, p.length, bytes);
+  }
+  out.end();
+}
+
 // The records never leave 32-bit addresses (checked before) and never get
 // too long; a failed write is the one fault.
 struct Faults : IntelHexFaults {
@@ -138,13 +148,9 @@ bool iimg_write_hex(const ByteSrc& src, const std::vector<ImageRun>& runs, std::
   OutSink sink;
   sink.open_stream(&os);
   Faults faults;
-  IntelHexWriter hex(sink, IntelHexOptions{}, faults);
+  IntelHexWriter<LdSource> hex(sink, IntelHexOptions{}, faults);
   try {
-    for (const ImagePiece& p : pieces) {
-      LdSource bytes(src, runs[p.run], p);
-      hex.stretch(p.address, p.length, bytes);
-    }
-    hex.end();
+    write_pieces(hex, src, runs, pieces);
   } catch (const Faults::Failed&) {
   } catch (const LdSource::Short&) {
   }
@@ -166,13 +172,10 @@ bool iimg_write_bin(const ByteSrc& src, const std::vector<ImageRun>& runs, uint8
   }
   OutSink sink;
   sink.open_stream(&os);
-  BinaryWriter bin(sink, fill);
-  for (const ImagePiece& p : pieces) {
-    uint64_t at = p.address;
-    iimg_read(src, runs[p.run], p, [&](const uint8_t* d, size_t n) {
-      bin.put(at, d, n);
-      at += n;
-    });
+  BinaryWriter<LdSource> bin(sink, fill);
+  try {
+    write_pieces(bin, src, runs, pieces);
+  } catch (const LdSource::Short&) {
   }
   (void)sink.close();  // the caller checks the stream and names a failed write
   return true;

@@ -5,6 +5,7 @@
 // record inside the section that SB and ASP name.
 #include "tools/iwalk.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "support/format.h"
@@ -342,4 +343,24 @@ bool iwalk_run(IeeeWalk& w, const ByteSrc& src, IwalkVisitor* v, std::string& de
   iwalk_fault(w, r.at, decode_error);
   iwalk_finish(w, r.at, src.size(), false);
   return false;
+}
+
+uint64_t iwalk_stream_bound(const ByteSrc& prefix) {
+  static constexpr uint64_t kLongest = 1024;  // a header record is shorter: two names of 255 bytes at most
+  ByteCursor c(prefix, 4096);
+  Irec r;
+  std::string error;
+  for (int step = 0; step < 2 + kPartCount; ++step) {
+    // A record that fails to decode, or the wrong one, ends what can be
+    // valid: the copy keeps enough after its start to show the same fault.
+    if (!irec_read(c, r, error))  // no record, or one the copy may cut short
+      return prefix.size() < r.at + kLongest ? UINT64_MAX : r.at + kLongest;
+    if (r.end > prefix.size()) return UINT64_MAX;
+    bool fits = step == 0   ? r.kind == Rk::MB
+                : step == 1 ? r.kind == Rk::AD
+                            : r.kind == Rk::ASW && r.index == static_cast<uint32_t>(step - 2);
+    if (!fits) return std::min(prefix.size(), r.at + kLongest);
+  }
+  if (r.value < r.end) return std::min(prefix.size(), r.end + kLongest);  // the module ends inside its header
+  return uint64_t{r.value} + 2;  // ME, and one byte that shows whether more follows
 }

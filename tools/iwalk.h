@@ -132,6 +132,11 @@ struct IwalkVisitor {
 };
 bool iwalk_run(IeeeWalk& w, const ByteSrc& src, IwalkVisitor* v, std::string& decode_error, uint64_t& decode_at);
 
+// The stream bound of a module (see ByteSrc::Bound): its header records
+// MB, AD and ASW0..ASW7 must come first, and ASW7 says where its one-byte
+// ME record stands, so a valid module ends just after it.
+uint64_t iwalk_stream_bound(const ByteSrc& prefix);
+
 // The rules of the debug information part's records (iwalk_debug.cpp), which
 // iwalk_record applies to its ATN, TY, BB and BE records.
 void iwalk_atn(IeeeWalk& w, const Irec& r);

@@ -29,6 +29,7 @@ void map_normalise(MapSection& s) {
 
 std::vector<MapSpan> map_holes(const MapSection& s) {
   std::vector<MapSpan> holes;
+  if (!s.known) return holes;
   uint64_t at = s.start;
   for (const MapSpan& p : s.loaded) {
     if (p.start > at) holes.push_back({at, p.start});
@@ -117,6 +118,7 @@ std::vector<MapRow> map_rows(const MemoryMap& m, MapTotals* totals) {
       reacher = i;
     }
     t.span.end = std::max(t.span.end, s.end());
+    t.known = t.known && s.known;
     first = false;
   }
   if (totals) {
@@ -128,7 +130,7 @@ std::vector<MapRow> map_rows(const MemoryMap& m, MapTotals* totals) {
     t.in_sections = covered(extents, 1);
     t.shared = covered(extents, 2);
     t.loaded = covered(loads, 1);
-    t.holes = t.in_sections - t.loaded;
+    t.holes = t.known ? t.in_sections - t.loaded : 0;
     *totals = t;
   }
   return rows;
@@ -137,6 +139,7 @@ std::vector<MapRow> map_rows(const MemoryMap& m, MapTotals* totals) {
 std::string map_bar(const MapSection& s, size_t cells) {
   std::string bar(cells, ' ');
   if (s.size == 0) return bar;
+  if (!s.known) return std::string(cells, '?');
   size_t next = 0;  // first loaded stretch that may meet the cell
   for (size_t c = 0; c < cells; ++c) {
     // size < 2^33 and c <= cells: the products stay far inside 64 bits.
@@ -183,9 +186,12 @@ void map_text(const MemoryMap& m, std::ostream& os) {
     switch (r.type) {
       case MapRow::section: {
         uint64_t loaded = loaded_total(s);
-        std::string used = s.size ? format("%llu%%", (ull)(loaded * 100 / s.size)) : std::string("-");
+        std::string used = !s.known ? std::string("?")
+                           : s.size ? format("%llu%%", (ull)(loaded * 100 / s.size))
+                                    : std::string("-");
         os << head
-           << format("%-10s  %4s  [%s]  %s %s", hex(loaded).c_str(), used.c_str(), map_bar(s, kBarCells).c_str(),
+           << format("%-10s  %4s  [%s]  %s %s", s.known ? hex(loaded).c_str() : "?", used.c_str(),
+                     map_bar(s, kBarCells).c_str(),
                      label(s).c_str(), s.kind.c_str());
         if (s.end() > 0x100000000ull) os << "  !! beyond 0xFFFFFFFF";
         os << "\n";
@@ -205,8 +211,9 @@ void map_text(const MemoryMap& m, std::ostream& os) {
 std::string map_totals_text(const MapTotals& t, const std::string& unit) {
   std::string o = format("%s, %s (%s): %s in sections, %s loaded, %s in holes, %s in gaps, ",
                          dtext_range(t.span.start, t.span.end, 8).c_str(), hex(t.span.size()).c_str(),
-                         human(t.span.size(), unit).c_str(), hex(t.in_sections).c_str(), hex(t.loaded).c_str(),
-                         hex(t.holes).c_str(), hex(t.gaps).c_str());
+                         human(t.span.size(), unit).c_str(), hex(t.in_sections).c_str(),
+                         t.known ? hex(t.loaded).c_str() : "?", t.known ? hex(t.holes).c_str() : "?",
+                         hex(t.gaps).c_str());
   if (t.overlaps == 0) return o + "no overlap";
   return o + format("%llu overlap%s over %s", (ull)t.overlaps, t.overlaps == 1 ? "" : "s", hex(t.shared).c_str());
 }

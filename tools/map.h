@@ -47,6 +47,10 @@ struct MapSection {
   MapKind draw = MapKind::data;
   uint64_t start = 0, size = 0;
   std::vector<MapSpan> loaded;  // inside the section, ascending, merged
+  // false when the file does not say which of the section's addresses it
+  // loads (its range records are faulty): then loaded is empty and unknown,
+  // and the section has no holes to show.
+  bool known = true;
   uint64_t end() const { return start + size; }
 };
 
@@ -75,18 +79,21 @@ struct MapTotals {
   uint64_t gaps = 0;         // addresses of the span outside every section
   uint64_t overlaps = 0;     // overlap rows
   uint64_t shared = 0;       // addresses inside more than one section
+  bool known = true;         // every section's loads are known (else loaded and holes are not)
 };
 
 // Sorts loaded stretches, merges the touching ones and cuts them to the section.
 void map_normalise(MapSection& s);
-// The holes of a section: its stretches that load nothing.
+// The holes of a section: its stretches that load nothing (none when its
+// loads are unknown).
 std::vector<MapSpan> map_holes(const MapSection& s);
 // Every section in address order (start, then end, then file order), each
 // followed by its holes and the overlaps it makes with the sections before
 // it; a gap row before a section that starts beyond all before it.
 std::vector<MapRow> map_rows(const MemoryMap& m, MapTotals* totals = nullptr);
 // Per cell of a bar of `cells` cells over the section: '#' all loaded,
-// '.' nothing loaded, '+' both; spaces for an empty section.
+// '.' nothing loaded, '+' both; spaces for an empty section, '?' throughout
+// for one whose loads are unknown.
 std::string map_bar(const MapSection& s, size_t cells);
 
 // "0x00000000..0x0001001F, 0x10020 (64.0 KiB): 0x18A in sections, ...": the
@@ -96,9 +103,11 @@ std::string map_totals_text(const MapTotals& t, const std::string& unit);
 void map_text(const MemoryMap& m, std::ostream& os);
 void map_svg(const MemoryMap& m, std::ostream& os);
 
-// Front ends: false with a reason when the file cannot be mapped.
+// Front ends: false with a reason when the file cannot be mapped. A module
+// that can be mapped but fails the structural check gives its first fault
+// ("offset 0x<hex>: <what is wrong>") in fault, else "".
 bool map_from_aout(const AoutScan& scan, const std::string& name, MemoryMap& m, std::string& why);
-bool map_from_ieee(const ByteSrc& src, const std::string& name, MemoryMap& m, std::string& why);
+bool map_from_ieee(const ByteSrc& src, const std::string& name, MemoryMap& m, std::string& why, std::string& fault);
 
 // The dump tools' --map option: "--map" and "--map=text" give the text,
 // "--map=svg" the picture; "" or why the option is wrong.

@@ -1,7 +1,8 @@
 // The memory map of an a.out load file, from the structural scan: each
 // section's loaded stretches are the model's stored stretches -- what lies
 // outside its holes, its runs, or its stored bytes from the start on -- as
-// absform places them. The kind is the section type that absform gives the
+// absform places them, where the section's range records are sound; where
+// they are not, its loads are unknown. The kind is the section type that absform gives the
 // section in its module.
 #include "support/format.h"
 #include "tools/ascan.h"
@@ -11,7 +12,8 @@ using ull = unsigned long long;
 
 bool map_from_aout(const AoutScan& s, const std::string& name, MemoryMap& m, std::string& why) {
   if (s.damage) {
-    why = format("damaged load file: offset 0x%llX: %s", (ull)s.damage->at, s.damage->text.c_str());
+    // The first fault, which may come before the block that the file cannot hold.
+    why = format("damaged load file: offset 0x%llX: %s", (ull)s.fault->at, s.fault->text.c_str());
     return false;
   }
   m.file = name;
@@ -24,7 +26,11 @@ bool map_from_aout(const AoutScan& s, const std::string& name, MemoryMap& m, std
     sec.name = s.section_names[i];
     sec.start = ls.rec.start;
     sec.size = ls.rec.size;
-    for (const aout::Stretch& st : aout::load_stretches(s.f, i)) sec.loaded.push_back({st.address, st.address + st.length});
+    // Only what the file's own range records say: faulty ones leave the loads unknown.
+    sec.known = i < s.loads_known.size() && s.loads_known[i];
+    if (sec.known)
+      for (const aout::Stretch& st : aout::load_stretches(s.f, i))
+        sec.loaded.push_back({st.address, st.address + st.length});
     map_normalise(sec);
     MapSectionType t{s.any_section_type, s.type_desc[i], s.type_kind[i], ls.rec.stored};
     std::string source = !t.types_known ? std::string("no class-1 records")

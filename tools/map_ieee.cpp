@@ -33,15 +33,17 @@ struct Loads : IwalkVisitor {
 
 }  // namespace
 
-bool map_from_ieee(const ByteSrc& src, const std::string& name, MemoryMap& m, std::string& why) {
+bool map_from_ieee(const ByteSrc& src, const std::string& name, MemoryMap& m, std::string& why, std::string& fault) {
   IeeeWalk w;
   Loads v;
   std::string error;
   uint64_t at = 0;
   if (!iwalk_run(w, src, &v, error, at)) {
+    if (w.fault) at = w.fault->at, error = w.fault->text;  // the first fault, which may come before
     why = format("damaged module: offset 0x%llX: %s", (ull)at, error.c_str());
     return false;
   }
+  fault = w.fault ? format("offset 0x%llX: %s", (ull)w.fault->at, w.fault->text.c_str()) : std::string();
   m.file = name;
   m.unit = w.bits_per_mau == 8 ? "MAUs of 8 bits" : format("MAUs of %u bits", w.bits_per_mau);
   m.sections.clear();

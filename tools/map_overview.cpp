@@ -198,7 +198,7 @@ Overview draw_overview(std::ostream& os, const MemoryMap& m, const std::vector<M
     auto [ly, lh] = lane_of(b);
     os << "<g><title>" << xml(format("%u %s, %s: ", s.number, s.name.c_str(), s.kind.c_str()))
        << xml(dtext_range(s.start, s.end(), 8)) << "</title>\n";
-    rect(os, b.x0, ly, b.x1, lh, format("fill=\"%s\" stroke=\"#333333\" stroke-width=\"0.5\"", fill_of(s.draw)));
+    rect(os, b.x0, ly, b.x1, lh, box_attrs(s));
     draw_holes(os, s, b.x0, b.x1, ly, lh);
     os << "</g>\n";
   }

@@ -47,6 +47,12 @@ const char* fill_of(MapKind k) {
   return "#bab0ac";
 }
 
+std::string box_attrs(const MapSection& s) {
+  // Loads that the file does not tell apart are drawn pale: neither loaded nor hole.
+  return format("fill=\"%s\"%s stroke=\"#333333\" stroke-width=\"0.5\"", fill_of(s.draw),
+                s.known ? "" : " fill-opacity=\"0.25\" stroke-dasharray=\"3,2\"");
+}
+
 void rect(std::ostream& os, double x0, double y, double x1, double h, const std::string& attrs) {
   os << "<rect x=\"" << num(x0) << "\" y=\"" << num(y) << "\" width=\"" << num(std::max(0.0, x1 - x0))
      << "\" height=\"" << num(h) << "\" " << attrs << "/>\n";
@@ -132,14 +138,15 @@ double section_rows(std::ostream& os, const MemoryMap& m, const std::vector<MapR
     os << "<g><title>" << xml(format("%u %s, %s", s.number, s.name.c_str(), s.kind.c_str())) << "</title>\n";
     os << "<text x=\"" << num(kMargin) << "\" y=\"" << num(ty) << "\">"
        << xml(cut(format("%u %s", s.number, s.name.c_str()), 22)) << "</text>\n";
-    rect(os, bar_x0, by, bar_x1, bh, format("fill=\"%s\" stroke=\"#333333\" stroke-width=\"0.5\"", fill_of(s.draw)));
+    rect(os, bar_x0, by, bar_x1, bh, box_attrs(s));
     draw_holes(os, s, bar_x0, bar_x1, by, bh);
     for (const MapSpan& o : overlaps[r.sec]) {
       double a = sc.x(o.start), b = std::max(sc.x(o.end), a + kOverlapMin);
       rect(os, a, by - 2, b, bh + 4, "fill=\"url(#overlap)\" stroke=\"#e15759\" stroke-width=\"1.5\"");
     }
     std::string right = dtext_range(s.start, s.end(), 8);
-    if (s.size) right += format(" 0x%llX %3llu%%", (ull)s.size, (ull)(loaded * 100 / s.size));
+    if (s.size && s.known) right += format(" 0x%llX %3llu%%", (ull)s.size, (ull)(loaded * 100 / s.size));
+    if (s.size && !s.known) right += format(" 0x%llX    ?", (ull)s.size);
     os << "<text x=\"" << num(bar_x1 + 8) << "\" y=\"" << num(ty) << "\">" << xml(right) << "</text>\n</g>\n";
     y += kRowHeight;
   }

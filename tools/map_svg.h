@@ -20,6 +20,8 @@ std::string xml(const std::string& s);  // markup escaped, bytes outside printab
 std::string num(double v);
 std::string addr(uint64_t a);
 const char* fill_of(MapKind k);
+// The fill and stroke of a section's box: pale and dashed when its loads are unknown.
+std::string box_attrs(const MapSection& s);
 void rect(std::ostream& os, double x0, double y, double x1, double h, const std::string& attrs);
 
 // A linear scale from an address stretch onto x coordinates.

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-void BinaryWriter::put(uint64_t address, const uint8_t* bytes, size_t n) {
+void BinaryImage::move_to(uint64_t address) {
   if (!started_) {
     started_ = true;
     at_ = address;
@@ -14,6 +14,5 @@ void BinaryWriter::put(uint64_t address, const uint8_t* bytes, size_t n) {
     sink_.commit(k);
     gap -= k;
   }
-  sink_.write(bytes, n);
-  at_ = address + n;
+  at_ = address;
 }

@@ -13,20 +13,20 @@ static int hex_value(char c) {
   return 0;
 }
 
-IntelHexWriter::IntelHexWriter(OutSink& sink, const IntelHexOptions& o, IntelHexFaults& faults)
+IntelHexRecords::IntelHexRecords(OutSink& sink, const IntelHexOptions& o, IntelHexFaults& faults)
     : sink_(sink), o_(o), faults_(faults), every_(o.every_stretch) {
   if (o_.words && o_.record_length % 2 != 0) ++o_.record_length;  // records of whole words
 }
 
 // Ends a record: the checksum, the line end.
-void IntelHexWriter::line(char* line, char* p, unsigned sum) {
+void IntelHexRecords::line(char* line, char* p, unsigned sum) {
   p = hex_detail::put_byte(p, (0x100 - (sum & 0xFF)) & 0xFF, sum);
   p = hex_detail::put_line_end(p);
   sink_.write(line, static_cast<size_t>(p - line));
   if (sink_.failed()) faults_.write_failed();
 }
 
-void IntelHexWriter::record(std::string_view text) {
+void IntelHexRecords::record(std::string_view text) {
   constexpr size_t kTail = 3 + kTextLineEnd.size();  // ':', checksum, line end
   char buf[2 * (kHexMaxRecord + 5) + kTail];
   unsigned sum = 0;
@@ -37,7 +37,7 @@ void IntelHexWriter::record(std::string_view text) {
   line(buf, p, sum);
 }
 
-void IntelHexWriter::extended(uint32_t page) {
+void IntelHexRecords::extended(uint32_t page) {
   if (o_.segments) {
     record(format("020000%02X%04X", kHexSegment, (page & 0xF) << 12));
     reader_page_ = page & 0xF;
@@ -47,8 +47,8 @@ void IntelHexWriter::extended(uint32_t page) {
   }
 }
 
-void IntelHexWriter::start_address(uint32_t hi, uint32_t lo) {
-  record(format("040000%02X%04X%04X", o_.segments ? kHexStartSegment : kHexStartLinear, hi, lo));
+void IntelHexRecords::finish() {
+  if (o_.start_given)
+    record(format("040000%02X%04X%04X", o_.segments ? kHexStartSegment : kHexStartLinear, o_.start_hi, o_.start_lo));
+  record(format("000000%02X", kHexEnd));
 }
-
-void IntelHexWriter::end() { record(format("000000%02X", kHexEnd)); }

@@ -3,8 +3,10 @@
 // from the stretch's first byte, splits a record that crosses a 64 K
 // boundary there, writes an extended address record where the upper address
 // bits change for a reader of the output, counts addresses in bytes or in
-// 16-bit words, and ends every line with the host's text line end. What to
-// write (sections, offsets, counts) is the caller's choice; this is only the
+// 16-bit words, and ends every line with the host's text line end; end()
+// writes the start address record (when the options give one) and the
+// end-of-file record. What to write (sections, offsets, counts) is the
+// caller's choice, through the ImageWriter interface; this is only the
 // encoding.
 //
 //   :LLAAAATT<data>CC   LL bytes, AAAA address, TT type, CC two's complement of the byte sum
@@ -18,6 +20,7 @@
 #include <string_view>
 
 #include "support/fileio.h"
+#include "writers/image_writer.h"
 
 inline constexpr uint8_t kHexData = 0x00;
 inline constexpr uint8_t kHexEnd = 0x01;
@@ -33,6 +36,12 @@ struct IntelHexOptions {
   bool segments = false;       // extended segment records (02) instead of linear ones (04)
   bool every_stretch = false;  // an extended address record before every stretch
   bool skip_zero_records = false;  // records whose bytes are all zero are left out
+  // An extended address record for the first stretch, whatever its page,
+  // even for one of no bytes (hexform's one segment record of hex16 output,
+  // at the first section it converts).
+  bool first_address_record = false;
+  bool start_given = false;  // a start address record before the end-of-file record
+  uint32_t start_hi = 0, start_lo = 0;
 };
 
 // What the writer cannot do; the program words the message.
@@ -67,28 +76,23 @@ inline char* put_line_end(char* p) {
 inline constexpr size_t kMaxLine = 1 + 2 * (kHexMaxRecord + 5) + kTextLineEnd.size();
 }  // namespace hex_detail
 
-class IntelHexWriter {
+// The records, whatever the source of the bytes: the part of the writer
+// that is no template.
+class IntelHexRecords {
  public:
-  IntelHexWriter(OutSink& sink, const IntelHexOptions& o, IntelHexFaults& faults);
+  IntelHexRecords(OutSink& sink, const IntelHexOptions& o, IntelHexFaults& faults);
 
-  // n bytes from address unit address on. src supplies them in order:
-  // src.take(k, buf) returns k bytes (in its own buffer or in buf, which
-  // holds kHexMaxRecord) or throws.
-  template <class Source>
-  void stretch(uint64_t address, uint64_t n, Source& src);
   // One extended address record for page (the upper address bits).
   void extended(uint32_t page);
-  // A start address record: 03 with segments, else 05.
-  void start_address(uint32_t hi, uint32_t lo);
-  void end();  // the end-of-file record
+  // The start address record (03 with segments, else 05) when the options
+  // give one, then the end-of-file record.
+  void finish();
   // A record from its text without ':' and checksum ("00000001").
   void record(std::string_view text);
   // One data record of count bytes at the 16-bit address.
   void data(uint32_t count, uint32_t address, const uint8_t* bytes);
 
- private:
-  template <class Source>
-  void data_part(uint64_t count, uint32_t address, Source& src);
+ protected:
   uint64_t units(uint64_t bytes) const { return o_.words ? bytes / 2 : bytes; }
   uint64_t occupied(uint64_t bytes) const { return o_.words ? (bytes + 1) / 2 : bytes; }
   void line(char* line, char* p, unsigned sum);
@@ -97,13 +101,28 @@ class IntelHexWriter {
   IntelHexOptions o_;
   IntelHexFaults& faults_;
   bool every_ = false;        // every stretch gets its address record (from the first page other than 0 on)
+  bool first_ = true;         // no stretch yet
   uint32_t page_ = 0;         // upper address bits of the next data record
   uint32_t reader_page_ = 0;  // what a reader of the output applies now
 };
 
+template <class Source>
+class IntelHexWriter final : public ImageWriter<Source>, private IntelHexRecords {
+ public:
+  IntelHexWriter(OutSink& sink, const IntelHexOptions& o, IntelHexFaults& faults) : IntelHexRecords(sink, o, faults) {}
+
+  // n bytes from address unit address on, taken from src in pieces of at
+  // most kHexMaxRecord bytes.
+  void stretch(uint64_t address, uint64_t n, Source& src) override;
+  void end() override { finish(); }
+
+ private:
+  void data_part(uint64_t count, uint32_t address, Source& src);
+};
+
 // Formatted straight into the output buffer: data records are nearly all of
 // the output, so this is inline in the callers' loops.
-inline void IntelHexWriter::data(uint32_t count, uint32_t address, const uint8_t* bytes) {
+inline void IntelHexRecords::data(uint32_t count, uint32_t address, const uint8_t* bytes) {
   using namespace hex_detail;
   if (o_.skip_zero_records && count > 0 && std::all_of(bytes, bytes + count, [](uint8_t b) { return b == 0; }))
     return;
@@ -127,7 +146,7 @@ inline void IntelHexWriter::data(uint32_t count, uint32_t address, const uint8_t
 // may be are still read through in pieces: the input must hold them, and
 // zero suppression may leave them out.
 template <class Source>
-void IntelHexWriter::data_part(uint64_t count, uint32_t address, Source& src) {
+void IntelHexWriter<Source>::data_part(uint64_t count, uint32_t address, Source& src) {
   uint8_t buf[kHexMaxRecord];
   const uint32_t first = static_cast<uint32_t>(std::min<uint64_t>(count, kHexMaxRecord));
   if (count <= kHexMaxRecord) {
@@ -150,7 +169,10 @@ void IntelHexWriter::data_part(uint64_t count, uint32_t address, Source& src) {
 // record between its parts. A full record that ends exactly at the boundary
 // is also followed by one; a short record (the stretch's last) is not.
 template <class Source>
-void IntelHexWriter::stretch(uint64_t t, uint64_t n, Source& src) {
+void IntelHexWriter<Source>::stretch(uint64_t t, uint64_t n, Source& src) {
+  if (first_ && o_.first_address_record) extended(static_cast<uint32_t>(t >> 16));
+  first_ = false;
+  if (n == 0) return;
   const uint64_t last = t + occupied(n) - 1;
   if (last >> 16 > (o_.segments ? 0xFu : 0xFFFFu)) faults_.unreachable(last);
   page_ = static_cast<uint32_t>(t >> 16);

@@ -1,20 +1,17 @@
 ; The Windows installer of absform and hexform, built by `make windows` with
-;   makensis -DVERSION=<x.y> -DSTAGE=<the zip's folder> -DOUTFILE=<setup.exe> installer.nsi
+;   makensis -DVERSION=<x.y> -DSTAGE=<the zip's folder> -DHELPER=<path_entry.exe> -DOUTFILE=<setup.exe> installer.nsi
 ; It installs the programs and documents of the zip under Program Files,
 ; offers to put them on the PATH of the current user, and registers an
 ; uninstaller with Windows. /S installs (PATH entry included) and uninstalls
 ; silently. The uninstaller removes exactly what was installed, and the PATH
-; entry only if this installer added it.
+; entry only if this installer added it; no other part of PATH changes.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
 !include "LogicLib.nsh"
-!include "StrFunc.nsh"
 !include "WinMessages.nsh"
-${StrStr}
-${UnStrRep}
 
 !define PRODUCT "absform and hexform"
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\absform-hexform"
@@ -77,70 +74,68 @@ Section "Programs and documents" SecMain
   WriteRegDWORD HKLM "${UNINST_KEY}" "EstimatedSize" 4096
 SectionEnd
 
-; The user's Path value (HKCU\Environment) gets the folder at its end. NSIS
-; strings hold 1024 characters: a longer Path is left alone, with a note,
-; rather than cut.
-Section "Add the programs to PATH (current user)" SecPath
-  ClearErrors
-  ReadRegStr $0 HKCU "Environment" "Path"
-  ${If} ${Errors}  ; no Path of the user's own yet, or one too long to read
-    StrCpy $3 0
-    ${Do}
-      EnumRegValue $2 HKCU "Environment" $3
-      ${If} $2 == "Path"
-        DetailPrint "Path is too long to change here: add $INSTDIR to it yourself."
-        Return
-      ${EndIf}
-      IntOp $3 $3 + 1
-    ${LoopUntil} $2 == ""
-    StrCpy $0 ""
-  ${EndIf}
-  StrLen $1 $0
-  StrLen $2 $INSTDIR
-  IntOp $1 $1 + $2
-  ${If} $1 > 1000
-    DetailPrint "Path is too long to change here: add $INSTDIR to it yourself."
-    Return
-  ${EndIf}
-  ${StrStr} $1 ";$0;" ";$INSTDIR;"
-  ${If} $1 != ""
-    DetailPrint "$INSTDIR is on Path already."
-    Return
-  ${EndIf}
-  StrCpy $1 $0 1 -1
-  ${If} $0 == ""
-    StrCpy $0 "$INSTDIR"
-  ${ElseIf} $1 == ";"
-    StrCpy $0 "$0$INSTDIR"
+; The user's Path value (HKCU\Environment) gets the folder at its end.
+; path_entry.exe (path_entry.cpp, built with the programs) reads and writes
+; the value whole, whatever its length, and keeps every other byte of it;
+; the installer and the uninstaller carry it and run it from their temporary
+; folder, with no console window (nsExec; what it says on failure goes to
+; the details). Its exit code says what it did; the way the entry went in
+; (1, 2 or 3) is kept for the uninstaller, which takes out the separator that
+; came with it. Where Path cannot be read or written whole, it stays as it
+; was and the details say so (the message box does not stop a silent run).
+
+; $R0: the folder as one quoted argument. A "\" that ends it (a drive's root)
+; is doubled: a single one would make the closing quote a literal one.
+!macro FolderArgument
+  StrCpy $R1 $INSTDIR 1 -1
+  ${If} $R1 == "\"
+    StrCpy $R0 '"$INSTDIR\"'
   ${Else}
-    StrCpy $0 "$0;$INSTDIR"
+    StrCpy $R0 '"$INSTDIR"'
   ${EndIf}
-  WriteRegExpandStr HKCU "Environment" "Path" $0
-  WriteRegDWORD HKLM "${UNINST_KEY}" "AddedToUserPath" 1
-  DetailPrint "Added $INSTDIR to Path; new command prompts find the programs."
-  SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+!macroend
+
+Section "Add the programs to PATH (current user)" SecPath
+  InitPluginsDir
+  SetOutPath "$PLUGINSDIR"
+  File "${HELPER}"
+  SetOutPath "$INSTDIR"
+  !insertmacro FolderArgument
+  nsExec::ExecToLog '"$PLUGINSDIR\path_entry.exe" add $R0'
+  Pop $0  ; the exit code, or "error" when it did not run
+  ${If} $0 == 0
+    DetailPrint "$INSTDIR is on Path already."
+  ${ElseIf} $0 >= 1
+  ${AndIf} $0 <= 3
+    WriteRegDWORD HKLM "${UNINST_KEY}" "AddedToUserPath" $0
+    DetailPrint "Added $INSTDIR to Path; new command prompts find the programs."
+    SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+  ${Else}
+    DetailPrint "Path could not be changed safely and is left as it was: add $INSTDIR to it yourself."
+    MessageBox MB_OK|MB_ICONEXCLAMATION "Path could not be changed safely and is left as it was.$\r$\nAdd $INSTDIR to it yourself to run the programs from any folder." /SD IDOK
+  ${EndIf}
 SectionEnd
 
 Section "Uninstall"
   ClearErrors
   ReadRegDWORD $0 HKLM "${UNINST_KEY}" "AddedToUserPath"
-  ${If} $0 == 1
-    ReadRegStr $0 HKCU "Environment" "Path"
-    ${UnStrRep} $0 ";$0;" ";$INSTDIR;" ";"
-    StrCpy $1 $0 1
-    ${If} $1 == ";"
-      StrCpy $0 $0 "" 1
-    ${EndIf}
-    StrCpy $1 $0 1 -1
-    ${If} $1 == ";"
-      StrCpy $0 $0 -1
-    ${EndIf}
-    ${If} $0 == ""
-      DeleteRegValue HKCU "Environment" "Path"
+  ${If} $0 >= 1
+  ${AndIf} $0 <= 3
+    InitPluginsDir
+    SetOutPath "$PLUGINSDIR"  ; also the working folder from here on: not $INSTDIR, which goes
+    File "${HELPER}"
+    !insertmacro FolderArgument
+    nsExec::ExecToLog '"$PLUGINSDIR\path_entry.exe" remove $R0 $0'
+    Pop $1
+    ${If} $1 == 0
+      DetailPrint "Took $INSTDIR off Path."
+      SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
+    ${ElseIf} $1 == 1
+      DetailPrint "$INSTDIR is not on Path any more."
     ${Else}
-      WriteRegExpandStr HKCU "Environment" "Path" $0
+      DetailPrint "Path could not be changed safely and is left as it was: take $INSTDIR off it yourself."
+      MessageBox MB_OK|MB_ICONEXCLAMATION "Path could not be changed safely and is left as it was.$\r$\nTake $INSTDIR off it yourself." /SD IDOK
     ${EndIf}
-    SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=5000
   ${EndIf}
 
   Delete "$INSTDIR\absform.exe"

@@ -38,3 +38,4 @@ windows_program(absform_bin absform "IEEE-695 formatter of C166/ST10 load files"
 windows_program(hexform_bin hexform "Intel hex formatter of C166/ST10 load files")
 windows_program(ieeedump ieeedump "IEEE-695 module viewer and checker")
 windows_program(aoutdump aoutdump "a.out load file viewer and checker")
+windows_program(path_entry path_entry "Path helper of the absform and hexform installer")

@@ -1,5 +1,6 @@
 # hexform, run as a user would: usage, version, messages, the example load
-# file through files, redirections and pipes, and a full disk.
+# file through files, redirections and pipes, and a full disk. Every test
+# writes files of its own names: tests run in parallel.
 program_command(hexform_run hexform_bin)
 set(hexform_demo ${PROJECT_SOURCE_DIR}/examples/demo.out)
 set(hexform_out ${PROJECT_BINARY_DIR}/cli_hexform)
@@ -35,8 +36,8 @@ srec_cat "$2/a.hex" -intel -o /dev/null
 add_test(NAME cli.hexform.piped_input COMMAND sh -c [[
 set -e
 cat "$1" | "$0" -s0,2 > "$2/piped.hex"
-"$0" -s0,2 "$1" "$2/named.hex"
-cmp "$2/piped.hex" "$2/named.hex"
+"$0" -s0,2 "$1" "$2/piped_named.hex"
+cmp "$2/piped.hex" "$2/piped_named.hex"
 ]] ${hexform_run} ${hexform_demo} ${hexform_out})
 add_test(NAME cli.hexform.piped_input_with_holes
   COMMAND sh -c "cat \"$1\" | \"$0\" > /dev/null; echo \"exit $?\"" ${hexform_run} ${hexform_demo})
@@ -53,7 +54,7 @@ set_tests_properties(cli.hexform.full_disk PROPERTIES
 add_test(NAME cli.hexform.stdin_past_its_start COMMAND sh -c [[
 set -e
 { printf 'JUNKJUN'; cat "$1"; } > "$2/prefixed.out"
-"$0" "$1" "$2/named.hex"
+"$0" "$1" "$2/advanced_named.hex"
 { dd bs=7 count=1 of=/dev/null 2>/dev/null; "$0"; } < "$2/prefixed.out" > "$2/advanced.hex"
-cmp "$2/named.hex" "$2/advanced.hex"
+cmp "$2/advanced_named.hex" "$2/advanced.hex"
 ]] ${hexform_run} ${hexform_demo} ${hexform_out})

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -269,6 +270,36 @@ TEST(InFile, SameFileWhateverTheSpelling) {
   for (const std::string& p : same) EXPECT_TRUE(f.same_file(p)) << p;
   for (const std::string& p : other) EXPECT_FALSE(f.same_file(p)) << p;
   ASSERT_EQ(chdir(old_cwd), 0);
+}
+
+// A folder is no input file; every host says why in the same words.
+TEST(InFile, FolderIsRefusedAsADirectory) {
+  const std::string dir = make_temp_dir();
+  InFile f;
+  errno = 0;
+  EXPECT_FALSE(f.open(dir));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_FALSE(f.is_open());
+}
+
+// A descriptor is the same file as the input when it is open on it (a
+// standard output redirected with ">> input"), not when it is open on
+// another file or the input is not open.
+TEST(InFile, SameFileAsADescriptorOpenOnIt) {
+  const std::string dir = make_temp_dir();
+  write_file_at(dir + "/in.bin", "input");
+  write_file_at(dir + "/other.bin", "input");
+  InFile f;
+  ASSERT_TRUE(f.open(dir + "/in.bin"));
+  const int same = ::open((dir + "/in.bin").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int other = ::open((dir + "/other.bin").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(same, 0);
+  ASSERT_GE(other, 0);
+  EXPECT_TRUE(f.same_file_as(same));
+  EXPECT_FALSE(f.same_file_as(other));
+  ::close(other);
+  ::close(same);
+  EXPECT_FALSE(InFile().same_file_as(0));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ using Args = std::vector<std::string>;
 
 namespace {
 
+std::string utf16_file(std::u16string_view text, bool little_endian);
+
 class ArgFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,23 +78,52 @@ TEST_F(ArgFile, MissingFileIsAnError) {
   EXPECT_EQ(front_end_fatal_text([&] {
               expand({"absform", "-f", path});
             }),
-            "kvr_argfile: error for file \"" + path + "\"\n");
+            "kvr_argfile: error for file \"" + path + "\": No such file or directory\n");
 }
 
-TEST_F(ArgFile, UnreadableFileIsAnErrorNotAnEmptyFile) {
+// A folder is refused when opened, on every host alike (Windows cannot open
+// one as a file; a POSIX host would fail only when reading it).
+TEST_F(ArgFile, FolderIsAnErrorNotAnEmptyFile) {
   fs::create_directory(dir_ / "sub");
   std::string path = (dir_ / "sub").string();
-  // A folder opens as a file on POSIX hosts and fails when read; Windows
-  // refuses to open it as a file at all.
-#ifdef _WIN32
-  const std::string fault = "error for file";
-#else
-  const std::string fault = "error while reading file";
-#endif
   EXPECT_EQ(front_end_fatal_text([&] {
               expand({"absform", "-f", path});
             }),
-            "kvr_argfile: " + fault + " \"" + path + "\"\n");
+            "kvr_argfile: error for file \"" + path + "\": Is a directory\n");
+}
+
+// Command files are short texts: up to 4 MiB, and no NUL byte (a UTF-16
+// file holds NUL bytes in its characters, not as characters).
+TEST_F(ArgFile, FileTooLargeOrHoldingANulIsRefused) {
+  constexpr size_t kMax = 4u << 20;
+  const std::string too_large = ": larger than 4 MiB, too large for a command file\n";
+  const std::string nul = ": it holds a NUL byte, which a command file (a text) cannot hold\n";
+  struct Case {
+    std::string content, fault;
+  } const cases[] = {
+      {std::string(kMax - 1, ' ') + "x", ""},  // the largest file read
+      {std::string(kMax, ' ') + "x", too_large},
+      {std::string(kMax + 1, 'w'), too_large},
+      {std::string("a\0b", 3), nul},
+      {std::string("'quoted \0", 10), nul},  // not taken for a quote left open
+      {std::string(1, '\0'), nul},
+      {utf16_file(std::u16string_view(u"x\0", 2), true), nul},
+  };
+  for (const Case& c : cases) {
+    const std::string path = file("big.cmd", c.content);
+    if (c.fault.empty()) {
+      EXPECT_EQ(expand({"absform", "-f", path}), (Args{"absform", "x"}));
+    } else {
+      EXPECT_EQ(front_end_fatal_text([&] { expand({"absform", "-f", path}); }),
+                "kvr_argfile: error while reading file \"" + path + "\"" + c.fault)
+          << c.content.size();
+    }
+  }
+  EXPECT_EQ(words_of(utf16_file(u"\x4E00 y", false)), (Args{"\u4E00", "y"}));
+  // The standard input the same.
+  in_.str(std::string(kMax + 1, ' '));
+  EXPECT_EQ(front_end_fatal_text([&] { expand({"absform", "-f", "-"}); }),
+            "kvr_argfile: error while reading file \"-\"" + too_large);
 }
 
 TEST_F(ArgFile, EmptyCommandFileLeavesNoTrace) {

@@ -176,6 +176,25 @@ done
 if [ "$windows" = 0 ]; then
   refused m.ieee "$ieeedump" --image -o m.ieee - < m.ieee
   refused aw.out "$aoutdump" --map -o aw.out - < aw.out
+  # Standard output opened onto the input (read and write, so that nothing
+  # truncates it first) is refused by every mode that writes it.
+  onto() {  # the file, then the command
+    f=$1; shift
+    "$@" 1<> "$f" 2> err.txt; rc=$?
+    [ "$(cat err.txt)" = "$(basename "$1"): cannot write standard output: it is the input file" ] && [ $rc = 1 ] ||
+      { echo "FAIL ($rc): $* 1<> $f: $(cat err.txt)"; fail=1; }
+  }
+  for mode in "" --check --summary --image --image=bin --map --map=svg "--summary --image -o x.hex"; do
+    onto m.ieee "$ieeedump" $mode m.ieee
+    onto m.ieee "$ieeedump" $mode hard.ieee
+    onto m.ieee "$ieeedump" $mode - < m.ieee
+  done
+  for mode in "" --check --map --map=svg; do
+    onto aw.out "$aoutdump" $mode aw.out
+    onto hard.out "$aoutdump" $mode - < aw.out
+  done
+  # Written to a file with -o, standard output is not written at all.
+  "$ieeedump" --image -o x.hex m.ieee 1<> m.ieee && "$aoutdump" --map -o x.txt aw.out 1<> aw.out || fail=1
 fi
 cmp m.ieee m.keep && cmp aw.out "$demo" || fail=1
 # "-" reads standard input, from a file or a pipe, and "--" ends the options.
@@ -238,6 +257,50 @@ expect 'Fatal: error while reading "/proc/self/mem": Input/output error.' "$hexf
      ${use_out}/readerr)
   set_tests_properties(cli.use.read_errors_are_named PROPERTIES
     TIMEOUT 120 ENVIRONMENT COPYRIGHT=QUORVEL PASS_REGULAR_EXPRESSION "^ok\n$")
+endif()
+
+# Piped standard input is copied only as far as it can be a valid file: an
+# endless stream stops at its first bytes, a sound file followed by more
+# stops one byte after its end, each with the fault --check names on the same
+# bytes in a file; the copy goes where TMPDIR says. POSIX shells only.
+if(NOT WIN32)
+  file(MAKE_DIRECTORY ${use_out}/stream)
+  add_test(NAME cli.use.endless_standard_input_is_bounded COMMAND sh -c [[
+set -u
+ieeedump=$0 aoutdump=$1 absform=$2 demo=$3 dir=$4
+cd "$dir" || exit 1
+rm -f failed
+cp "$demo" aw.out
+"$absform" aw.out m.ieee || exit 1
+fail=0
+expect() {  # message, then the command (its input follows in the calls; a pipe runs it in a subshell)
+  msg=$1; shift
+  "$@" > /dev/null 2> err.txt; rc=$?
+  [ "$(cat err.txt)" = "$msg" ] && [ $rc = 1 ] || { echo "FAIL ($rc): $*: $(cat err.txt)"; touch failed; }
+}
+hex() { printf '0x%X' "$1"; }
+for mode in --check "" --map; do
+  damaged="damaged module: "; [ "$mode" = --check ] && damaged=
+  cat /dev/zero | expect "ieeedump: standard input: ${damaged}offset 0x0: unknown record type byte 0x00 (standard input not read past 0x400)" "$ieeedump" $mode -
+  cat /dev/zero | expect "aoutdump: standard input: offset 0x0: magic word 0x0000 is not an a.out load file's (standard input not read past 0x2)" "$aoutdump" $mode -
+done
+m=$(wc -c < m.ieee) a=$(wc -c < aw.out)
+{ cat m.ieee; cat /dev/zero; } |
+  expect "ieeedump: standard input: offset $(hex $m): 1 bytes after the ME record (standard input not read past $(hex $((m + 1))))" "$ieeedump" --check -
+{ cat aw.out; cat /dev/zero; } |
+  expect "aoutdump: standard input: offset $(hex $a): 0x1 bytes after the range part (standard input not read past $(hex $((a + 1))))" "$aoutdump" --check -
+# The same bytes in a file get the same fault.
+{ cat m.ieee; printf 'x'; } > m1.ieee
+"$ieeedump" --check m1.ieee 2>&1 | grep -qF "m1.ieee: offset $(hex $m): 1 bytes after the ME record" || fail=1
+# A sound file piped whole is read whole.
+cat m.ieee | "$ieeedump" --check - > /dev/null && cat aw.out | "$aoutdump" --check - > /dev/null || fail=1
+# The copy goes to TMPDIR.
+cat m.ieee | TMPDIR=$PWD/none expect "ieeedump: cannot read standard input: cannot make a temporary copy: No such file or directory" "$ieeedump" -
+cat aw.out | TMPDIR=$PWD/none expect "aoutdump: cannot read standard input: cannot make a temporary copy: No such file or directory" "$aoutdump" -
+[ $fail = 0 ] && [ ! -e failed ] && echo ok
+]] ${ieeedump_run} ${aoutdump_run} ${absform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${use_out}/stream)
+  set_tests_properties(cli.use.endless_standard_input_is_bounded PROPERTIES
+    TIMEOUT 60 ENVIRONMENT COPYRIGHT=QUORVEL PASS_REGULAR_EXPRESSION "^ok\n$")
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/cli_query.cmake)

@@ -240,6 +240,33 @@ TEST(IeeeDump, SummaryNamesSectionsSymbolsAndUnits) {
   EXPECT_NE(r.out.find("Debug units: 0\n"), std::string::npos) << r.out;
 }
 
+// A public's section is the one that holds its address, wherever the
+// sections stand in the file: const lies above bss and data, which follow it.
+TEST(IeeeDump, SummaryPlacesEachPublicInItsSection) {
+  AoutBuilder b;
+  b.section("code", 0x200, 0x10).kind(0x78);
+  b.section("const", 0x10000, 0x20);
+  b.section("data", 0xC000, 0xC);
+  b.section("bss", 0xC100, 0x24).hole(0xC100, 0xC124);
+  struct Row {
+    const char* name;
+    uint32_t value;
+    const char* section;
+    const char* line;
+  };
+  const Row rows[] = {
+      {"_start", 0x200, "code", "  0x00000200 _start                   code  in code\n"},
+      {"_sine_table", 0x10000, "const", "  0x00010000 _sine_table              code  in const\n"},
+      {"_table_end", 0x1001F, "const", "  0x0001001F _table_end               code  in const\n"},
+      {"_counter", 0xC100, "bss", "  0x0000C100 _counter                 code  in bss\n"},
+      {"_past_bss", 0xC124, "bss", "  0x0000C124 _past_bss                code\n"},  // a section's end is outside it
+  };
+  for (const Row& r : rows) b.symbol(r.name, {.cls = 0, .flags = 0x40, .value = r.value, .section = r.section});
+  ToolResult r = ieeedump({"--summary", write_temp_file("m.ieee", absform_module(b.build()))});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  for (const Row& row : rows) EXPECT_NE(r.out.find(row.line), std::string::npos) << row.line << r.out;
+}
+
 // ---- damaged input ----
 
 TEST(IeeeDump, EveryTruncatedModuleIsRefusedWithExitCodeOne) {

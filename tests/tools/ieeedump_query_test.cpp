@@ -170,7 +170,7 @@ TEST(IeeedumpWhere, ABadAddressIsAUsageErrorNamingIt) {
   EXPECT_EQ(huge.rc, 1);
   EXPECT_TRUE(huge.err.starts_with("ieeedump: bad address \"" + std::string(40, 'z') + "\"... for --where: hex"))
       << huge.err.substr(0, 200);
-  EXPECT_LT(huge.err.size(), 4000u);
+  EXPECT_LT(huge.err.size(), 16000u);  // the quote and the usage text
 }
 
 TEST(IeeedumpSymbols, EverySymbolWithSizeFrameKindSectionAndUnit) {

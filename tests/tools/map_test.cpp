@@ -150,7 +150,17 @@ TEST(MapSvg, ParsesAndRendersAtTheDeclaredSize) {
        1000,
        264,
        {">0x00000040<", ">0x00000041<"}},
-      {"the example", [&] { return std::string(src) + "/examples/demo.out"; }, 1000, 360, {"url(#hole)", ">3 code<"}},
+      {"the example",
+       [&] { return std::string(src) + "/examples/demo.out"; },
+       1000,
+       360,
+       // Each section's bar in the colour of its kind: code, data, data without contents.
+       {"url(#hole)", ">3 code<",
+        "3 code</text>\n<rect x=\"176.00\" y=\"210.00\" width=\"528.00\" height=\"14.00\" fill=\"#4c78a8\"",
+        "5 data</text>\n<rect x=\"176.00\" y=\"234.00\" width=\"528.00\" height=\"14.00\" fill=\"#59a14f\"",
+        "6 bss</text>\n<rect x=\"176.00\" y=\"258.00\" width=\"528.00\" height=\"14.00\" fill=\"#bab0ac\"",
+        "kind 0x78): 0x00000200..0x000002B5</title>\n<rect x=\"240.67\" y=\"66.00\" width=\"225.28\" "
+        "height=\"40.00\" fill=\"#4c78a8\""}},
       {"4 GiB with a huge unloaded section, a one-byte hole and an overlap",
        [] {
          AoutBuilder b;
@@ -244,6 +254,7 @@ TEST(MapKind, LoadFileAndModuleAgree) {
          b.section("zero", 0x400, 4).kind(0x78).symbol({.cls = 92, .desc = 3, .section = "zero"});
          b.section("data", 0x500, 4).kind(0x78).symbol({.cls = 92, .desc = 2, .section = "data"});
          b.section("odd", 0x600, 4).symbol({.cls = 92, .desc = 0xFFFF, .section = "odd"});
+         b.section("nought", 0x700, 4).symbol({.cls = 92, .desc = 0, .section = "nought"});  // type 0 wins over data
        },
        {{"vec", "code"},
         {"code", "code"},
@@ -251,7 +262,8 @@ TEST(MapKind, LoadFileAndModuleAgree) {
         {"bss", "uninitialised"},
         {"zero", "uninitialised"},
         {"data", "data"},
-        {"odd", "code"}}},
+        {"odd", "code"},
+        {"nought", "code"}}},
       {"no class-1 record: every section is code",
        [](AoutBuilder& b) {
          b.section("tab", 0x200, 4).own_record({.cls = 0, .name = "tab"});
@@ -305,6 +317,9 @@ TEST(MapOptions, ErrorsAndDamagedFiles) {
   std::string module = write_temp_file("m.ieee", absform_module(mixed().build()));
   std::string cut_load = write_temp_file("cut.out", read_file(load).substr(0, 30));
   std::string cut_module = write_temp_file("cut.ieee", read_file(module).substr(0, 40));
+  AoutBuilder wide;  // loaded bytes from 0 to just over 1 GiB
+  wide.section("low", 0, 1).section("high", 0x40000000, 1);
+  std::string wide_module = write_temp_file("wide.ieee", absform_module(wide.build()));
   struct Case {
     ToolMain tool;
     std::vector<std::string> args;
@@ -315,12 +330,19 @@ TEST(MapOptions, ErrorsAndDamagedFiles) {
       {ieeedump_main, {"--mapx", module}, "ieeedump: unknown option --mapx (--map, --map=text or --map=svg)\n"},
       {aoutdump_main, {"-o", "x.svg", load}, "aoutdump: -o names the file of the map: it goes with --map\n"},
       {aoutdump_main, {"--map", "-o"}, "aoutdump: -o needs a file name\n"},
+      {aoutdump_main, {"--map", "-o", "", load}, "aoutdump: -o needs a file name\n"},
+      {ieeedump_main, {"--map", "-o", "", module}, "ieeedump: -o needs a file name\n"},
+      {ieeedump_main, {"--image", "-o", "", module}, "ieeedump: -o needs a file name\n"},
       {aoutdump_main, {"--check", "--map", load}, "aoutdump: --check and --map go one at a time\n"},
       {ieeedump_main,
        {"--map", "--summary", module},
        "ieeedump: --map goes alone: not with --check, --summary or --image\n"},
       {aoutdump_main, {"--map", cut_load}, "damaged load file: offset 0x"},
       {ieeedump_main, {"--map=svg", cut_module}, "damaged module: offset 0x"},
+      {ieeedump_main,
+       {"--image=bin", wide_module},
+       "ieeedump: image: the binary image would span 0x40000001 bytes (0x0..0x40000000); --image=hex writes "
+       "no gaps\n"},
       {aoutdump_main,
        {"--map", "-o", "/nonexistent/dir/m.txt", load},
        "aoutdump: cannot create /nonexistent/dir/m.txt: No such file or directory\n"},

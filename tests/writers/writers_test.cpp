@@ -1,7 +1,7 @@
 // The output writers on their own: Intel hex records cut at the record
 // length and at 64 K boundaries, extended and start address records of both
 // kinds, word addressing, zero records left out, the host's line end; the
-// binary writer's gaps.
+// binary writer's gaps; both through the one interface, ImageWriter.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,7 +62,7 @@ TEST(IntelHexWriter, RecordsAcross64KAndTheRecordsAroundThem) {
     OutSink sink;
     sink.open_memory(&out);
     Fault f;
-    IntelHexWriter w(sink, c.o, f);
+    IntelHexWriter<Bytes> w(sink, c.o, f);
     Bytes src{c.bytes};
     w.stretch(c.address, c.bytes.size(), src);
     w.end();
@@ -77,10 +77,11 @@ TEST(IntelHexWriter, StartAddressesAndUnreachableAddresses) {
     OutSink sink;
     sink.open_memory(&out);
     Fault f;
-    IntelHexWriter w(sink, {.segments = segments}, f);
-    w.start_address(0x1234, 0xABCD);
+    IntelHexWriter<Bytes> w(sink, {.segments = segments, .start_given = true, .start_hi = 0x1234, .start_lo = 0xABCD},
+                            f);
+    w.end();
     sink.flush();
-    EXPECT_EQ(out, lines({segments ? ":040000031234ABCD3B" : ":040000051234ABCD39"})) << segments;
+    EXPECT_EQ(out, lines({segments ? ":040000031234ABCD3B" : ":040000051234ABCD39", ":00000001FF"})) << segments;
     Bytes src{"\x01\x02"};
     const uint64_t top = segments ? 0xFFFFF : 0xFFFFFFFF;  // the last byte each kind reaches
     try {
@@ -93,16 +94,73 @@ TEST(IntelHexWriter, StartAddressesAndUnreachableAddresses) {
   }
 }
 
+// Stretches of no bytes mark addresses: nothing is written for them, except
+// the one address record of first_address_record, for the first stretch
+// whatever its page and bytes. Through the interface, as hexform calls it.
+TEST(IntelHexWriter, EmptyStretchesAndTheFirstAddressRecord) {
+  struct Case {
+    const char* what;
+    IntelHexOptions o;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"no first record", {.record_length = 4}, {":020000040002F8", ":01FFFF00AB56", ":00000001FF"}},
+      {"the first record, segments, page 0xF (the last a segment reaches)",
+       {.record_length = 4, .segments = true, .first_address_record = true},
+       {":02000002F0000C", ":020000022000DC", ":01FFFF00AB56", ":00000001FF"}},
+      {"the first record, linear, page 0xFFFF", {.record_length = 4, .first_address_record = true},
+       {":02000004FFFFFC", ":020000040002F8", ":01FFFF00AB56", ":00000001FF"}},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    OutSink sink;
+    sink.open_memory(&out);
+    Fault f;
+    IntelHexWriter<Bytes> hex(sink, c.o, f);
+    ImageWriter<Bytes>& w = hex;
+    Bytes src{"\xAB"};
+    w.stretch(c.o.segments ? 0xFFFFF : 0xFFFFFFFF, 0, src);  // beyond the bytes' reach: not checked
+    w.stretch(0x2FFFF, 0, src);
+    w.stretch(0x2FFFF, 1, src);
+    w.stretch(0x30000, 0, src);
+    w.end();
+    sink.flush();
+    EXPECT_EQ(out, lines(c.want)) << c.what;
+  }
+}
+
 TEST(BinaryWriter, GapsFilledFromTheLowestAddress) {
   std::string out;
   OutSink sink;
   sink.open_memory(&out);
-  BinaryWriter w(sink, 0xEE);
-  w.put(0x10, reinterpret_cast<const uint8_t*>("\x01\x02"), 2);
-  w.put(0x12, reinterpret_cast<const uint8_t*>("\x03"), 1);
-  w.put(0x15, reinterpret_cast<const uint8_t*>("\xFF"), 1);
+  BinaryWriter<Bytes> bin(sink, 0xEE);
+  ImageWriter<Bytes>& w = bin;
+  Bytes src{"\x01\x02\x03\xFF"};
+  w.stretch(0x08, 0, src);  // no bytes: the image does not start here
+  w.stretch(0x10, 2, src);
+  w.stretch(0x12, 1, src);
+  w.stretch(0x15, 1, src);
+  w.end();
   sink.flush();
   EXPECT_EQ(out, std::string("\x01\x02\x03\xEE\xEE\xFF"));
+}
+
+// A stretch longer than the writer's pieces, and a gap longer than the
+// sink's buffer.
+TEST(BinaryWriter, LongStretchesAndGaps) {
+  std::string out;
+  OutSink sink;
+  sink.open_memory(&out);
+  BinaryWriter<Bytes> w(sink, 0x5A);
+  std::string bytes(10000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  Bytes src{bytes + "\xC3"};
+  w.stretch(0xFFFFFFFF00000000, bytes.size(), src);
+  const uint64_t gap = OutSink::kBufSize + 3;
+  w.stretch(0xFFFFFFFF00000000 + bytes.size() + gap, 1, src);
+  w.end();
+  sink.flush();
+  EXPECT_EQ(out, bytes + std::string(gap, '\x5A') + "\xC3");
 }
 
 }  // namespace
