@@ -13,10 +13,11 @@
 # doubles): nine in ten inside a section, chosen by section size, the rest
 # anywhere in the 32-bit address space. The same addresses are also fed
 # through a pipe from awk, in blocks and a line at a time (fflush after each,
-# as a coprocess gets them). `--values` reads every variable of the same
-# module from a 1 MiB raw dump at the start of its first variables (the
-# module's own first MiB as the bytes), also within 2 times `--check`. The
-# exit code is 1 when a run fails or a target is missed.
+# as a coprocess gets them); the feeder alone (awk into cat) is timed too and
+# taken out of the comparison of the two. `--values` reads every variable of
+# the same module from a 1 MiB raw dump at the start of its first variables
+# (the module's own first MiB as the bytes), also within 2 times `--check`.
+# The exit code is 1 when a run fails or a target is missed.
 set -euo pipefail
 
 # shellcheck source=common.sh source-path=SCRIPTDIR
@@ -59,6 +60,8 @@ bench check "ieeedump --check, 1M debug records" "'$bin/ieeedump' --check out/db
 bench where "ieeedump --where of 100,000 addresses" "'$bin/ieeedump' --where - out/dbg1m.ieee < out/where100k.txt > out/where.txt"
 bench where_pipe "ieeedump --where, in blocks from a pipe" "awk '{ print }' out/where100k.txt | '$bin/ieeedump' --where - out/dbg1m.ieee > out/where_pipe.txt"
 bench where_lines "ieeedump --where, line by line from a pipe" "awk '{ print; fflush() }' out/where100k.txt | '$bin/ieeedump' --where - out/dbg1m.ieee > out/where_lines.txt"
+bench feed_pipe "awk in blocks into cat (the feeder alone)" "awk '{ print }' out/where100k.txt | cat > /dev/null"
+bench feed_lines "awk line by line into cat (the feeder alone)" "awk '{ print; fflush() }' out/where100k.txt | cat > /dev/null"
 bench lines "ieeedump --lines" "'$bin/ieeedump' --lines out/dbg1m.ieee > out/lines.txt"
 bench symbols "ieeedump --symbols" "'$bin/ieeedump' --symbols out/dbg1m.ieee > out/symbols.txt"
 bench sizes "ieeedump --sizes" "'$bin/ieeedump' --sizes out/dbg1m.ieee > out/sizes.txt"
@@ -73,7 +76,10 @@ target() {  # target <label> <value> <most>
 }
 ratio() { awk "BEGIN { printf \"%.2f\", ${med[$1]} / ${med[$2]} }"; }
 target "--where of 100,000 addresses / --check (medians)" "$(ratio where check)" 2
-target "--where line by line / in blocks, both from awk (medians)" "$(ratio where_lines where_pipe)" 1.10
+# The cost of the answers, the feeder's own taken out: awk writing, and a
+# reader that only copies what comes (cat) reading, a line or a block a time.
+target "--where line by line / in blocks, feeder taken out (medians)" \
+  "$(awk "BEGIN { printf \"%.2f\", (${med[where_lines]} - ${med[feed_lines]}) / (${med[where_pipe]} - ${med[feed_pipe]}) }")" 1.10
 target "--sizes of two modules / --check (medians)" "$(ratio diff check)" 2.5
 target "--symbols / --check (medians)" "$(ratio symbols check)" 2
 target "--symbols peak RSS, MiB" "$(awk "BEGIN { printf \"%.1f\", ${rss[symbols]} / 1024 }")" 40

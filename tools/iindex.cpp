@@ -148,7 +148,7 @@ void Builder::block(const IeeeWalk& w, const Irec& r) {
     p.global = r.index == 4;
     o.proc = static_cast<int32_t>(q_.procs.size());
     q_.procs.push_back(std::move(p));
-  } else if (r.index == 5) {
+  } else if (r.index == 5 && q_.with_lines) {  // the source file matters to the lines only
     auto [f, fresh] = file_ids_.try_emplace(r.text, static_cast<uint32_t>(q_.files.size()));
     if (fresh) q_.files.push_back(r.text);
     o.file = static_cast<int32_t>(f->second);

@@ -199,15 +199,20 @@ struct Pair {
 };
 using Key = std::tuple<std::string, std::string, std::string>;
 
-void collect(const Node& n, int depth, Key key, bool now, std::map<Key, Pair>& m) {
-  if (depth == 1) std::get<0>(key) = n.name;
-  if (depth == 2) std::get<1>(key) = n.name;
-  if (depth == 3) std::get<2>(key) = n.name;
+// key holds the names above n on the way in and is left as it came.
+void collect(const Node& n, int depth, Key& key, bool now, std::map<Key, Pair>& m) {
+  std::string* part = depth == 1 ? &std::get<0>(key) : depth == 2 ? &std::get<1>(key) : depth == 3 ? &std::get<2>(key) : nullptr;
+  if (part != nullptr) *part = n.name;
   Pair& p = m[key];
   (now ? p.now : p.old) += n.bytes;
   (now ? p.in_now : p.in_old) = true;
-  p.kind = n.kind;
+  if (p.kind != n.kind) p.kind = n.kind;
   for (const Node& k : n.kids) collect(k, depth + 1, key, now, m);
+  if (part != nullptr) part->clear();
+}
+void collect(const Node& root, bool now, std::map<Key, Pair>& m) {
+  Key key;
+  collect(root, 0, key, now, m);
 }
 
 int64_t delta(const Pair& p) { return static_cast<int64_t>(p.now) - static_cast<int64_t>(p.old); }
@@ -263,8 +268,8 @@ int iquery_sizes_diff(const QueryIndex& old, const QueryIndex& now, const SizeOp
   Node now_tree = size_tree(now);
   std::string over;  // said after the sizes, where a build log ends
   int rc = check_budgets(now_tree, o, over);
-  collect(size_tree(old), 0, Key(), false, m);
-  collect(now_tree, 0, Key(), true, m);
+  collect(size_tree(old), false, m);
+  collect(now_tree, true, m);
   {
     const Pair& t = m[Key()];
     int64_t d = delta(t);
@@ -576,8 +581,8 @@ void iquery_sizes_svg(const QueryIndex* old, const QueryIndex& now, std::ostream
   std::map<Key, Pair> m;
   Drawer d;
   if (old != nullptr) {
-    collect(size_tree(*old), 0, Key(), false, m);
-    collect(t, 0, Key(), true, m);
+    collect(size_tree(*old), false, m);
+    collect(t, true, m);
     d.diff = &m;
   }
   std::map<std::string, char> kinds;
