@@ -205,7 +205,9 @@ int64_t write_at(Handle h, const void* src, size_t n, uint64_t pos) {
 
 // Do two handles stand for one regular file? Volume serial number and file
 // index; a handle without the right to read its attributes (a standard
-// output opened for writing only) answers with its 128-bit identity.
+// output opened for writing only) answers with its 128-bit identity. Where
+// the volume of such a handle is unknown (serial number 0: Wine's standard
+// handles that a POSIX shell redirected), the file identity decides alone.
 static bool same_identity(HANDLE a, HANDLE b) {
   if (GetFileType(a) != FILE_TYPE_DISK || GetFileType(b) != FILE_TYPE_DISK) return false;
   BY_HANDLE_FILE_INFORMATION x, y;
@@ -214,9 +216,12 @@ static bool same_identity(HANDLE a, HANDLE b) {
            x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
   }
   FILE_ID_INFO p, q;
-  return GetFileInformationByHandleEx(a, FileIdInfo, &p, sizeof p) &&
-         GetFileInformationByHandleEx(b, FileIdInfo, &q, sizeof q) && p.VolumeSerialNumber == q.VolumeSerialNumber &&
-         std::memcmp(&p.FileId, &q.FileId, sizeof p.FileId) == 0;
+  if (!GetFileInformationByHandleEx(a, FileIdInfo, &p, sizeof p) ||
+      !GetFileInformationByHandleEx(b, FileIdInfo, &q, sizeof q))
+    return false;
+  const bool volume = p.VolumeSerialNumber == q.VolumeSerialNumber || p.VolumeSerialNumber == 0 ||
+                      q.VolumeSerialNumber == 0;
+  return volume && std::memcmp(&p.FileId, &q.FileId, sizeof p.FileId) == 0;
 }
 
 bool same_file(Handle h, const std::string& path) {
