@@ -18,6 +18,7 @@
 #include "support/utf.h"
 #include "tools/dio.h"
 #include "tools/dtext.h"
+#include "tools/iwalk.h"
 
 using ull = unsigned long long;
 
@@ -704,8 +705,12 @@ bool where_stream(const QueryIndex& q, const Nearest& near, const InFile& in, bo
 bool load(QueryIndex& q, const std::string& path, Mode mode, std::ostream& err) {
   ByteSrc src;
   std::string why, name = dio_name(path);
-  if (!src.open(path, why)) {
+  if (!src.open(path, why, iwalk_stream_bound)) {
     err << "ieeedump: cannot read " << name << ": " << why << "\n";
+    return false;
+  }
+  if (src.is_stdout()) {
+    err << "ieeedump: " << dio_stdout_is_input() << "\n";
     return false;
   }
   q.path = name;

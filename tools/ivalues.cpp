@@ -1129,8 +1129,12 @@ int fail(std::ostream& out, std::ostream& err, const std::string& text) {
 // types are read from it as the variables need them.
 bool load_module(const std::string& path, ByteSrc& src, IeeeWalk& w, VModel& m, std::string& why) {
   std::string name = dio_name(path);
-  if (!src.open(path, why)) {
+  if (!src.open(path, why, iwalk_stream_bound)) {
     why = "cannot read " + name + ": " + why;
+    return false;
+  }
+  if (src.is_stdout()) {
+    why = dio_stdout_is_input();
     return false;
   }
   m.src = &src;

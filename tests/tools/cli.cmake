@@ -184,7 +184,8 @@ if [ "$windows" = 0 ]; then
     [ "$(cat err.txt)" = "$(basename "$1"): cannot write standard output: it is the input file" ] && [ $rc = 1 ] ||
       { echo "FAIL ($rc): $* 1<> $f: $(cat err.txt)"; fail=1; }
   }
-  for mode in "" --check --summary --image --image=bin --map --map=svg "--summary --image -o x.hex"; do
+  for mode in "" --check --summary --image --image=bin --map --map=svg "--summary --image -o x.hex" \
+              --lines --symbols --sizes "--where 0x100" "--symbols --json"; do
     onto m.ieee "$ieeedump" $mode m.ieee
     onto m.ieee "$ieeedump" $mode hard.ieee
     onto m.ieee "$ieeedump" $mode - < m.ieee
@@ -193,6 +194,7 @@ if [ "$windows" = 0 ]; then
     onto aw.out "$aoutdump" $mode aw.out
     onto hard.out "$aoutdump" $mode - < aw.out
   done
+  onto m.ieee "$ieeedump" --values m.ieee --base 0 aw.out
   # Written to a file with -o, standard output is not written at all.
   "$ieeedump" --image -o x.hex m.ieee 1<> m.ieee && "$aoutdump" --map -o x.txt aw.out 1<> aw.out || fail=1
 fi
@@ -284,6 +286,11 @@ for mode in --check "" --map; do
   cat /dev/zero | expect "ieeedump: standard input: ${damaged}offset 0x0: unknown record type byte 0x00 (standard input not read past 0x400)" "$ieeedump" $mode -
   cat /dev/zero | expect "aoutdump: standard input: offset 0x0: magic word 0x0000 is not an a.out load file's (standard input not read past 0x2)" "$aoutdump" $mode -
 done
+# The query modes and --values copy a module from standard input as far too.
+for mode in --lines --symbols --sizes "--where 0x100"; do
+  cat /dev/zero | expect "ieeedump: standard input: not an IEEE-695 module: offset 0x0: unknown record type byte 0x00" "$ieeedump" $mode -
+done
+cat /dev/zero | expect "ieeedump: standard input: damaged module: offset 0x0: unknown record type byte 0x00" "$ieeedump" --values - --base 0 aw.out
 m=$(wc -c < m.ieee) a=$(wc -c < aw.out)
 { cat m.ieee; cat /dev/zero; } |
   expect "ieeedump: standard input: offset $(hex $m): 1 bytes after the ME record (standard input not read past $(hex $((m + 1))))" "$ieeedump" --check -
