@@ -32,24 +32,6 @@ struct TyLite {
 constexpr uint16_t kBuiltinBits[25] = {0, 0, 8, 8, 16, 16, 32, 32, 64, 64, 32, 64, 96,
                                        128, 0, 0, 0, 0, 0, 8, 32, 16, 16, 16, 16};
 
-uint64_t letter_bits(char c) {
-  switch (c) {
-    case 'B':
-    case 'C': return 8;
-    case 'I':
-    case 'H': return 16;
-    case 'L':
-    case 'M':
-    case 'F': return 32;
-    case 'W':
-    case 'Y':
-    case 'D': return 64;
-    case 'K': return 96;
-    case 'Q': return 128;
-    default: return 0;
-  }
-}
-
 // An array's bits; 0 (unknown) where the product does not fit.
 uint64_t times(uint64_t a, uint64_t b) {
   uint64_t r = 0;
@@ -130,7 +112,7 @@ uint64_t Builder::type_bits(const IeeeWalk& w, uint32_t index, int depth) const 
     case 'A':
       if (t.count < 3 || signed_at(2) < signed_at(1)) return 0;
       return times(type_bits(w, at(0), depth + 1), static_cast<uint64_t>(int64_t{signed_at(2)} - signed_at(1) + 1));
-    default: return letter_bits(t.letter);
+    default: return iindex_letter_bits(t.letter);
   }
 }
 
@@ -321,6 +303,24 @@ void make_unit_segments(QueryIndex& q) {
 }
 
 }  // namespace
+
+uint64_t iindex_letter_bits(char c) {
+  switch (c) {
+    case 'B':
+    case 'C': return 8;
+    case 'I':
+    case 'H': return 16;
+    case 'L':
+    case 'M':
+    case 'F': return 32;
+    case 'W':
+    case 'Y':
+    case 'D': return 64;
+    case 'K': return 96;
+    case 'Q': return 128;
+    default: return 0;
+  }
+}
 
 void iindex_build(QueryIndex& q, const ByteSrc& src) {
   IeeeWalk w;

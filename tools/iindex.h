@@ -110,6 +110,11 @@ struct QueryIndex {
 // the records before the fault, complete = false and the fault's text.
 void iindex_build(QueryIndex& q, const ByteSrc& src);
 
+// The size in bits of a TY record's kind letter that names a plain number
+// type (B, C: 8; I, H: 16; L, M, F: 32; W, Y, D: 64; K: 96; Q: 128); 0 for
+// every other letter.
+uint64_t iindex_letter_bits(char letter);
+
 // Lookups; -1 or an empty result where nothing holds the address.
 std::vector<uint32_t> iindex_sections_at(const QueryIndex& q, uint64_t address);
 // The innermost procedures holding the address, in module order.

@@ -275,19 +275,7 @@ struct Types {
         if (__builtin_mul_overflow(e, static_cast<uint64_t>(hi - lo + 1), &r) || r > (uint64_t{1} << 48)) return 0;
         return r;
       }
-      case 'B':
-      case 'C': return 8;
-      case 'I':
-      case 'H': return 16;
-      case 'L':
-      case 'M':
-      case 'F': return 32;
-      case 'W':
-      case 'Y':
-      case 'D': return 64;
-      case 'K': return 96;
-      case 'Q': return 128;
-      default: return 0;
+      default: return iindex_letter_bits(t->letter);
     }
   }
   Leaf leaf(uint32_t index) const {
