@@ -11,6 +11,7 @@
 #include "tools/dio.h"
 #include "tools/dumptools.h"
 #include "tools/map.h"
+#include "tools/map_svg.h"
 
 using ull = unsigned long long;
 

@@ -16,6 +16,7 @@
 #include "tools/ivalues.h"
 #include "tools/iwalk.h"
 #include "tools/map.h"
+#include "tools/map_svg.h"
 
 using ull = unsigned long long;
 
