@@ -82,11 +82,11 @@ void abs_options(Run& r, const std::vector<std::string>& args) {
     } else if (a[1] == 'c' && scan_number(a + 2, 10, INT32_MIN, INT32_MAX, v)) {
       if (v > 0 && v < 16) o.strict |= 1u << (v - 1);
     } else if (w == "-8051") {
-      tgt_select(r.tgt, 1);
+      tgt_select(r.tgt, aout::kProc8051);
     } else if (w == "-68000") {
-      tgt_select(r.tgt, 3);
+      tgt_select(r.tgt, aout::kProc68000);
     } else if (w == "-z80" || w == "-Z80") {
-      tgt_select(r.tgt, 4);
+      tgt_select(r.tgt, aout::kProcZ80);
     } else {
       usage_error();
     }

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "aout/processors.h"
+
 namespace aout {
 
 inline constexpr uint32_t kHeaderWide = 22;  // version 4: count extension at offset 20
@@ -39,8 +41,6 @@ inline constexpr uint32_t kOffCountExt = 20;  // 2: low byte symbols 16-23, high
 inline constexpr uint16_t kMagicMask = 0xF9FF;  // bits 9 and 10 are not part of the magic
 inline constexpr uint16_t kMagicFlag10 = 0x0400;
 inline constexpr uint8_t kVersionWide = 4;
-inline constexpr uint8_t kProc80166 = 6;         // range records are holes; the wide records
-inline constexpr uint8_t kProcWordAddressed = 5;  // hex output counts 16-bit words
 inline constexpr uint16_t kFlagSegmented = 0x0008;  // flags: section addresses are paragraph:offset
 inline constexpr uint8_t kKindNoRanges = 121;  // section kind: no range records, whole size stored
 inline constexpr uint8_t kKindCode = 0x78;     // section kind of code sections

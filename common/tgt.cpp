@@ -1,24 +1,13 @@
-// Target settings: the processor table and the values the load file and the
-// debug records supply.
+// Target settings: the processor's row (aout/processors.h) and the values the
+// load file and the debug records supply.
 #include "common/tgt.h"
 
 #include <cstdio>
 
+#include "aout/processors.h"
 #include "common/msg.h"
 
 namespace {
-
-struct ProcRow {
-  int code;
-  const char* name;
-  int bits_per_mau;
-  int maus_per_address;
-};
-
-constexpr ProcRow kProcessors[] = {
-    {1, "8051", 8, 2}, {2, "8096", 8, 2},  {3, "68000", 8, 4},
-    {4, "Z80", 8, 2},  {6, "80166", 8, 4}, {0, "unknown", 8, 2},  // ends the search; taken when no row has the code
-};
 
 constexpr const char* kRegs80166[] = {"r0", "r1", "r2",  "r3",  "r4",  "r5",  "r6",  "r7",
                                       "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15"};
@@ -39,8 +28,7 @@ void tgt_init(TgtState& t, int host_value, const char* version_text) {
 
 void tgt_select(TgtState& t, int code) {
   if (t.code != 0) return;  // the first selection of the run wins
-  const ProcRow* row = kProcessors;
-  while (row->code != 0 && row->code != code) ++row;
+  const aout::Processor* row = &aout::processor_row(code);
   t.code = code;
   t.name = row->name;
   t.bits_per_mau = row->bits_per_mau;
@@ -51,7 +39,7 @@ void tgt_select(TgtState& t, int code) {
 
 void tgt_loadregs(TgtState& t, int code) {
   int n = 0;
-  if (code == 6)  // the other processors never reach any output
+  if (code == aout::kProc80166)  // the other processors never reach any output
     for (const char* name : kRegs80166) {
       t.reg_name[n] = name;
       t.reg_number[n++] = 0;
@@ -65,7 +53,7 @@ void tgt_loadregs(TgtState& t, int code) {
 void tgt_setcompiler(TgtState& t, int kind) {
   t.compiler = kind;
   t.tool_number = kind == 3 ? 407 : kind == 1 ? 408 : 0;
-  t.compiler_flag = kind != 0 && kind != 1 && kind != 2 && t.code != 1;
+  t.compiler_flag = kind != 0 && kind != 1 && kind != 2 && t.code != aout::kProc8051;
 }
 
 void tgt_setaddrbits(TgtState& t, int bits) {

@@ -13,7 +13,7 @@
 #include "absform/absform.h"
 #include "fuzz/harness.h"
 #ifdef FUZZ_WITH_DUMPTOOLS
-#include "tools/dumptools.h"
+#include "tests/oracles/oracles.h"
 #endif
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

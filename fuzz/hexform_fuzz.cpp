@@ -16,7 +16,7 @@
 #include "fuzz/harness.h"
 #include "hexform/hex.h"
 #ifdef FUZZ_WITH_DUMPTOOLS
-#include "tools/dumptools.h"
+#include "tests/oracles/oracles.h"
 #endif
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "aout/processors.h"
 #include "support/format.h"
 #include "tools/aclass.h"
 #include "tools/dtext.h"
@@ -21,16 +22,7 @@ static void damage(AoutScan& s, uint64_t at, std::string text) {
   fault(s, at, std::move(text));
 }
 
-static const char* processor_name(uint8_t code) {
-  switch (code) {
-    case 1: return "8051";
-    case 2: return "8096";
-    case 3: return "68000";
-    case 4: return "Z80";
-    case 6: return "80166";
-    default: return "unknown";
-  }
-}
+static const char* processor_name(uint8_t code) { return aout::processor_row(code).name; }
 
 // How many records of a block of count records of size bytes from at the file holds.
 static uint64_t records_held(const AoutScan& s, uint64_t at, uint64_t count, uint32_t size) {

@@ -16,6 +16,7 @@
 #include "tools/ivalues.h"
 #include "tools/iwalk.h"
 #include "tools/map.h"
+#include "tools/map_svg.h"
 
 using ull = unsigned long long;
 
@@ -375,33 +376,4 @@ static int ieeedump_run(int argc, char** argv, std::ostream& out, std::ostream& 
 
 int ieeedump_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
   return dio_exit(ieeedump_run(argc, argv, out, err), out, err, "ieeedump");
-}
-
-std::string ieee_check(std::string_view module) {
-  ByteSrc src;
-  src.attach(module);
-  IeeeWalk w;
-  std::string decode_error;
-  uint64_t decode_at = 0;
-  iwalk_run(w, src, nullptr, decode_error, decode_at);
-  return w.fault ? fault_text(*w.fault) : std::string();
-}
-
-std::vector<ImageChunk> ieee_image(std::string_view module, std::string& error) {
-  ByteSrc src;
-  src.attach(module);
-  IeeeWalk w;
-  uint64_t decode_at = 0;
-  if (!iwalk_run(w, src, nullptr, error, decode_at)) {
-    error = format("offset 0x%llX: %s", (ull)decode_at, error.c_str());
-    return {};
-  }
-  std::vector<ImageChunk> chunks;
-  for (const ImagePiece& p : iimg_pieces(w.runs)) {
-    if (chunks.empty() || chunks.back().address + chunks.back().bytes.size() != p.address)
-      chunks.push_back(ImageChunk{p.address, {}});
-    iimg_read(src, w.runs[p.run], p,
-              [&](const uint8_t* d, size_t n) { chunks.back().bytes.append(reinterpret_cast<const char*>(d), n); });
-  }
-  return chunks;
 }

@@ -10,6 +10,7 @@
 
 #include "support/format.h"
 #include "tools/dtext.h"
+#include "tools/iwalk_debug.h"
 
 static constexpr int kAdExtPart = ieee_part_number(IeeePart::AdExtension);
 static constexpr int kEnvPart = ieee_part_number(IeeePart::Environment);
@@ -20,20 +21,6 @@ static constexpr uint32_t bb(IeeeBlock b) { return ieee_num(b); }
 static constexpr uint32_t attr(IeeeAttr a) { return ieee_num(a); }
 
 using ull = unsigned long long;
-
-void iwalk_fault(IeeeWalk& w, uint64_t at, std::string text) {
-  if (!w.fault || at < w.fault->at) w.fault = WalkFault{at, std::move(text)};
-}
-
-std::string iwalk_name(const IeeeWalk& w, uint32_t index) {
-  auto it = w.names.find(index);
-  return it == w.names.end() ? std::string() : it->second.text;
-}
-
-std::string iwalk_type(const IeeeWalk& w, uint32_t index) {
-  auto it = w.types.find(index);
-  return it == w.types.end() ? std::string() : it->second;
-}
 
 // The part a record belongs to. NN, ATN and ASN records before the section
 // part belong to the AD extension part (the first NN) or the environment

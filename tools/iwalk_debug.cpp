@@ -1,7 +1,7 @@
 // The walk's rules for the debug information part: the attribute records
 // and the ASN records they are owed, the TY records of a unit's BB1 block,
 // and the nesting, sizes and counts of the BB/BE blocks.
-#include "tools/iwalk.h"
+#include "tools/iwalk_debug.h"
 
 #include "support/format.h"
 
@@ -9,8 +9,6 @@ static constexpr uint32_t bb(IeeeBlock b) { return ieee_num(b); }
 static constexpr uint32_t attr(IeeeAttr a) { return ieee_num(a); }
 
 using ull = unsigned long long;
-
-WalkUnit* iwalk_unit(IeeeWalk& w) { return w.units.empty() ? nullptr : &w.units.back(); }
 
 // The attribute table says in which part an attribute stands, how many
 // numbers follow it and how many ASN records follow the ATN record.

@@ -154,7 +154,7 @@ std::string map_bar(const MapSection& s, size_t cells) {
   return bar;
 }
 
-static std::string addr(uint64_t a) { return format("0x%08llX", (ull)a); }
+std::string map_addr(uint64_t a) { return format("0x%08llX", (ull)a); }
 static std::string hex(uint64_t n) { return format("0x%llX", (ull)n); }
 static std::string label(const MapSection& s) { return format("%u %s", s.number, dtext_quoted(s.name).c_str()); }
 
@@ -181,8 +181,8 @@ void map_text(const MemoryMap& m, std::ostream& os) {
                static_cast<int>(kBarCells + 2), "# loaded . hole + both", "section");
   for (const MapRow& r : rows) {
     const MapSection& s = m.sections[r.sec];
-    std::string last = r.span.size() ? addr(r.span.end - 1) : std::string("-");
-    std::string head = format("%-10s  %-10s  %-10s  ", addr(r.span.start).c_str(), last.c_str(), hex(r.span.size()).c_str());
+    std::string last = r.span.size() ? map_addr(r.span.end - 1) : std::string("-");
+    std::string head = format("%-10s  %-10s  %-10s  ", map_addr(r.span.start).c_str(), last.c_str(), hex(r.span.size()).c_str());
     switch (r.type) {
       case MapRow::section: {
         uint64_t loaded = loaded_total(s);

@@ -100,8 +100,10 @@ std::string map_bar(const MapSection& s, size_t cells);
 // last line of the text map, the subtitle of the picture.
 std::string map_totals_text(const MapTotals& t, const std::string& unit);
 
+// An address as both maps show it: "0x%08llX".
+std::string map_addr(uint64_t a);
+
 void map_text(const MemoryMap& m, std::ostream& os);
-void map_svg(const MemoryMap& m, std::ostream& os);
 
 // Front ends: false with a reason when the file cannot be mapped. A module
 // that can be mapped but fails the structural check gives its first fault

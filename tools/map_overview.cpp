@@ -167,7 +167,7 @@ double draw_axis(std::ostream& os, const MemoryMap& m, const std::vector<Group>&
       os << "<line x1=\"" << num(t.x) << "\" y1=\"" << num(ay + 4) << "\" x2=\"" << num(lx) << "\" y2=\"" << num(ay + 9)
          << "\" stroke=\"#999999\" stroke-width=\"0.5\"/>\n";
     os << "<text x=\"" << num(lx) << "\" y=\"" << num(ay + 12) << "\" transform=\"rotate(70 " << num(lx) << " "
-       << num(ay + 12) << ")\">" << addr(t.address) << "</text>\n";
+       << num(ay + 12) << ")\">" << map_addr(t.address) << "</text>\n";
     last = lx;
     last_x = t.x;
     last_address = t.address;

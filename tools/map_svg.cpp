@@ -36,7 +36,6 @@ std::string xml(const std::string& s) {
 }
 
 std::string num(double v) { return format("%.2f", v); }
-std::string addr(uint64_t a) { return format("0x%08llX", (ull)a); }
 
 const char* fill_of(MapKind k) {
   switch (k) {

@@ -10,6 +10,9 @@
 
 #include "tools/map.h"
 
+// The memory map as an SVG picture (map_svg.cpp).
+void map_svg(const MemoryMap& m, std::ostream& os);
+
 namespace mapsvg {
 
 inline constexpr double kMargin = 16, kMinWidth = 1000;
@@ -18,7 +21,6 @@ inline constexpr double kOverlapMin = 2;   // overlaps are faults: they stay vis
 
 std::string xml(const std::string& s);  // markup escaped, bytes outside printable ASCII as \xNN
 std::string num(double v);
-std::string addr(uint64_t a);
 const char* fill_of(MapKind k);
 // The fill and stroke of a section's box: pale and dashed when its loads are unknown.
 std::string box_attrs(const MapSection& s);

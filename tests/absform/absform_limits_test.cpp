@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "absform/absform.h"
+#include "tests/oracles/oracles.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/temp_file.h"
 #include "tests/tools/tool_run.h"
-#include "tools/dumptools.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "absform/absform.h"
+#include "tests/oracles/oracles.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/temp_file.h"
 #include "tools/bytesrc.h"
-#include "tools/dumptools.h"
 #include "tools/irec.h"
 
 // Pieces are appended one by one: g++ 12 warns falsely (-Wrestrict) about

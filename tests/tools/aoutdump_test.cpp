@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 
+#include "tests/oracles/oracles.h"
 #include "tests/tools/tool_run.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/oracles/oracles.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
