@@ -101,7 +101,7 @@ bool read_hex(const ByteSrc& src, DumpMemory& memory, std::string& why) {
       why = format("the dump ends after line %llu without an end record (type 01): it is cut", static_cast<ull>(line - 1));
       return false;
     }
-    if (ch != ':') return fail("a record begins with ':', not with " + (ch >= 0x20 && ch < 0x7F ? "'" + std::string(1, static_cast<char>(ch)) + "'" : format("byte 0x%02X", ch)));
+    if (ch != ':') return fail("a record begins with ':', not with " + (ch >= 0x20 && ch < 0x7F ? format("'%c'", ch) : format("byte 0x%02X", ch)));
     size_t have = 0, want = 5;
     while (have < want) {
       int h = c.get(), l = h < 0 ? -1 : c.get();

@@ -709,7 +709,7 @@ struct Reader {
       }
       for (VNode& k : n.kids)
       {
-        k.label = "[";
+        k.label.assign(1, '[');
         put_dec(k.label, k.first, true, 0);
         if (k.first != k.last) {
           k.label += "..";
@@ -834,7 +834,7 @@ std::vector<VNode> folded(const std::vector<VNode>& kids) {
       k.kids = folded(kids[n].kids);
       if (run) {
         k.last = kids[j - 1].last;
-        k.label = "[";
+        k.label.assign(1, '[');
         put_dec(k.label, k.first, true, 0);
         k.label += "..";
         put_dec(k.label, k.last, true, 0);
