@@ -44,10 +44,12 @@ file(MAKE_DIRECTORY ${query_use})
 
 # The standard input of the query modes as a shell gives it: a read that
 # fails is named and exits 1; it is never read twice; it is called
-# "standard input" in messages and headings.
+# "standard input" in messages and headings. (On Windows the system's reason
+# for a failed read is its own, so only the message before it is compared.)
 add_test(NAME cli.query.standard_input COMMAND sh -c [[
 set -u
-ieeedump=$0 absform=$1 demo=$2 dir=$3
+ieeedump=$0 absform=$1 demo=$2 dir=$3 windows=$4
+reason() { [ "$windows" = 1 ] || printf '%s' "$1"; }
 cd "$dir" || exit 1
 "$absform" "$demo" s.ieee > /dev/null || exit 1
 fail=0
@@ -56,9 +58,9 @@ check() {  # exit code, text expected at the start of standard error, command (r
   sh -c "$1" > out.txt 2> err.txt; rc=$?
   [ "$(head -c ${#msg} err.txt)" = "$msg" ] && { [ -n "$msg" ] || [ ! -s err.txt ]; } && [ $rc = "$want" ] || { echo "FAIL ($rc): $1: $(head -c 300 err.txt)"; fail=1; }
 }
-check 1 "ieeedump: cannot read the addresses from standard input: Is a directory" "\"$ieeedump\" --where - s.ieee < ."
+check 1 "ieeedump: cannot read the addresses from standard input: $(reason 'Is a directory')" "\"$ieeedump\" --where - s.ieee < ."
 [ ! -s out.txt ] || { echo "FAIL: answers from a directory"; fail=1; }
-check 1 "ieeedump: cannot read the addresses from standard input: Bad file descriptor" "\"$ieeedump\" --where - s.ieee <&-"
+check 1 "ieeedump: cannot read the addresses from standard input: $(reason 'Bad file descriptor')" "\"$ieeedump\" --where - s.ieee <&-"
 check 1 "ieeedump: --where - and the module - both read the standard input" "\"$ieeedump\" --where - - < s.ieee"
 check 1 "ieeedump: --where - is given twice" "\"$ieeedump\" --where - --where - s.ieee < /dev/null"
 check 1 "ieeedump: - names more than one module: the standard input is read once" "\"$ieeedump\" --sizes - - < s.ieee"
@@ -68,7 +70,8 @@ check 1 "ieeedump: standard input: not an IEEE-695 module: offset 0x0: " "\"$iee
 check 0 "" "\"$ieeedump\" --sizes - < s.ieee"
 head -1 out.txt | grep -q "^Sizes of standard input: 5 sections" || { echo "FAIL: heading $(head -1 out.txt)"; fail=1; }
 [ $fail = 0 ] && echo ok
-]] ${ieeedump_run} ${absform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${query_use})
+]] ${ieeedump_run} ${absform_run} ${PROJECT_SOURCE_DIR}/examples/demo.out ${query_use}
+   $<IF:$<BOOL:${WIN32}>,1,0>)
 set_tests_properties(cli.query.standard_input PROPERTIES
   TIMEOUT 60 ENVIRONMENT COPYRIGHT=QUORVEL PASS_REGULAR_EXPRESSION "^ok\n$")
 
