@@ -295,19 +295,6 @@ bool parse(int argc, char** argv, Query& o, std::string& why) {
   return why.empty();
 }
 
-// A hex address, with or without 0x.
-bool parse_address(std::string_view tok, uint64_t& v) {
-  std::string_view digits = tok.starts_with("0x") || tok.starts_with("0X") ? tok.substr(2) : tok;
-  if (digits.empty() || digits.size() > 16) return false;
-  v = 0;
-  for (char c : digits) {
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (d < 0) return false;
-    v = v << 4 | static_cast<unsigned>(d);
-  }
-  return true;
-}
-
 // A --where argument: addresses separated by commas.
 bool parse_list(std::string_view text, std::vector<uint64_t>& out, std::string& why) {
   for (size_t i = 0; i <= text.size();) {
@@ -315,7 +302,7 @@ bool parse_list(std::string_view text, std::vector<uint64_t>& out, std::string& 
     std::string_view tok = text.substr(i, end - i);
     i = end + 1;
     uint64_t v = 0;
-    if (!parse_address(tok, v)) {
+    if (!iquery_parse_address(tok, v)) {
       why = bad_address(tok);
       return false;
     }
@@ -533,7 +520,7 @@ void annotate_line(const QueryIndex& q, const Nearest& near, std::string_view te
     size_t j = i + 2;
     while (j < text.size() && std::isxdigit(static_cast<unsigned char>(text[j]))) ++j;
     uint64_t a = 0;
-    if (j - i - 2 > 16 || (j < text.size() && word(text[j])) || !parse_address(text.substr(i, j - i), a)) {
+    if (j - i - 2 > 16 || (j < text.size() && word(text[j])) || !iquery_parse_address(text.substr(i, j - i), a)) {
       i = j;
       continue;
     }
@@ -650,7 +637,7 @@ bool where_stream(const QueryIndex& q, const Nearest& near, const InFile& in, bo
     text.remove_prefix(b);
     std::string_view tok = text.substr(0, std::min(text.find_first_of(" \t\r\v\f,:;"), text.size()));
     uint64_t v = 0;
-    if (parse_address(tok, v)) {
+    if (iquery_parse_address(tok, v)) {
       batch.ask(v);
     } else {
       bad = true;
@@ -738,6 +725,18 @@ bool load(QueryIndex& q, const std::string& path, Mode mode, std::ostream& err) 
 }
 
 }  // namespace
+
+bool iquery_parse_address(std::string_view tok, uint64_t& v) {
+  std::string_view digits = tok.starts_with("0x") || tok.starts_with("0X") ? tok.substr(2) : tok;
+  if (digits.empty() || digits.size() > 16) return false;
+  v = 0;
+  for (char c : digits) {
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) return false;
+    v = v << 4 | static_cast<unsigned>(d);
+  }
+  return true;
+}
 
 bool iquery_wanted(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

@@ -25,6 +25,8 @@ int iquery_main(int argc, char** argv, const InFile* in, std::ostream& out, std:
                 void (*usage)(std::ostream&));
 
 // Shared by the modes.
+// A hex address, with or without 0x, of at most 16 digits; false for anything else.
+bool iquery_parse_address(std::string_view tok, uint64_t& v);
 std::string iquery_hex(uint64_t address);  // "0x0000ABCD"
 std::string iquery_size(uint64_t bytes);   // decimal, "?" when unknown
 std::string iquery_var_name(const QueryIndex& q, const QVar& v);  // a procedure's static as "proc.name"

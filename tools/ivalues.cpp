@@ -899,18 +899,6 @@ struct ValOpts {
   int int_bits = kDefaultIntBits;
 };
 
-bool parse_hex(std::string_view s, uint64_t& v) {
-  if (s.starts_with("0x") || s.starts_with("0X")) s.remove_prefix(2);
-  if (s.empty() || s.size() > 16) return false;
-  v = 0;
-  for (char c : s) {
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (d < 0) return false;
-    v = v << 4 | static_cast<unsigned>(d);
-  }
-  return true;
-}
-
 bool parse(int argc, char** argv, ValOpts& o, std::string& why) {
   bool names_only = false, have_base = false;
   uint64_t base = 0;
@@ -960,7 +948,7 @@ bool parse(int argc, char** argv, ValOpts& o, std::string& why) {
       o.vars.push_back(v);
     } else if (is(a, "--base")) {
       if (!value(i, a, "--base", v)) return false;
-      if (!parse_hex(v, base)) {
+      if (!iquery_parse_address(v, base)) {
         why = "--base takes a hex address, not " + v;
         return false;
       }
