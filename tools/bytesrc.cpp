@@ -51,20 +51,7 @@ static int temp_descriptor() {
   return fd;
 }
 static void close_descriptor(int fd) { _close(fd); }
-
-// Are the two descriptors open on one regular file?
-static bool same_regular_file(int a, int b) {
-  BY_HANDLE_FILE_INFORMATION x, y;
-  HANDLE ha = reinterpret_cast<HANDLE>(_get_osfhandle(a)), hb = reinterpret_cast<HANDLE>(_get_osfhandle(b));
-  if (ha == INVALID_HANDLE_VALUE || hb == INVALID_HANDLE_VALUE) return false;
-  if (GetFileType(ha) != FILE_TYPE_DISK || GetFileType(hb) != FILE_TYPE_DISK) return false;
-  if (!GetFileInformationByHandle(ha, &x) || !GetFileInformationByHandle(hb, &y)) return false;
-  if ((x.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
-  return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
-         x.nFileIndexLow == y.nFileIndexLow;
-}
 #else
-#include <sys/stat.h>
 #include <unistd.h>
 
 // A new empty file in TMPDIR, else in /tmp, opened for reading and writing
@@ -77,13 +64,6 @@ static int temp_descriptor() {
   return fd;
 }
 static void close_descriptor(int fd) { close(fd); }
-
-// Are the two descriptors open on one regular file?
-static bool same_regular_file(int a, int b) {
-  struct stat x, y;
-  if (fstat(a, &x) != 0 || fstat(b, &y) != 0) return false;
-  return S_ISREG(x.st_mode) && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
 #endif
 
 ByteSrc::~ByteSrc() {
@@ -94,7 +74,7 @@ static std::string reason(int e) { return e != 0 ? std::strerror(e) : "cannot op
 
 bool ByteSrc::is_stdout() const {
   if (path_.empty()) return false;
-  if (path_ == "-") return same_regular_file(0, 1);
+  if (path_ == "-") return sysio::same_file(sysio::from_descriptor(0), sysio::from_descriptor(1));
   return sysio::same_file(sysio::from_descriptor(1), path_);
 }
 
