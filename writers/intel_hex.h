@@ -67,6 +67,40 @@ inline char* put_byte(char* p, unsigned v, unsigned& sum) {
   sum += v;
   return p + 2;
 }
+// Sixteen bytes as 32 digits, in vectors of the compiler (plain SSE2 on
+// x86-64): the nibbles of each byte interleaved high first, then '0' + v,
+// or 'A' + v - 10 where v > 9.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+inline char* put_sixteen(char* p, const uint8_t* b) {
+  Bytes16 v;
+  std::memcpy(&v, b, 16);
+  const Bytes16 hi = v >> 4, lo = v & 0x0F;
+  Bytes16 first = __builtin_shufflevector(hi, lo, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  Bytes16 second = __builtin_shufflevector(hi, lo, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+  first += '0' + (reinterpret_cast<Bytes16>(first > 9) & 7);
+  second += '0' + (reinterpret_cast<Bytes16>(second > 9) & 7);
+  std::memcpy(p, &first, 16);
+  std::memcpy(p + 16, &second, 16);
+  return p + 32;
+}
+// put_byte for n bytes: sixteen at a time, their sum in four 16-bit lanes
+// of a word (a record's at most 252 bytes add at most 63 * 255 to a lane).
+inline char* put_bytes(char* p, const uint8_t* b, uint32_t n, unsigned& sum) {
+  static_assert(kHexMaxRecord / 4 * 255 < 0x10000);
+  uint64_t lanes = 0;
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    uint64_t x, y;
+    std::memcpy(&x, b + i, 8);
+    std::memcpy(&y, b + i + 8, 8);
+    lanes += (x & 0x00FF00FF00FF00FFull) + (x >> 8 & 0x00FF00FF00FF00FFull) + (y & 0x00FF00FF00FF00FFull) +
+             (y >> 8 & 0x00FF00FF00FF00FFull);
+    p = put_sixteen(p, b + i);
+  }
+  sum += static_cast<unsigned>((lanes & 0xFFFF) + (lanes >> 16 & 0xFFFF) + (lanes >> 32 & 0xFFFF) + (lanes >> 48));
+  for (; i < n; ++i) p = put_byte(p, b[i], sum);
+  return p;
+}
 // The host's text line end ("\n", or "\r\n" on Windows).
 inline char* put_line_end(char* p) {
   std::memcpy(p, kTextLineEnd.data(), kTextLineEnd.size());
@@ -135,7 +169,7 @@ inline void IntelHexRecords::data(uint32_t count, uint32_t address, const uint8_
   p = put_byte(p, address >> 8 & 0xFF, sum);
   p = put_byte(p, address & 0xFF, sum);
   p = put_byte(p, kHexData, sum);
-  for (uint32_t i = 0; i < count; ++i) p = put_byte(p, bytes[i], sum);
+  p = put_bytes(p, bytes, count, sum);
   p = put_byte(p, (0x100 - (sum & 0xFF)) & 0xFF, sum);
   p = put_line_end(p);
   sink_.commit(static_cast<size_t>(p - start));

@@ -4,6 +4,7 @@
 // binary writer's gaps; both through the one interface, ImageWriter.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,42 @@ TEST(IntelHexWriter, RecordsAcross64KAndTheRecordsAroundThem) {
     w.end();
     sink.flush();
     EXPECT_EQ(out, lines(c.want)) << c.what;
+  }
+}
+
+// Data bytes are encoded sixteen at a time with their sum in lanes, the
+// rest one by one: every record length up to the longest, with bytes of all
+// ones (the largest sums), zeros, and every value in turn, against a plain
+// encoding of the record.
+TEST(IntelHexWriter, DataRecordsOfEveryLengthMatchAPlainEncoding) {
+  auto plain = [](uint32_t address, const std::string& b) {
+    std::string r = ":";
+    unsigned sum = static_cast<unsigned>(b.size()) + (address >> 8 & 0xFF) + (address & 0xFF);
+    char x[16];
+    std::snprintf(x, sizeof x, "%02X%04X00", static_cast<unsigned>(b.size()), address);
+    r += x;
+    for (char c : b) {
+      std::snprintf(x, sizeof x, "%02X", static_cast<uint8_t>(c));
+      r += x;
+      sum += static_cast<uint8_t>(c);
+    }
+    std::snprintf(x, sizeof x, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+    return r + x;
+  };
+  for (int fill = 0; fill < 3; ++fill) {
+    for (uint32_t n = 1; n <= kHexMaxRecord; ++n) {
+      std::string b(n, '\0');
+      for (uint32_t i = 0; i < n; ++i) b[i] = static_cast<char>(fill == 0 ? 0xFF : fill == 1 ? 0 : (i * 151 + n) & 0xFF);
+      std::string out;
+      OutSink sink;
+      sink.open_memory(&out);
+      Fault f;
+      IntelHexWriter<Bytes> w(sink, {.record_length = n}, f);
+      Bytes src{b};
+      w.stretch(0xA5C3, n, src);
+      sink.flush();
+      ASSERT_EQ(out, lines({plain(0xA5C3, b)})) << "length " << n << ", fill " << fill;
+    }
   }
 }
 
