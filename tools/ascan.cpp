@@ -70,13 +70,13 @@ static std::optional<AoutFault> magic_fault(uint16_t magic) {
   return AoutFault{0, format("magic word 0x%04X is not an a.out load file's", magic)};
 }
 
-std::optional<AoutFault> ascan_magic(const ByteSrc& src) {
+std::optional<AoutFault> ascan_magic(const SeekableInput& src) {
   uint8_t b[2];
   if (src.read_at(0, b, sizeof b) != sizeof b) return std::nullopt;
   return magic_fault(aout::get_u16le(b));
 }
 
-uint64_t ascan_stream_bound(const ByteSrc& prefix) {
+uint64_t ascan_stream_bound(const SeekableInput& prefix) {
   uint8_t b[aout::kHeaderWide] = {};
   const size_t n = prefix.read_at(0, b, sizeof b);
   if (n < 2) return UINT64_MAX;
@@ -309,7 +309,7 @@ static void read_symbols(AoutScan& s, std::ostream* dump) {
   s.symbols_read = held;
 }
 
-int ascan_read_errno(const AoutScan& s, const ByteSrc& src) {
+int ascan_read_errno(const AoutScan& s, const SeekableInput& src) {
   const int err = aout::load_read_errno(s.f);
   return err != 0 ? err : src.read_error();
 }
@@ -358,7 +358,7 @@ static void scan(AoutScan& s, std::ostream* dump) {
   }
 }
 
-void ascan_run(AoutScan& s, const ByteSrc& src, std::ostream* dump) {
+void ascan_run(AoutScan& s, const SeekableInput& src, std::ostream* dump) {
   s.size = src.size();
   aout::load_view(s.f, src.file());
   try {

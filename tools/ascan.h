@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "aout/load.h"
-#include "tools/bytesrc.h"
+#include "support/fileio.h"
 
 struct AoutFault {
   uint64_t at = 0;
@@ -52,14 +52,14 @@ struct AoutScan {
 // The fault of a file that is no load file at all, by its magic word, found
 // before anything else is read (the scan names it in the same words); none
 // for a file too short to hold the word.
-std::optional<AoutFault> ascan_magic(const ByteSrc& src);
+std::optional<AoutFault> ascan_magic(const SeekableInput& src);
 
-// The stream bound of a load file (see ByteSrc::Bound): its magic word
+// The stream bound of a load file (see SeekableInput::Bound): its magic word
 // first, then the end its header (and range header) announces.
-uint64_t ascan_stream_bound(const ByteSrc& prefix);
+uint64_t ascan_stream_bound(const SeekableInput& prefix);
 
 // Scans the file; with dump set, prints every part on the way. A read that
 // fails stops the scan as damage; ascan_read_errno then names its cause.
-void ascan_run(AoutScan& s, const ByteSrc& src, std::ostream* dump);
+void ascan_run(AoutScan& s, const SeekableInput& src, std::ostream* dump);
 // The errno of the first failed read of the scan or of src, 0 while none has.
-int ascan_read_errno(const AoutScan& s, const ByteSrc& src);
+int ascan_read_errno(const AoutScan& s, const SeekableInput& src);

@@ -47,7 +47,7 @@ DumpStdout::DumpStdout() {
   }
 }
 
-bool DumpOut::open(const std::string& path, const ByteSrc& in, std::string& why) {
+bool DumpOut::open(const std::string& path, const SeekableInput& in, std::string& why) {
   // Creating the output would destroy an input that it names, however spelt.
   if (in.same_file(path)) {
     why = "cannot create " + path + ": it is the input file";
@@ -75,7 +75,7 @@ std::string DumpOut::close() {
 
 std::string dio_name(const std::string& path) { return path == "-" ? "standard input" : path; }
 
-std::string dio_stopped(const ByteSrc& src) {
+std::string dio_stopped(const SeekableInput& src) {
   return src.stopped() ? format(" (standard input not read past 0x%llX)", static_cast<unsigned long long>(src.size()))
                        : std::string();
 }

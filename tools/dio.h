@@ -11,7 +11,6 @@
 #include <string>
 
 #include "support/fileio.h"
-#include "tools/bytesrc.h"
 
 // A stream buffer over an OutSink; it keeps the reason of the first failed write.
 class SinkBuf : public std::streambuf {
@@ -50,7 +49,7 @@ class DumpOut {
   explicit DumpOut(std::ostream& standard) : os_(&standard) {}
   // Creates or empties path, unless it is the file that in reads; false with
   // the message ("cannot create FILE: reason").
-  bool open(const std::string& path, const ByteSrc& in, std::string& why);
+  bool open(const std::string& path, const SeekableInput& in, std::string& why);
   std::ostream& stream() { return *os_; }
   // Flushes the output and closes a file: "" or the message ("cannot write
   // FILE: reason").
@@ -68,7 +67,7 @@ class DumpOut {
 std::string dio_name(const std::string& path);
 // " (standard input not read past 0x<size>)" after the fault of a copy of
 // standard input that stopped where its bytes could no longer be valid, else "".
-std::string dio_stopped(const ByteSrc& src);
+std::string dio_stopped(const SeekableInput& src);
 // "cannot write standard output: it is the input file": standard output
 // would write over the file being read, so nothing is written.
 inline std::string dio_stdout_is_input() { return "cannot write standard output: it is the input file"; }

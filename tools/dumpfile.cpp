@@ -82,8 +82,8 @@ int hex_digit(int c) {
   return -1;
 }
 
-bool read_hex(const ByteSrc& src, DumpMemory& memory, std::string& why) {
-  ByteCursor c(src);
+bool read_hex(const SeekableInput& src, DumpMemory& memory, std::string& why) {
+  InStream c(src.file());
   uint64_t base = 0;  // from the last 02 or 04 record
   uint64_t line = 1;
   uint8_t rec[5 + 255];
@@ -139,7 +139,7 @@ bool read_hex(const ByteSrc& src, DumpMemory& memory, std::string& why) {
 
 }  // namespace
 
-bool dumpfile_read(const ByteSrc& src, bool raw, uint64_t base, DumpMemory& memory, std::string& why) {
+bool dumpfile_read(const SeekableInput& src, bool raw, uint64_t base, DumpMemory& memory, std::string& why) {
   if (!raw) return read_hex(src, memory, why);
   uint8_t buf[64 * 1024];
   for (uint64_t at = 0; at < src.size();) {

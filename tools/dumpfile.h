@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/bytesrc.h"
+#include "support/fileio.h"
 
 class DumpMemory {
  public:
@@ -35,4 +35,4 @@ class DumpMemory {
 // Reads the dump in src into memory: Intel hex when raw is false, else the
 // raw bytes from base on. false with the reason ("line 12: checksum ...")
 // for a damaged or cut dump.
-bool dumpfile_read(const ByteSrc& src, bool raw, uint64_t base, DumpMemory& memory, std::string& why);
+bool dumpfile_read(const SeekableInput& src, bool raw, uint64_t base, DumpMemory& memory, std::string& why);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/format.h"
-#include "tools/bytesrc.h"
+#include "support/fileio.h"
 #include "tools/dio.h"
 #include "tools/dtext.h"
 #include "tools/dumptools.h"
@@ -318,7 +318,7 @@ static int ieeedump_run(int argc, char** argv, std::ostream& out, std::ostream& 
     return 1;
   }
   const std::string name = dio_name(o.path);
-  ByteSrc src;
+  SeekableInput src;
   if (!src.open(o.path, why, iwalk_stream_bound)) return failed(out, err, "cannot read " + name + ": " + why);
   // A failed read is the cause of whatever the reading then found missing.
   auto read_error = [&] { return dio_read_error(src.read_error(), name); };

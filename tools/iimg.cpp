@@ -56,9 +56,9 @@ std::vector<ImagePiece> iimg_pieces(const std::vector<ImageRun>& runs) {
   return out;
 }
 
-void iimg_read(const ByteSrc& src, const ImageRun& run, const ImagePiece& p,
+void iimg_read(const SeekableInput& src, const ImageRun& run, const ImagePiece& p,
                const std::function<void(const uint8_t*, size_t)>& put) {
-  ByteCursor c(src);
+  InStream c(src.file());
   c.seek(run.file_at);
   uint64_t skip = p.offset, left = p.length;
   uint8_t buf[127];
@@ -67,7 +67,7 @@ void iimg_read(const ByteSrc& src, const ImageRun& run, const ImagePiece& p,
     if (t != kLD || n <= 0 || n >= 0x80) return;  // the walk has read these records before
     if (skip >= static_cast<uint64_t>(n)) {
       skip -= n;
-      c.skip(n);
+      c.seek(c.tell() + static_cast<uint64_t>(n));
       continue;
     }
     if (c.read(buf, n) != static_cast<size_t>(n)) return;
@@ -86,7 +86,7 @@ namespace {
 class LdSource {
  public:
   struct Short {};  // the LD records end before the piece does (the walk has read them, so never)
-  LdSource(const ByteSrc& src, const ImageRun& run, const ImagePiece& p) : c_(src), skip_(p.offset) {
+  LdSource(const SeekableInput& src, const ImageRun& run, const ImagePiece& p) : c_(src.file()), skip_(p.offset) {
     c_.seek(run.file_at);
   }
   const uint8_t* take(size_t n, uint8_t* buf) {
@@ -96,10 +96,10 @@ class LdSource {
         if (t != kLD || k <= 0 || k >= 0x80) throw Short{};
         if (skip_ >= static_cast<uint64_t>(k)) {
           skip_ -= static_cast<uint64_t>(k);
-          c_.skip(static_cast<uint64_t>(k));
+          c_.seek(c_.tell() + static_cast<uint64_t>(k));
           continue;
         }
-        c_.skip(skip_);
+        c_.seek(c_.tell() + skip_);
         left_ = static_cast<size_t>(k - static_cast<int>(skip_));
         skip_ = 0;
       }
@@ -112,13 +112,13 @@ class LdSource {
   }
 
  private:
-  ByteCursor c_;
+  InStream c_;
   uint64_t skip_;
   size_t left_ = 0;  // bytes of the current LD record still to take
 };
 
 // The pieces through a writer in address order, then its end.
-void write_pieces(ImageWriter<LdSource>& out, const ByteSrc& src, const std::vector<ImageRun>& runs,
+void write_pieces(ImageWriter<LdSource>& out, const SeekableInput& src, const std::vector<ImageRun>& runs,
                   const std::vector<ImagePiece>& pieces) {
   for (const ImagePiece& p : pieces) {
     LdSource bytes(src, runs[p.run], p);
@@ -138,7 +138,7 @@ struct Faults : IntelHexFaults {
 
 }  // namespace
 
-bool iimg_write_hex(const ByteSrc& src, const std::vector<ImageRun>& runs, std::ostream& os, std::string& why) {
+bool iimg_write_hex(const SeekableInput& src, const std::vector<ImageRun>& runs, std::ostream& os, std::string& why) {
   std::vector<ImagePiece> pieces = iimg_pieces(runs);
   if (!pieces.empty() && pieces.back().address + pieces.back().length > 0x100000000ull) {
     why = format("the image reaches address 0x%llX, beyond what Intel hex can address",
@@ -158,7 +158,7 @@ bool iimg_write_hex(const ByteSrc& src, const std::vector<ImageRun>& runs, std::
   return true;
 }
 
-bool iimg_write_bin(const ByteSrc& src, const std::vector<ImageRun>& runs, uint8_t fill, std::ostream& os,
+bool iimg_write_bin(const SeekableInput& src, const std::vector<ImageRun>& runs, uint8_t fill, std::ostream& os,
                     std::string& why) {
   std::vector<ImagePiece> pieces = iimg_pieces(runs);
   if (!pieces.empty()) {

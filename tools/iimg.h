@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/bytesrc.h"
+#include "support/fileio.h"
 #include "tools/iwalk.h"
 
 struct ImagePiece {
@@ -21,14 +21,14 @@ struct ImagePiece {
 std::vector<ImagePiece> iimg_pieces(const std::vector<ImageRun>& runs);
 
 // Calls put with the piece's bytes, in slices of at most 127 bytes (an LD record's worth).
-void iimg_read(const ByteSrc& src, const ImageRun& run, const ImagePiece& p,
+void iimg_read(const SeekableInput& src, const ImageRun& run, const ImagePiece& p,
                const std::function<void(const uint8_t*, size_t)>& put);
 
 // Intel hex from hexform's writer: data records of 32 bytes from each
 // piece's start, split at 64 KiB boundaries, extended linear address records
 // where a reader needs them, the end record, lines in the host's line end.
 // False with a reason for addresses beyond 32 bits.
-bool iimg_write_hex(const ByteSrc& src, const std::vector<ImageRun>& runs, std::ostream& os, std::string& why);
+bool iimg_write_hex(const SeekableInput& src, const std::vector<ImageRun>& runs, std::ostream& os, std::string& why);
 // Binary: from the lowest loaded address to the highest, gaps filled.
-bool iimg_write_bin(const ByteSrc& src, const std::vector<ImageRun>& runs, uint8_t fill, std::ostream& os,
+bool iimg_write_bin(const SeekableInput& src, const std::vector<ImageRun>& runs, uint8_t fill, std::ostream& os,
                     std::string& why);

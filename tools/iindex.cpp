@@ -322,7 +322,7 @@ uint64_t iindex_letter_bits(char c) {
   }
 }
 
-void iindex_build(QueryIndex& q, const ByteSrc& src) {
+void iindex_build(QueryIndex& q, const SeekableInput& src) {
   IeeeWalk w;
   Builder builder(q);
   // A line entry takes at least 12 bytes of the module (its ATN and ASN

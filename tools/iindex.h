@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/bytesrc.h"
+#include "support/fileio.h"
 
 inline constexpr uint64_t kSizeUnknown = UINT64_MAX;
 
@@ -108,7 +108,7 @@ struct QueryIndex {
 
 // Builds the index of the module in src. A damaged module gives the index of
 // the records before the fault, complete = false and the fault's text.
-void iindex_build(QueryIndex& q, const ByteSrc& src);
+void iindex_build(QueryIndex& q, const SeekableInput& src);
 
 // The size in bits of a TY record's kind letter that names a plain number
 // type (B, C: 8; I, H: 16; L, M, F: 32; W, Y, D: 64; K: 96; Q: 128); 0 for

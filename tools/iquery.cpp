@@ -690,7 +690,7 @@ bool where_stream(const QueryIndex& q, const Nearest& near, const InFile& in, bo
 // Reads and indexes one module; false (with the message written) when it
 // cannot be read. A damaged module is indexed as far as it goes.
 bool load(QueryIndex& q, const std::string& path, Mode mode, std::ostream& err) {
-  ByteSrc src;
+  SeekableInput src;
   std::string why, name = dio_name(path);
   if (!src.open(path, why, iwalk_stream_bound)) {
     err << "ieeedump: cannot read " << name << ": " << why << "\n";

@@ -13,7 +13,7 @@ struct Bad {
 
 class Dec {
  public:
-  Dec(ByteCursor& c, Irec& r) : c_(c), r_(r) {}
+  Dec(InStream& c, Irec& r) : c_(c), r_(r) {}
 
   uint8_t byte(const char* what) {
     int b = c_.get();
@@ -213,17 +213,17 @@ class Dec {
   }
   const char* tag() const { return tag_.c_str(); }
 
-  ByteCursor& c_;
+  InStream& c_;
   Irec& r_;
   std::string tag_ = "?";
 };
 
 }  // namespace
 
-bool irec_read(ByteCursor& c, Irec& rec, std::string& error) {
+bool irec_read(InStream& c, Irec& rec, std::string& error) {
   error.clear();
   rec.at = c.tell();
-  if (c.at_end()) return false;
+  if (c.peek() < 0) return false;
   rec.index = rec.value = rec.type = rec.attr = rec.ref = 0;
   rec.letter = 0;
   rec.has_text = false;

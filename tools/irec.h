@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ieee/ieee_records.h"
-#include "tools/bytesrc.h"
+#include "support/fileio.h"
 
 // Record kinds: the rows of the record table, in its order, so a kind is
 // its row's index.
@@ -49,7 +49,7 @@ struct Irec {
 // Reads the record at the cursor. Returns true with the record; false at the
 // end of the input (error empty) or for bytes that are no valid record
 // (error says why; rec.at is where the record began).
-bool irec_read(ByteCursor& c, Irec& rec, std::string& error);
+bool irec_read(InStream& c, Irec& rec, std::string& error);
 
 // A number in IEEE-695 form starting with byte b: 0..0x7F alone, 0x81..0x84
 // followed by 1 to 4 bytes. This decoder takes no other lead byte.

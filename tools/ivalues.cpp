@@ -60,10 +60,10 @@ struct VModel {
   // Per unit, index - 256: the file offset of the type's TY record, 0 for
   // none. A TY record is decoded when a variable needs it, once.
   std::vector<std::vector<uint64_t>> types;
-  const ByteSrc* src = nullptr;
+  const SeekableInput* src = nullptr;
   const IeeeWalk* walk = nullptr;  // its names
   mutable std::unordered_map<uint64_t, VType> decoded;
-  mutable std::unique_ptr<ByteCursor> cursor;  // a unit's TY records lie together: one buffer serves many
+  mutable std::unique_ptr<InStream> cursor;  // a unit's TY records lie together: one buffer serves many
   mutable std::unordered_map<uint64_t, std::string> names;  // unit << 32 | index
 
   const VType* type_at(uint32_t unit, uint32_t index) const {
@@ -72,8 +72,8 @@ struct VModel {
     if (at == 0) return nullptr;
     auto [it, fresh] = decoded.try_emplace(at);
     if (fresh) {
-      if (!cursor) cursor = std::make_unique<ByteCursor>(*src, 16 * 1024);
-      ByteCursor& c = *cursor;
+      if (!cursor) cursor = std::make_unique<InStream>(src->file(), 16 * 1024);
+      InStream& c = *cursor;
       c.seek(at);
       Irec r;
       std::string why;
@@ -1103,7 +1103,7 @@ int fail(std::ostream& out, std::ostream& err, const std::string& text) {
 
 // The module stays open (src) and its walk (w) kept for the names: the
 // types are read from it as the variables need them.
-bool load_module(const std::string& path, ByteSrc& src, IeeeWalk& w, VModel& m, std::string& why) {
+bool load_module(const std::string& path, SeekableInput& src, IeeeWalk& w, VModel& m, std::string& why) {
   std::string name = dio_name(path);
   if (!src.open(path, why, iwalk_stream_bound)) {
     why = "cannot read " + name + ": " + why;
@@ -1147,7 +1147,7 @@ bool load_module(const std::string& path, ByteSrc& src, IeeeWalk& w, VModel& m, 
 }
 
 bool load_dump(const DumpArg& d, DumpMemory& mem, std::string& why) {
-  ByteSrc src;
+  SeekableInput src;
   std::string name = dio_name(d.path);
   if (!src.open(d.path, why)) {
     why = "cannot read " + name + ": " + why;
@@ -1236,7 +1236,7 @@ int ivalues_main(int argc, char** argv, std::ostream& out, std::ostream& err, vo
     return 1;
   }
   VModel m;
-  ByteSrc module_src;
+  SeekableInput module_src;
   IeeeWalk walk;
   if (!load_module(o.module, module_src, walk, m, why)) return fail(out, err, why);
   std::vector<DumpMemory> mems(o.diff ? 2 : 1);

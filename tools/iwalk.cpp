@@ -312,8 +312,8 @@ void iwalk_finish(IeeeWalk& w, uint64_t stop, uint64_t file_size, bool complete)
   }
 }
 
-bool iwalk_run(IeeeWalk& w, const ByteSrc& src, IwalkVisitor* v, std::string& decode_error, uint64_t& decode_at) {
-  ByteCursor c(src);
+bool iwalk_run(IeeeWalk& w, const SeekableInput& src, IwalkVisitor* v, std::string& decode_error, uint64_t& decode_at) {
+  InStream c(src.file());
   Irec r;
   decode_error.clear();
   while (irec_read(c, r, decode_error)) {
@@ -332,9 +332,9 @@ bool iwalk_run(IeeeWalk& w, const ByteSrc& src, IwalkVisitor* v, std::string& de
   return false;
 }
 
-uint64_t iwalk_stream_bound(const ByteSrc& prefix) {
+uint64_t iwalk_stream_bound(const SeekableInput& prefix) {
   static constexpr uint64_t kLongest = 1024;  // a header record is shorter: two names of 255 bytes at most
-  ByteCursor c(prefix, 4096);
+  InStream c(prefix.file(), 4096);
   Irec r;
   std::string error;
   for (int step = 0; step < 2 + kPartCount; ++step) {

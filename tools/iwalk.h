@@ -22,9 +22,9 @@ struct IwalkVisitor {
   virtual ~IwalkVisitor() = default;
   virtual void record(const IeeeWalk& w, const Irec& r, size_t depth) = 0;
 };
-bool iwalk_run(IeeeWalk& w, const ByteSrc& src, IwalkVisitor* v, std::string& decode_error, uint64_t& decode_at);
+bool iwalk_run(IeeeWalk& w, const SeekableInput& src, IwalkVisitor* v, std::string& decode_error, uint64_t& decode_at);
 
-// The stream bound of a module (see ByteSrc::Bound): its header records
+// The stream bound of a module (see SeekableInput::Bound): its header records
 // MB, AD and ASW0..ASW7 must come first, and ASW7 says where its one-byte
 // ME record stands, so a valid module ends just after it.
-uint64_t iwalk_stream_bound(const ByteSrc& prefix);
+uint64_t iwalk_stream_bound(const SeekableInput& prefix);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/bytesrc.h"
+#include "support/fileio.h"
 
 struct AoutScan;
 
@@ -109,7 +109,7 @@ void map_text(const MemoryMap& m, std::ostream& os);
 // that can be mapped but fails the structural check gives its first fault
 // ("offset 0x<hex>: <what is wrong>") in fault, else "".
 bool map_from_aout(const AoutScan& scan, const std::string& name, MemoryMap& m, std::string& why);
-bool map_from_ieee(const ByteSrc& src, const std::string& name, MemoryMap& m, std::string& why, std::string& fault);
+bool map_from_ieee(const SeekableInput& src, const std::string& name, MemoryMap& m, std::string& why, std::string& fault);
 
 // The dump tools' --map option: "--map" and "--map=text" give the text,
 // "--map=svg" the picture; "" or why the option is wrong.

@@ -33,7 +33,7 @@ struct Loads : IwalkVisitor {
 
 }  // namespace
 
-bool map_from_ieee(const ByteSrc& src, const std::string& name, MemoryMap& m, std::string& why, std::string& fault) {
+bool map_from_ieee(const SeekableInput& src, const std::string& name, MemoryMap& m, std::string& why, std::string& fault) {
   IeeeWalk w;
   Loads v;
   std::string error;
