@@ -16,8 +16,8 @@
 
 #include "fuzz/harness.h"
 #include "support/fileio.h"
-#include "tools/dumpfile.h"
 #include "tools/dumptools.h"
+#include "tools/views/dumpfile.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <ostream>
 #include <string>
 
-#include "support/format.h"
-#include "tools/ascan.h"
 #include "support/fileio.h"
-#include "tools/dio.h"
+#include "support/format.h"
+#include "tools/aout_scan/ascan.h"
 #include "tools/dumptools.h"
-#include "tools/map.h"
-#include "tools/map_svg.h"
+#include "tools/views/dio.h"
+#include "tools/views/map.h"
+#include "tools/views/map_svg.h"
 
 using ull = unsigned long long;
 

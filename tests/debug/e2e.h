@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "absform/absform.h"
+#include "support/fileio.h"
 #include "tests/oracles/oracles.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/temp_file.h"
-#include "support/fileio.h"
-#include "tools/irec.h"
+#include "tools/ieee_reader/irec.h"
 
 // Pieces are appended one by one: g++ 12 warns falsely (-Wrestrict) about
 // appending a concatenation.

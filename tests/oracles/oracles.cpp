@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "support/format.h"
-#include "tools/ascan.h"
 #include "support/fileio.h"
-#include "tools/iimg.h"
-#include "tools/iwalk.h"
+#include "support/format.h"
+#include "tools/aout_scan/ascan.h"
+#include "tools/ieee_reader/iwalk.h"
+#include "tools/views/iimg.h"
 
 using ull = unsigned long long;
 

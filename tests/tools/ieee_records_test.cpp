@@ -8,7 +8,7 @@
 
 #include "ieee/ieee_codes.h"
 #include "tests/support/hexstr.h"
-#include "tools/irec.h"
+#include "tools/ieee_reader/irec.h"
 
 namespace {
 

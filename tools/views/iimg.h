@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/fileio.h"
-#include "tools/iwalk.h"
+#include "tools/ieee_reader/iwalk.h"
 
 struct ImagePiece {
   uint64_t address = 0, length = 0;  // bytes

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "support/format.h"
-#include "tools/iwalk.h"
-#include "tools/map.h"
+#include "tools/ieee_reader/iwalk.h"
+#include "tools/views/map.h"
 
 using ull = unsigned long long;
 

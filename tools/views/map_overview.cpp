@@ -12,8 +12,8 @@
 #include <ostream>
 
 #include "support/format.h"
-#include "tools/dtext.h"
-#include "tools/map_svg.h"
+#include "tools/dump_text/dtext.h"
+#include "tools/views/map_svg.h"
 
 namespace mapsvg {
 namespace {

@@ -3,8 +3,8 @@
 // records.
 #pragma once
 
-#include "tools/irec.h"
-#include "tools/iwalk_state.h"
+#include "tools/ieee_reader/irec.h"
+#include "tools/ieee_reader/iwalk_state.h"
 
 void iwalk_atn(IeeeWalk& w, const Irec& r);
 void iwalk_ty(IeeeWalk& w, const Irec& r);

@@ -1,6 +1,6 @@
 // The walk's state accessors, shared by the walk (iwalk.cpp) and its debug
 // rules (iwalk_debug.cpp).
-#include "tools/iwalk_state.h"
+#include "tools/ieee_reader/iwalk_state.h"
 
 #include <utility>
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/iindex.h"
+#include "tools/ieee_reader/iindex.h"
 
 class InFile;
 

@@ -2,7 +2,7 @@
 // binary dumps. The hex reader takes one record (line) at a time through a
 // cursor; every record is checked (the colon, hex digits, the count, the
 // checksum, the type) and a dump that ends before its end record is cut.
-#include "tools/dumpfile.h"
+#include "tools/views/dumpfile.h"
 
 #include <algorithm>
 #include <cstring>

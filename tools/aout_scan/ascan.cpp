@@ -1,14 +1,14 @@
 // The a.out load-file scan: reads the blocks in file order as far as the
 // file holds them, checks the invariants of the format, and prints the dump.
-#include "tools/ascan.h"
+#include "tools/aout_scan/ascan.h"
 
 #include <algorithm>
 #include <ostream>
 
 #include "aout/processors.h"
 #include "support/format.h"
-#include "tools/aclass.h"
-#include "tools/dtext.h"
+#include "tools/aout_scan/aclass.h"
+#include "tools/dump_text/dtext.h"
 
 using ull = unsigned long long;
 using aout::get_u16le;

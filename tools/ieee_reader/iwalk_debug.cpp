@@ -1,7 +1,7 @@
 // The walk's rules for the debug information part: the attribute records
 // and the ASN records they are owed, the TY records of a unit's BB1 block,
 // and the nesting, sizes and counts of the BB/BE blocks.
-#include "tools/iwalk_debug.h"
+#include "tools/ieee_reader/iwalk_debug.h"
 
 #include "support/format.h"
 

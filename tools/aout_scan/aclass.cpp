@@ -1,5 +1,5 @@
 // The names of the a.out record classes, from the class table.
-#include "tools/aclass.h"
+#include "tools/aout_scan/aclass.h"
 
 #include "aout/aout_classes.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/irec.h"
-#include "tools/iwalk_state.h"
+#include "tools/ieee_reader/irec.h"
+#include "tools/ieee_reader/iwalk_state.h"
 
 void iwalk_record(IeeeWalk& w, const Irec& r);
 // After the last record: stop is where decoding ended (the file size after a

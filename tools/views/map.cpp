@@ -1,6 +1,6 @@
 // The memory map: sections in address order with their holes, the gaps and
 // overlaps between them, and the text form of the map.
-#include "tools/map.h"
+#include "tools/views/map.h"
 
 #include <algorithm>
 #include <numeric>
@@ -8,7 +8,7 @@
 
 #include "aout/aout_format.h"
 #include "support/format.h"
-#include "tools/dtext.h"
+#include "tools/dump_text/dtext.h"
 
 using ull = unsigned long long;
 

@@ -5,7 +5,7 @@
 // gives the last address), the static variables (ATN 3 and 8 with their ASN
 // in the BB3 tree, sized from the unit's TY records), the local symbols of
 // BB10 and the publics, sections and faults that the walk keeps.
-#include "tools/iindex.h"
+#include "tools/ieee_reader/iindex.h"
 
 #include <algorithm>
 #include <map>
@@ -14,7 +14,7 @@
 #include <unordered_map>
 
 #include "support/format.h"
-#include "tools/iwalk.h"
+#include "tools/ieee_reader/iwalk.h"
 
 namespace {
 

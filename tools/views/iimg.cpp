@@ -1,7 +1,7 @@
 // Writing the loaded image as Intel hex or binary, piece by piece in address
 // order, streaming the bytes from the module's LD records into the writers
 // of writers/ (the Intel hex writer is hexform's).
-#include "tools/iimg.h"
+#include "tools/views/iimg.h"
 
 #include <algorithm>
 #include <iterator>
@@ -10,7 +10,7 @@
 
 #include "ieee/ieee_codes.h"
 #include "support/format.h"
-#include "tools/dtext.h"
+#include "tools/dump_text/dtext.h"
 #include "writers/binary.h"
 #include "writers/intel_hex.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "support/format.h"
-#include "tools/iquery.h"
+#include "tools/views/iquery.h"
 
 using ull = unsigned long long;
 

@@ -3,14 +3,14 @@
 // in ASW order, the name indices counted up from 32, the TY indices counted
 // up from 256 in each unit, BB sizes patched to the byte, and every LD
 // record inside the section that SB and ASP name.
-#include "tools/iwalk.h"
+#include "tools/ieee_reader/iwalk.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "support/format.h"
-#include "tools/dtext.h"
-#include "tools/iwalk_debug.h"
+#include "tools/dump_text/dtext.h"
+#include "tools/ieee_reader/iwalk_debug.h"
 
 static constexpr int kAdExtPart = ieee_part_number(IeeePart::AdExtension);
 static constexpr int kEnvPart = ieee_part_number(IeeePart::Environment);

@@ -5,7 +5,7 @@
 // name the addresses pointers hold. Each variable then becomes a tree of
 // nodes (fields, elements, leaves with their values) read from the dumps'
 // memory, which the text, JSON and difference outputs print.
-#include "tools/ivalues.h"
+#include "tools/views/ivalues.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "support/format.h"
-#include "tools/dio.h"
-#include "tools/dtext.h"
-#include "tools/dumpfile.h"
-#include "tools/iquery.h"
-#include "tools/iwalk.h"
+#include "tools/dump_text/dtext.h"
+#include "tools/ieee_reader/iwalk.h"
+#include "tools/views/dio.h"
+#include "tools/views/dumpfile.h"
+#include "tools/views/iquery.h"
 
 using ull = unsigned long long;
 

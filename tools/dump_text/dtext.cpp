@@ -1,4 +1,4 @@
-#include "tools/dtext.h"
+#include "tools/dump_text/dtext.h"
 
 #include "support/format.h"
 

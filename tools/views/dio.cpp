@@ -1,6 +1,6 @@
 // The dump tools' outputs: a stream buffer over the buffered sink, standard
 // output, the -o file with its identity check, and the checks at the end.
-#include "tools/dio.h"
+#include "tools/views/dio.h"
 
 #include <cerrno>
 #include <cstring>

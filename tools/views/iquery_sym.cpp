@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/format.h"
-#include "tools/iquery.h"
+#include "tools/views/iquery.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // they are not, its loads are unknown. The kind is the section type that absform gives the
 // section in its module.
 #include "support/format.h"
-#include "tools/ascan.h"
-#include "tools/map.h"
+#include "tools/aout_scan/ascan.h"
+#include "tools/views/map.h"
 
 using ull = unsigned long long;
 

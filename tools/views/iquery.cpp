@@ -1,7 +1,7 @@
 // ieeedump's query modes: the options, the warnings about what a module
 // cannot tell, and the two address modes, --lines and --where. The index is
 // built once per module and run; each answer is a lookup in it.
-#include "tools/iquery.h"
+#include "tools/views/iquery.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,9 +16,9 @@
 #include "support/fileio.h"
 #include "support/format.h"
 #include "support/utf.h"
-#include "tools/dio.h"
-#include "tools/dtext.h"
-#include "tools/iwalk.h"
+#include "tools/dump_text/dtext.h"
+#include "tools/ieee_reader/iwalk.h"
+#include "tools/views/dio.h"
 
 using ull = unsigned long long;
 

@@ -2,7 +2,7 @@
 // overview of the whole address space (map_overview.cpp), then one bar per
 // section in address order, linear over the section, which is also the key
 // to the numbers of the overview, and a legend.
-#include "tools/map_svg.h"
+#include "tools/views/map_svg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "support/format.h"
-#include "tools/dtext.h"
+#include "tools/dump_text/dtext.h"
 
 using ull = unsigned long long;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/map.h"
+#include "tools/views/map.h"
 
 // The memory map as an SVG picture (map_svg.cpp).
 void map_svg(const MemoryMap& m, std::ostream& os);

@@ -1,6 +1,6 @@
 // ieeedump --values (ivalues_): every variable that the module places at a
 // fixed address, by unit, with its type and its value read from memory
-// dumps (tools/dumpfile.h); one variable or part of one with --var, the
+// dumps (tools/views/dumpfile.h); one variable or part of one with --var, the
 // changes between two dumps with --diff, the same tree as JSON with --json.
 // Types, byte order, MAU size and address size come from the module; the
 // size of the built-in int and unsigned, which the module does not record,

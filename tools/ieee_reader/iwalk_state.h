@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ieee/ieee_tables.h"
-#include "tools/irec.h"
+#include "tools/ieee_reader/irec.h"
 
 // Parts as the ASW records number them (IeeePart); kHeaderPart is the part
 // before them. ieee_part_text names them.

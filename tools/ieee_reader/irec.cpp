@@ -1,6 +1,6 @@
 // IEEE-695 record decoder. Bytes that cannot start or continue a record end
 // the decoding with a reason; nothing is skipped or guessed.
-#include "tools/irec.h"
+#include "tools/ieee_reader/irec.h"
 
 #include "ieee/ieee_codes.h"
 #include "support/format.h"
