@@ -5,6 +5,8 @@
 // already holds their bytes, and what no symbol holds is counted as
 // "(no symbol)", so every level adds up to its parent. With two modules the
 // same tree shows the growth and shrinkage from the first to the second.
+#include "tools/views/iquery_sizes.h"
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -15,7 +17,7 @@
 #include <vector>
 
 #include "support/format.h"
-#include "tools/views/iquery.h"
+#include "tools/views/iquery_text.h"
 
 using ull = unsigned long long;
 

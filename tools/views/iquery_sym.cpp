@@ -1,6 +1,8 @@
 // ieeedump --symbols: every symbol the module knows, one line each: the
 // publics of the external part, the procedures with their code and frame
 // sizes, the static variables sized from their types, and the labels.
+#include "tools/views/iquery_sym.h"
+
 #include <algorithm>
 #include <deque>
 #include <ostream>
@@ -9,7 +11,7 @@
 #include <vector>
 
 #include "support/format.h"
-#include "tools/views/iquery.h"
+#include "tools/views/iquery_text.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "tools/ieee_reader/iwalk.h"
 #include "tools/views/dio.h"
 #include "tools/views/dumpfile.h"
-#include "tools/views/iquery.h"
+#include "tools/views/iquery_text.h"
 
 using ull = unsigned long long;
 

@@ -7,13 +7,15 @@
 // Every section carries its number and, where it fits, its name; a number
 // that does not fit in its box stands above it with a leader line, and the
 // rows below the overview are the key. The axis names every section boundary.
+#include "tools/views/map_overview.h"
+
 #include <algorithm>
 #include <cmath>
 #include <ostream>
 
 #include "support/format.h"
 #include "tools/dump_text/dtext.h"
-#include "tools/views/map_svg.h"
+#include "tools/views/map_draw.h"
 
 namespace mapsvg {
 namespace {
