@@ -16,7 +16,7 @@
 
 #include "fuzz/harness.h"
 #include "support/fileio.h"
-#include "tools/dumptools.h"
+#include "tools/idump.h"
 #include "tools/views/dumpfile.h"
 
 namespace {

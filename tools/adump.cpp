@@ -7,10 +7,12 @@
 
 #include "support/fileio.h"
 #include "support/format.h"
+#include "tools/adump.h"
 #include "tools/aout_scan/ascan.h"
-#include "tools/dumptools.h"
+#include "tools/dversion.h"
 #include "tools/views/dio.h"
 #include "tools/views/map.h"
+#include "tools/views/map_aout.h"
 #include "tools/views/map_svg.h"
 
 using ull = unsigned long long;

@@ -1,7 +1,7 @@
 #include <iostream>
 
 #include "support/host.h"
-#include "tools/dumptools.h"
+#include "tools/adump.h"
 #include "tools/views/dio.h"
 
 // The arguments as UTF-8 (see support/host.h); standard output through a

@@ -9,7 +9,8 @@
 #include "support/fileio.h"
 #include "support/format.h"
 #include "tools/dump_text/dtext.h"
-#include "tools/dumptools.h"
+#include "tools/dversion.h"
+#include "tools/idump.h"
 #include "tools/ieee_reader/iwalk.h"
 #include "tools/views/dio.h"
 #include "tools/views/iimg.h"
@@ -17,6 +18,7 @@
 #include "tools/views/iquery.h"
 #include "tools/views/ivalues.h"
 #include "tools/views/map.h"
+#include "tools/views/map_ieee.h"
 #include "tools/views/map_svg.h"
 
 using ull = unsigned long long;

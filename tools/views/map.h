@@ -11,9 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "support/fileio.h"
-
-struct AoutScan;
 
 // A stretch of addresses, end exclusive (64-bit: a 32-bit section may reach
 // past 0xFFFFFFFF).
@@ -104,12 +101,6 @@ std::string map_totals_text(const MapTotals& t, const std::string& unit);
 std::string map_addr(uint64_t a);
 
 void map_text(const MemoryMap& m, std::ostream& os);
-
-// Front ends: false with a reason when the file cannot be mapped. A module
-// that can be mapped but fails the structural check gives its first fault
-// ("offset 0x<hex>: <what is wrong>") in fault, else "".
-bool map_from_aout(const AoutScan& scan, const std::string& name, MemoryMap& m, std::string& why);
-bool map_from_ieee(const SeekableInput& src, const std::string& name, MemoryMap& m, std::string& why, std::string& fault);
 
 // The dump tools' --map option: "--map" and "--map=text" give the text,
 // "--map=svg" the picture; "" or why the option is wrong.

@@ -4,9 +4,9 @@
 // absform places them, where the section's range records are sound; where
 // they are not, its loads are unknown. The kind is the section type that absform gives the
 // section in its module.
+#include "tools/views/map_aout.h"
+
 #include "support/format.h"
-#include "tools/aout_scan/ascan.h"
-#include "tools/views/map.h"
 
 using ull = unsigned long long;
 

@@ -2,11 +2,12 @@
 // from their ST, ASS and ASL records, loaded stretches from the LD records
 // that the walk assigns to each section. Addresses and sizes stay in MAUs, as
 // the module gives them.
+#include "tools/views/map_ieee.h"
+
 #include <string>
 
 #include "support/format.h"
 #include "tools/ieee_reader/iwalk.h"
-#include "tools/views/map.h"
 
 using ull = unsigned long long;
 
