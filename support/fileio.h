@@ -1,8 +1,10 @@
 // Buffered file input and output: positioned cursors over one open file for
-// reading, and one output sink with tell, seek and in-place patching. Both
-// move data in large blocks; no per-byte system calls. Every file is binary:
-// bytes go in and out as they are, on every host. The calls into the
-// operating system sit behind fileio_sys.h (POSIX and Windows sides).
+// reading, an input that can be read at any position even when it is a
+// piped standard input, and one output sink with tell, seek and in-place
+// patching. Both directions move data in large blocks; no per-byte system
+// calls. Every file is binary: bytes go in and out as they are, on every
+// host. The calls into the operating system sit behind fileio_sys.h (POSIX
+// and Windows sides).
 #pragma once
 
 #include <algorithm>
