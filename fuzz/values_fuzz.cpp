@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "tools/bytesrc.h"
-#include "tools/dumpfile.h"
-#include "tools/dumptools.h"
+#include "support/fileio.h"
+#include "tools/idump.h"
+#include "tools/views/dumpfile.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   run(in, ":00000001FF\n", flags);
   // The dump reader alone, over the same bytes as Intel hex and as raw.
-  ByteSrc src;
-  src.attach(in);
+  SeekableInput src;
+  src.open_memory(in);
   DumpMemory memory;
   std::string why;
   if (!dumpfile_read(src, false, 0, memory, why) && why.empty()) fuzz::fail("a damaged dump without a reason");

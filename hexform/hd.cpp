@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "hexform/hex.h"
+#include "hexform/hd.h"
 
 using aout::RangeRec;
 

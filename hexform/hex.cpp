@@ -1,56 +1,14 @@
 // hexform's entry: the front end, the options, the load-file header and
-// section records, the conversion and the closing records; its messages and
-// usage text.
+// section records, the conversion and the closing records, in that order.
 #include "hexform/hex.h"
 
-#include <cstdarg>
-#include <cstring>
 #include <iostream>
 #include <new>
-#include <sstream>
 
+#include "hexform/hd.h"
+#include "hexform/hex_options.h"
+#include "hexform/hex_write.h"
 #include "support/fatal.h"
-
-static constexpr const char* kProgram = "hexform";
-
-void hex_usage(std::ostream& os) {
-  const int w = static_cast<int>(std::strlen(kProgram));
-  os << format("Usage: %s [-l<count>] [-z] [-s<sectlist>] [-p<offset> [-e<hex>] ] [-i8]\n", kProgram)
-     << format("       %*s [-i16 ] [-i32 ] [-c<address>] [-a<address>] [-w] [infile]\n", w, "")
-     << format("       %*s [[-o] outfile]\n", w, "") << format("       %s -V\n", kProgram)
-     << format("       %s -?\n", kProgram)
-     << "\nExplanation of options:\n"
-        "          -l count    : Number of bytes in Intel Hex record\n"
-        "          -z          : Do not output records with zeroes only\n"
-        "          -s sectlist : Convert sections in <section list> only\n"
-        "          -i8         : Output Intel hex8 records\n"
-        "          -i16        : Output Intel hex16 records\n"
-        "          -i32        : Output Intel hex32 records\n"
-        "          -c address  : Define the code start address\n"
-        "          -a address  : Add offset to the address of data records\n"
-        "          -e hex      : Convert specified number of bytes\n"
-        "          -p offset   : Convert from specified offset in section\n"
-        "          -w          : Select word address count instead of byte address count\n"
-        "          -o          : Use named file for output\n"
-        "          -V          : Display version header\n"
-        "          -?          : Display explanation of options \n\n"
-        "       If the infile and outfile are not specified, stdin and stdout are used.\n"
-        "       If only one file is specified, stdout is used for output.\n";
-}
-
-void hex_fatal(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string text = "Fatal: " + vformat(fmt, ap);
-  va_end(ap);
-  throw FatalError(1, FatalError::To::err, std::move(text));
-}
-
-void hex_optfail(const char* msg) {
-  std::ostringstream usage;
-  hex_usage(usage);
-  throw FatalError(1, FatalError::To::err, msg + usage.str());
-}
 
 static void hex_run(HexRun& r, int argc, char** argv) {
   r.opt.kind = 8;
@@ -63,7 +21,7 @@ static void hex_run(HexRun& r, int argc, char** argv) {
   r.kvr.out = &r.out;
   r.kvr.err = &r.err;
   std::vector<std::string> args(argv, argv + argc);
-  if (args.empty()) args.emplace_back(kProgram);
+  if (args.empty()) args.emplace_back(kHexProgram);
   if (kvr_startup(r.kvr, args, hex_usage)) return;
 
   hex_options(r, args);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "hexform/hex.h"
+#include "hexform/hex_options.h"
 
 // Reads a number from the start of p: white space, an optional sign, for base
 // 16 an optional "0x", then digits of the base; the number ends at the first

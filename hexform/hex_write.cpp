@@ -6,7 +6,8 @@
 #include <array>
 #include <cstring>
 
-#include "hexform/hex.h"
+#include "hexform/hd.h"
+#include "hexform/hex_write.h"
 
 using aout::RangeRec;
 using aout::SectionRec;

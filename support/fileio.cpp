@@ -75,11 +75,17 @@ int64_t InFile::read_some(uint64_t pos, uint8_t* dst, size_t n) const {
     return static_cast<int64_t>(k);
   }
   if (h_ == kClosed) return -1;
-  return seekable_ ? sysio::read_at(h_, dst, n, base_ + pos) : sysio::read(h_, dst, n);
+  if (sized_) {
+    if (pos >= size_) return 0;
+    n = static_cast<size_t>(std::min<uint64_t>(n, size_ - pos));
+  }
+  const int64_t k = seekable_ ? sysio::read_at(h_, dst, n, base_ + pos) : sysio::read(h_, dst, n);
+  if (k < 0 && read_error_ == 0) read_error_ = errno != 0 ? errno : EIO;
+  return k;
 }
 
 bool InStream::fill() {
-  if (buf_.empty()) buf_.resize(kBufSize);
+  if (buf_.empty()) buf_.resize(buf_size_);
   buf_pos_ += len_;
   off_ = len_ = 0;
   if (!file_ || !file_->is_open()) return false;
@@ -137,6 +143,108 @@ bool InStream::seek(uint64_t pos) {
   buf_pos_ = pos;
   off_ = len_ = 0;
   return true;
+}
+
+static std::string reason(int e) { return e != 0 ? std::strerror(e) : "cannot open"; }
+
+bool SeekableInput::open(const std::string& path, std::string& why, Bound bound) {
+  if (path == "-") {
+    file_.adopt(0);
+    if (!file_.is_open()) {
+      why = reason(EBADF);
+      return false;
+    }
+    if (!file_.seekable()) return copy(why, bound);
+  } else {
+    errno = 0;
+    if (!file_.open(path)) {
+      why = reason(errno);
+      return false;
+    }
+    if (!file_.regular()) {
+      why = "not a regular file";
+      return false;
+    }
+  }
+  file_.sized_ = true;
+  in_ = &file_;
+  return true;
+}
+
+// Copies standard input as far as bound allows. While it copies, this input
+// reads the copy, whose size counts the bytes in it: bound looks at them.
+bool SeekableInput::copy(std::string& why, Bound bound) {
+  errno = 0;
+  const sysio::Handle out = sysio::open_temp();
+  if (out == sysio::kNoHandle) {
+    why = "cannot make a temporary copy: " + reason(errno);
+    return false;
+  }
+  copy_.h_ = out;
+  copy_.owned_ = copy_.seekable_ = copy_.regular_ = copy_.sized_ = true;
+  copy_.size_ = 0;
+  in_ = &copy_;
+  uint64_t& size = copy_.size_;
+  uint64_t keep = UINT64_MAX;  // what bound allows
+  // While bound cannot tell yet, the first 64 KiB are copied in small
+  // slices, so that a stream whose first bytes are no valid file takes
+  // hardly more disk than they; beyond them, a chunk at a time.
+  static constexpr size_t kSlice = 4096;
+  static constexpr uint64_t kSliced = 64 * 1024;
+  IoBuffer buf;
+  buf.resize(64 * 1024);
+  for (;;) {
+    errno = 0;
+    int64_t n = file_.read_some(0, buf.data(), buf.size());
+    if (n < 0) {
+      why = reason(file_.read_error());
+      return false;
+    }
+    if (n == 0) break;
+    for (size_t from = 0; from < static_cast<size_t>(n);) {
+      if (size >= keep) {  // the format's end is reached, and more follows
+        stopped_ = true;
+        return true;
+      }
+      size_t put = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(n) - from, keep - size));
+      if (bound != nullptr && keep == UINT64_MAX && size < kSliced) put = std::min(put, kSlice);
+      for (size_t done = 0; done < put;) {
+        errno = 0;
+        int64_t k = sysio::write_at(out, buf.data() + from + done, put - done, size + done);
+        if (k <= 0) {
+          why = "cannot make a temporary copy: " + reason(errno != 0 ? errno : EIO);
+          return false;
+        }
+        done += static_cast<size_t>(k);
+      }
+      size += put;
+      from += put;
+      if (bound != nullptr && keep == UINT64_MAX) {
+        keep = bound(*this);
+        if (keep < size) {  // the bytes copied already reach past what can be valid
+          size = keep;
+          stopped_ = true;
+          return true;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+void SeekableInput::open_memory(std::string_view bytes) {
+  file_.open_memory(bytes);
+  in_ = &file_;
+}
+
+size_t SeekableInput::read_at(uint64_t pos, uint8_t* dst, size_t n) const {
+  size_t done = 0;
+  while (done < n) {
+    const int64_t k = in_->read_some(pos + done, dst + done, n - done);
+    if (k <= 0) break;
+    done += static_cast<size_t>(k);
+  }
+  return done;
 }
 
 OutSink::~OutSink() {

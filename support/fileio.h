@@ -1,8 +1,10 @@
 // Buffered file input and output: positioned cursors over one open file for
-// reading, and one output sink with tell, seek and in-place patching. Both
-// move data in large blocks; no per-byte system calls. Every file is binary:
-// bytes go in and out as they are, on every host. The calls into the
-// operating system sit behind fileio_sys.h (POSIX and Windows sides).
+// reading, an input that can be read at any position even when it is a
+// piped standard input, and one output sink with tell, seek and in-place
+// patching. Both directions move data in large blocks; no per-byte system
+// calls. Every file is binary: bytes go in and out as they are, on every
+// host. The calls into the operating system sit behind fileio_sys.h (POSIX
+// and Windows sides).
 #pragma once
 
 #include <algorithm>
@@ -74,16 +76,21 @@ class InFile {
   // Up to n bytes from position pos (relative to base()) of a seekable file,
   // or the next bytes of a pipe: the count, 0 at the end, -1 on an error.
   int64_t read_some(uint64_t pos, uint8_t* dst, size_t n) const;
+  // errno of the first read of this file that failed, 0 while none has.
+  int read_error() const { return read_error_; }
 
  private:
+  friend class SeekableInput;  // fixes the end of what it reads, and fills a copy of a pipe
   static constexpr intptr_t kClosed = -1;
   intptr_t h_ = kClosed;  // the system's handle (see fileio_sys.h)
   bool owned_ = false;
   bool seekable_ = false;
   bool regular_ = false;
+  bool sized_ = false;  // reads end at size_ (as for open_memory's bytes), whatever the file holds beyond
   uint64_t size_ = 0;
   uint64_t base_ = 0;
   const uint8_t* mem_ = nullptr;  // open_memory's bytes (size_ of them)
+  mutable int read_error_ = 0;
 };
 
 // A buffered reading position in an InFile. A read at the end of the file
@@ -91,7 +98,14 @@ class InFile {
 class InStream {
  public:
   static constexpr size_t kBufSize = 64 * 1024;
-  void attach(InFile* f) { file_ = f; }
+  InStream() = default;
+  explicit InStream(const InFile& f, size_t buf_size = kBufSize) { attach(&f, buf_size); }
+  // Reads f through a buffer of buf_size bytes (a smaller one where reads
+  // jump about and each lands near its position).
+  void attach(const InFile* f, size_t buf_size = kBufSize) {
+    file_ = f;
+    buf_size_ = buf_size;
+  }
   // Moves the position. On a pipe only forward moves work (bytes are read
   // and dropped); a backward move there returns false.
   bool seek(uint64_t pos);
@@ -99,6 +113,12 @@ class InStream {
   int get() {  // next byte, or -1 at the end of the file
     if (off_ < len_) return buf_[off_++];
     return get_slow();
+  }
+  int peek() {  // the next byte without moving past it, or -1 at the end of the file
+    if (off_ < len_) return buf_[off_];
+    const int b = get_slow();
+    if (b >= 0) --off_;
+    return b;
   }
   size_t read(uint8_t* dst, size_t n);  // fewer than n only at the end of the file
   // The next n bytes when the buffer holds all of them (the position moves
@@ -118,13 +138,59 @@ class InStream {
  private:
   int get_slow();
   bool fill();
-  InFile* file_ = nullptr;
+  const InFile* file_ = nullptr;
+  size_t buf_size_ = kBufSize;
   IoBuffer buf_;
   uint64_t buf_pos_ = 0;  // file position of buf_[0]
   size_t off_ = 0, len_ = 0;
   uint64_t pipe_pos_ = 0;  // on a pipe: bytes consumed from the descriptor
   bool eof_ = false, error_ = false;
   int error_code_ = 0;
+};
+
+// An input read at any position: a regular file, standard input, or bytes in
+// memory. Standard input that cannot be read at any position (a pipe) is
+// copied into a temporary file of its own first (in TMPDIR, else the
+// system's place for them), deleted as soon as it is closed, as far as its
+// bytes can still make a valid file of the reader's format. A regular file is
+// read as it was when opened: reads end at the size it had then.
+class SeekableInput {
+ public:
+  // How much of a stream is worth keeping, told by its format from the bytes
+  // copied so far (prefix, whose size() is their count): the length beyond
+  // which no byte can belong to a valid file, plus one byte that shows
+  // whether more follows; at most prefix.size() when the bytes copied already
+  // cannot begin a valid file; UINT64_MAX while the prefix does not tell.
+  using Bound = uint64_t (*)(const SeekableInput& prefix);
+
+  SeekableInput() = default;
+  SeekableInput(const SeekableInput&) = delete;
+  SeekableInput& operator=(const SeekableInput&) = delete;
+  // A regular file, or standard input for "-"; false (with the system's
+  // reason in why) when it cannot be read. A piped standard input is copied
+  // as far as bound allows: the copy stops where the bytes can no longer be
+  // a valid file.
+  bool open(const std::string& path, std::string& why, Bound bound = nullptr);
+  void open_memory(std::string_view bytes);  // the caller keeps the bytes alive
+  // Standard input was not read to its end: the copy stopped where its bytes
+  // could no longer be a valid file, and more followed.
+  bool stopped() const { return stopped_; }
+  const InFile& file() const { return *in_; }  // what is read, for InStream cursors
+  uint64_t size() const { return in_->size(); }
+  size_t read_at(uint64_t pos, uint8_t* dst, size_t n) const;  // fewer than n only at the end or on an error
+  // errno of the first read that failed (here or through a cursor over
+  // file()), 0 while none has.
+  int read_error() const { return in_->read_error(); }
+  // Does path name the file being read? Its identity, not its spelling, counts.
+  bool same_file(const std::string& path) const { return in_->same_file(path); }
+  // Is the standard output the regular file being read? By identity.
+  bool is_stdout() const { return in_->same_file_as(1); }
+
+ private:
+  bool copy(std::string& why, Bound bound);
+  InFile file_, copy_;
+  const InFile* in_ = &file_;  // the one of them that is read
+  bool stopped_ = false;
 };
 
 // The output: a large buffer over a file (positioned writes) or over a byte

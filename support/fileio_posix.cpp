@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "support/fileio_sys.h"
 
@@ -20,6 +21,14 @@ Handle open_write(const std::string& path) {
 }
 
 Handle from_descriptor(int fd) { return fd; }
+
+Handle open_temp() {
+  const char* d = std::getenv("TMPDIR");
+  std::string name = std::string(d != nullptr && *d != '\0' ? d : "/tmp") + "/inputcopy.XXXXXX";
+  const int fd = mkstemp(name.data());
+  if (fd >= 0) unlink(name.c_str());
+  return fd;
+}
 
 bool close(Handle h) { return ::close(fd_of(h)) == 0; }
 

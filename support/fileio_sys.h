@@ -25,6 +25,10 @@ struct Info {
 Handle open_read(const std::string& path);   // kNoHandle on failure (errno says why)
 Handle open_write(const std::string& path);  // created or truncated; kNoHandle on failure
 Handle from_descriptor(int fd);              // the handle behind a C runtime descriptor
+// A new empty file for reading and writing, in TMPDIR, else the system's
+// place for temporary files, that goes away when it is closed (already
+// unlinked on POSIX hosts); kNoHandle on failure (errno says why).
+Handle open_temp();
 bool close(Handle h);
 bool info(Handle h, Info& out);
 int64_t position(Handle h);  // the current file offset; -1 where there is none

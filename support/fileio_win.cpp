@@ -150,6 +150,36 @@ Handle from_descriptor(int fd) {
   return h == -1 || h == -2 || h == 0 ? kNoHandle : h;  // -2: a descriptor without a stream (no console)
 }
 
+// In TMPDIR, else where TMP or TEMP point (the system's choice); deleted
+// when the last handle to it is closed.
+Handle open_temp() {
+  std::wstring dir;
+  if (const wchar_t* d = _wgetenv(L"TMPDIR"); d != nullptr && *d != L'\0') {
+    dir = d;
+  } else {
+    wchar_t b[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, b);
+    if (n == 0 || n > MAX_PATH) {
+      errno = ENOENT;
+      return kNoHandle;
+    }
+    dir.assign(b, n);
+  }
+  wchar_t name[MAX_PATH];
+  if (GetTempFileNameW(dir.c_str(), L"cpy", 0, name) == 0) {
+    errno = GetLastError() == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+    return kNoHandle;
+  }
+  const HANDLE h = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DeleteFileW(name);
+    errno = EACCES;
+    return kNoHandle;
+  }
+  return reinterpret_cast<Handle>(h);
+}
+
 bool close(Handle h) { return CloseHandle(win(h)) != 0; }
 
 bool info(Handle h, Info& out) {

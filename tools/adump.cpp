@@ -5,13 +5,15 @@
 #include <ostream>
 #include <string>
 
+#include "support/fileio.h"
 #include "support/format.h"
-#include "tools/ascan.h"
-#include "tools/bytesrc.h"
-#include "tools/dio.h"
-#include "tools/dumptools.h"
-#include "tools/map.h"
-#include "tools/map_svg.h"
+#include "tools/adump.h"
+#include "tools/aout_scan/ascan.h"
+#include "tools/dversion.h"
+#include "tools/views/dio.h"
+#include "tools/views/map.h"
+#include "tools/views/map_aout.h"
+#include "tools/views/map_svg.h"
 
 using ull = unsigned long long;
 
@@ -88,7 +90,7 @@ static int aoutdump_run(int argc, char** argv, std::ostream& out, std::ostream& 
     return 1;
   }
   const std::string name = dio_name(path);
-  ByteSrc src;
+  SeekableInput src;
   if (!src.open(path, why, ascan_stream_bound)) return failed(out, err, "cannot read " + name + ": " + why);
   if ((out_path.empty() || map == MapForm::none) && src.is_stdout()) return failed(out, err, dio_stdout_is_input());
   // Nothing is shown of a file that is no load file at all. A failed read is

@@ -1,8 +1,8 @@
 #include <iostream>
 
 #include "support/host.h"
-#include "tools/dio.h"
-#include "tools/dumptools.h"
+#include "tools/adump.h"
+#include "tools/views/dio.h"
 
 // The arguments as UTF-8 (see support/host.h); standard output through a
 // checked sink, like every output of the program, or on a Windows console

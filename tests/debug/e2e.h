@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "absform/absform.h"
+#include "support/fileio.h"
 #include "tests/oracles/oracles.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/temp_file.h"
-#include "tools/bytesrc.h"
-#include "tools/irec.h"
+#include "tools/ieee_reader/irec.h"
 
 // Pieces are appended one by one: g++ 12 warns falsely (-Wrestrict) about
 // appending a concatenation.
@@ -83,9 +83,9 @@ inline std::string irec_line(const Irec& r) {
 // The records from offset `from` up to `to` (or the end), one line each;
 // a record that does not decode ends the listing with "?? <why>".
 inline std::string ieee_listing(std::string_view bytes, uint64_t from = 0, uint64_t to = UINT64_MAX) {
-  ByteSrc src;
-  src.attach(bytes);
-  ByteCursor c(src);
+  SeekableInput src;
+  src.open_memory(bytes);
+  InStream c(src.file());
   c.seek(from);
   std::string out, error;
   Irec r;
@@ -99,9 +99,9 @@ inline std::string ieee_listing(std::string_view bytes, uint64_t from = 0, uint6
 // The debug information part of a whole module, the stretch that ASW4
 // announces up to the next part; "" when the module has none.
 inline std::string ieee_debug_part(std::string_view module) {
-  ByteSrc src;
-  src.attach(module);
-  ByteCursor c(src);
+  SeekableInput src;
+  src.open_memory(module);
+  InStream c(src.file());
   std::string error;
   Irec r;
   uint64_t asw[8] = {};

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "support/fileio.h"
 #include "support/format.h"
-#include "tools/ascan.h"
-#include "tools/bytesrc.h"
-#include "tools/iimg.h"
-#include "tools/iwalk.h"
+#include "tools/aout_scan/ascan.h"
+#include "tools/ieee_reader/iwalk.h"
+#include "tools/views/iimg.h"
 
 using ull = unsigned long long;
 
@@ -20,8 +20,8 @@ static std::string fault_text(const AoutFault& f) { return format("offset 0x%llX
 static std::string fault_text(const WalkFault& f) { return format("offset 0x%llX: %s", (ull)f.at, f.text.c_str()); }
 
 std::string ieee_check(std::string_view module) {
-  ByteSrc src;
-  src.attach(module);
+  SeekableInput src;
+  src.open_memory(module);
   IeeeWalk w;
   std::string decode_error;
   uint64_t decode_at = 0;
@@ -30,8 +30,8 @@ std::string ieee_check(std::string_view module) {
 }
 
 std::vector<ImageChunk> ieee_image(std::string_view module, std::string& error) {
-  ByteSrc src;
-  src.attach(module);
+  SeekableInput src;
+  src.open_memory(module);
   IeeeWalk w;
   uint64_t decode_at = 0;
   if (!iwalk_run(w, src, nullptr, error, decode_at)) {
@@ -49,16 +49,16 @@ std::vector<ImageChunk> ieee_image(std::string_view module, std::string& error) 
 }
 
 std::string aout_check(std::string_view load_file) {
-  ByteSrc src;
-  src.attach(load_file);
+  SeekableInput src;
+  src.open_memory(load_file);
   AoutScan s;
   ascan_run(s, src, nullptr);
   return s.fault ? fault_text(*s.fault) : std::string();
 }
 
 std::vector<ImageChunk> aout_image(std::string_view load_file, std::string& error) {
-  ByteSrc src;
-  src.attach(load_file);
+  SeekableInput src;
+  src.open_memory(load_file);
   AoutScan s;
   ascan_run(s, src, nullptr);
   if (s.damage) {

@@ -150,6 +150,48 @@ TEST(InStream, TakeHandsOutOnlyWhatTheBufferHoldsWhole) {
             pattern(InStream::kBufSize - 2, InStream::kBufSize + 2));
 }
 
+// A regular file is read as it was when opened, through positioned reads
+// and through cursors alike: bytes appended later are not part of it. A path
+// that is no regular file is refused with that reason.
+TEST(SeekableInput, ReadsAFileAsItWasWhenOpened) {
+  const std::string path = write_temp_file("grows.bin", pattern(0, 10));
+  SeekableInput in;
+  std::string why;
+  ASSERT_TRUE(in.open(path, why)) << why;
+  std::ofstream(path, std::ios::binary | std::ios::app) << pattern(10, 15);
+  EXPECT_EQ(in.size(), 10u);
+  uint8_t b[16];
+  EXPECT_EQ(in.read_at(0, b, sizeof b), 10u);
+  EXPECT_EQ(in.read_at(9, b, sizeof b), 1u);
+  EXPECT_EQ(in.read_at(10, b, sizeof b), 0u);
+  InStream s(in.file(), 4);  // a buffer smaller than the file: it refills up to the end and no further
+  EXPECT_EQ(s.read(b, sizeof b), 10u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b), 10), pattern(0, 10));
+  EXPECT_EQ(in.read_error(), 0);
+  EXPECT_TRUE(in.same_file(path));
+  EXPECT_FALSE(in.stopped());
+
+  SeekableInput dir;
+  EXPECT_FALSE(dir.open(make_temp_dir(), why));
+  EXPECT_EQ(why, std::strerror(EISDIR));
+}
+
+// peek shows the next byte without moving, also across a buffer's end, and
+// -1 at the end of the input.
+TEST(InStream, PeekLooksWithoutMoving) {
+  const std::string bytes = pattern(0, 5);
+  InFile f;
+  f.open_memory(bytes);
+  InStream s(f, 2);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    EXPECT_EQ(s.peek(), static_cast<uint8_t>(bytes[i])) << i;
+    EXPECT_EQ(s.tell(), i);
+    EXPECT_EQ(s.get(), static_cast<uint8_t>(bytes[i])) << i;
+  }
+  EXPECT_EQ(s.peek(), -1);
+  EXPECT_EQ(s.tell(), bytes.size());
+}
+
 // Bytes that a text stream would change (CR LF, a lone CR, Ctrl-Z) come
 // through as they are, from a named file and from an adopted descriptor
 // (standard input), even one the C runtime opened in text mode.

@@ -8,7 +8,7 @@
 
 #include "ieee/ieee_codes.h"
 #include "tests/support/hexstr.h"
-#include "tools/irec.h"
+#include "tools/ieee_reader/irec.h"
 
 namespace {
 
@@ -19,9 +19,9 @@ struct Read {
 };
 
 Read read_one(const std::string& bytes) {
-  ByteSrc src;
-  src.attach(bytes);
-  ByteCursor c(src);
+  SeekableInput src;
+  src.open_memory(bytes);
+  InStream c(src.file());
   Read r;
   r.ok = irec_read(c, r.rec, r.error);
   return r;

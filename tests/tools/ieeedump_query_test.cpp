@@ -11,7 +11,7 @@
 #include "support/fileio.h"
 #include "support/format.h"
 #include "tests/tools/query_units.h"
-#include "tools/iquery.h"
+#include "tools/views/iquery.h"
 
 namespace {
 

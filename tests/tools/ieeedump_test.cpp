@@ -15,8 +15,8 @@
 #include "support/fileio.h"
 #include "tests/support/hexstr.h"
 #include "tests/support/host_shell.h"
-#include "tests/tools/tool_run.h"
 #include "tests/tools/ieeedump_fixture.h"
+#include "tests/tools/tool_run.h"
 
 namespace {
 

@@ -12,7 +12,8 @@
 #include "absform/absform.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/temp_file.h"
-#include "tools/dumptools.h"
+#include "tools/adump.h"
+#include "tools/idump.h"
 
 struct ToolResult {
   int rc = -1;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/debug/debug_units.h"
 #include "support/format.h"
+#include "tests/debug/debug_units.h"
 #include "tests/tools/ieeedump_fixture.h"
 #include "tests/tools/query_units.h"
-#include "tools/dumpfile.h"
+#include "tools/views/dumpfile.h"
 
 namespace {
 

@@ -1,0 +1,8 @@
+// ieeedump's entry, callable in-process.
+#pragma once
+
+#include <iosfwd>
+
+// Exit code 0 on success, 1 for usage errors and for a damaged or faulty
+// module, 3 when --sizes finds a budget or the growth limit exceeded.
+int ieeedump_main(int argc, char** argv, std::ostream& out, std::ostream& err);
