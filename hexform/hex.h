@@ -56,7 +56,7 @@ struct HexOpts {
 struct HexIn {
   aout::LoadFile f;
   uint64_t size = 0;  // file size when the input is seekable
-  size_t use = 0;     // index of the next unused range record in f.ranges; only grows
+  size_t use = 0;     // index of the next unused range record in f.ranges (aout::take_stretches); only grows
 };
 
 // The stored bytes of the section being converted, in order from the main
@@ -114,16 +114,11 @@ void hex_options(HexRun& r, const std::vector<std::string>& args);
 void hex_sortlist(std::vector<int>& list);
 
 // ---- reader of the load file ----
-uint8_t hd_getbyte(HexRun& r, InStream& in);
-void hd_readcheck(const HexRun& r, const InStream& in);  // a failed read of in is fatal, with the system's reason
-void hd_header(HexRun& r);
+void hd_readcheck(const HexRun& r, int err);  // a failed read (errno err, 0: none) is fatal, with the system's reason
+void hd_header(HexRun& r);  // opens the model
 void hd_sections(HexRun& r);
-// The next range record of section j (0-based), or nullptr when the file has
-// no range records.
-const aout::RangeRec* hd_nextrange(HexRun& r, int j);
-// The range record that hd_nextrange would deliver next for section j, if it
-// belongs to that section; nothing is used up.
-const aout::RangeRec* hd_peekrange(HexRun& r, int j);
+// Fatal unless the model holds the range part, which a section needs.
+void hd_ranges(const HexRun& r);
 // Checks that the input holds everything its header announces after the
 // image (symbols, names, range part), so that a cut file never passes.
 void hd_checkend(HexRun& r);
@@ -138,8 +133,8 @@ ImageWriter<ImageSource>& hex_writer(HexRun& r);  // the run's writer (Intel hex
 // Formatted from the input buffer when it holds a record: inline in the
 // writer's loop.
 inline const uint8_t* ImageSource::take(size_t n, uint8_t* buf) {
-  const uint8_t* p = r.in.f.main.take(n);
-  if (!p && r.in.f.main.read(buf, n) == n) p = buf;
+  const uint8_t* p = r.in.f.in.take(n);
+  if (!p && r.in.f.in.read(buf, n) == n) p = buf;
   if (!p) hex_fatal("unexpected end of inputfile while reading contents of section %d.\n", r.w.section);
   return p;
 }

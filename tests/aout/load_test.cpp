@@ -13,14 +13,11 @@ namespace {
 struct Model {
   std::string bytes;
   aout::LoadFile f;
-  explicit Model(const AoutFile& file) : bytes(file.bytes()) {
+  explicit Model(const AoutFile& file, aout::LoadWords words = {}) : bytes(file.bytes()) {
     aout::load_open_memory(f, bytes);
-    EXPECT_TRUE(aout::load_header(f));
-    EXPECT_TRUE(aout::load_sections(f));
-    aout::load_section_names(f);
-    if (f.has_ranges) {
-      EXPECT_TRUE(aout::load_ranges(f));
-    }
+    aout::load_decode(f, std::move(words));
+    EXPECT_FALSE(bool(f.fault));
+    EXPECT_EQ(f.ranges_read, f.has_ranges);
   }
 };
 
@@ -120,11 +117,12 @@ TEST(LoadFile, FromAFileAndFromMemory) {
   const AoutFile file =
       AoutBuilder().section("code", 0x1000, 6).stored("DE AD BE EF 01 02").kind(0x78).symbol("main", {}).build();
   const std::string bytes = file.bytes();
+  const aout::LoadWords cut = [](const aout::LoadFault&) { return FatalError(1, FatalError::To::err, "cut\n"); };
   aout::LoadFile on_disk;
   ASSERT_TRUE(aout::load_open(on_disk, file.write_temp("model.out")));
-  ASSERT_TRUE(aout::load_header(on_disk) && aout::load_sections(on_disk));
-  aout::load_section_names(on_disk);
-  Model mem(file);
+  aout::load_decode(on_disk, cut);
+  ASSERT_FALSE(bool(on_disk.fault));
+  Model mem(file, cut);
   for (aout::LoadFile* f : {&on_disk, &mem.f}) {
     ASSERT_EQ(f->sections.size(), 1u);
     EXPECT_EQ(f->sections[0].name, "code");
@@ -134,12 +132,12 @@ TEST(LoadFile, FromAFileAndFromMemory) {
     EXPECT_EQ(b[0], 0xDE);
     EXPECT_EQ(b[5], 0x02);
     EXPECT_STREQ(aout::load_name(*f, file.symbols[0].name), "main");
-    f->cut = FatalError(1, FatalError::To::err, "cut\n");
     EXPECT_EQ(fatal_text([&] { aout::load_read(*f, bytes.size() - 1, b, 2); }), "cut\n");
   }
   aout::LoadFile empty;
   aout::load_open_memory(empty, "");
-  EXPECT_FALSE(aout::load_header(empty));
+  aout::load_decode(empty, {});
+  EXPECT_TRUE(bool(empty.fault));
 }
 
 }  // namespace
