@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <unistd.h>
+#endif
+
 #include "tests/support/aout_builder.h"
 #include "tests/support/fatal_text.h"
 
@@ -109,6 +113,108 @@ TEST(LoadStretches, BetweenHolesRunsAndWholeSections) {
       EXPECT_EQ(got[i].length, c.want[i].length) << c.what << " " << i;
     }
   }
+}
+
+// The open records the first fault it meets as {offset, kind, part} and
+// keeps what the file gave before it: a header as far as it goes, the
+// section records it holds, the range records it holds. A bad magic word is
+// recorded first and the open goes on.
+TEST(LoadOpen, RecordsTheFirstFaultOfADamagedFile) {
+  using K = aout::LoadFaultKind;
+  using P = aout::LoadPart;
+  AoutBuilder b;
+  b.section("a", 0x100, 0x10).hole(0x104, 0x108).hole(0x10C, 0x10C).stored_bytes(std::string(12, '\x5A'));
+  b.symbol("sym", {.value = 5});
+  const AoutFile f = b.build();
+  const aout::Layout l = f.layout();
+  const std::string bytes = f.bytes();
+  const uint64_t size = bytes.size();
+  AoutFile far_name = f;
+  far_name.symbols[1].name = 0xFFFFFFFF;  // the section's own record names the last offset there is
+  AoutFile bad_magic = f;
+  bad_magic.header.magic = 0xFFFF;
+  AoutFile many = f;  // the most sections a header can announce, one of them in the file
+  many.header.sections_lo = many.header.sections_hi = 0xFF;
+  const std::string many_bytes = many.bytes().substr(0, many.header_size() + aout::kSectionSize + 5);
+  struct Case {
+    const char* what;
+    std::string file;
+    aout::LoadFault want;
+    size_t sections, ranges;
+    bool own, ranges_read;
+  };
+  const Case cases[] = {
+      {"whole", bytes, {0, K::none, P::header, 0}, 1, 2, true, true},
+      {"empty", "", {0, K::cut, P::header, 0}, 0, 0, false, false},
+      {"inside the count extension", bytes.substr(0, aout::kHeaderWide - 1), {21, K::cut, P::header, 0}, 0, 0, false,
+       false},
+      {"a bad magic word", bad_magic.bytes(), {0, K::bad_magic, P::header, 0}, 1, 2, true, true},
+      {"bad magic, then cut in the sections", bad_magic.bytes().substr(0, l.image_at - 1),
+       {0, K::bad_magic, P::header, 0}, 0, 0, false, false},
+      {"inside the section record", bytes.substr(0, l.image_at - 1), {l.image_at - 1, K::cut, P::sections, 0}, 0, 0,
+       false, false},
+      {"65535 sections announced, one held", many_bytes, {many_bytes.size(), K::cut, P::sections, 0}, 1, 0, false,
+       false},
+      {"inside the own record", bytes.substr(0, l.names_at - 1), {l.names_at - 1, K::cut, P::own_records, 0}, 1, 0,
+       false, false},
+      {"inside the range header", bytes.substr(0, l.ranges_at + 7), {l.ranges_at + 7, K::cut, P::ranges, 0}, 1, 0,
+       true, false},
+      {"inside the last range record", bytes.substr(0, size - 1), {size - 1, K::cut, P::ranges, 0}, 1, 1, true, false},
+      {"an own record's name at offset 0xFFFFFFFF", far_name.bytes(), {0xFFFFFFFF, K::cut, P::names, 0}, 1, 2, true,
+       true},
+  };
+  for (const Case& c : cases) {
+    aout::LoadFile m;
+    aout::load_open_memory(m, c.file);
+    aout::load_decode(m, {});
+    EXPECT_EQ(m.fault.offset, c.want.offset) << c.what;
+    EXPECT_EQ(m.fault.kind, c.want.kind) << c.what;
+    EXPECT_EQ(m.fault.part, c.want.part) << c.what;
+    EXPECT_EQ(m.fault.err, 0) << c.what;
+    EXPECT_EQ(m.sections.size(), c.sections) << c.what;
+    EXPECT_EQ(m.ranges.size(), c.ranges) << c.what;
+    EXPECT_EQ(m.ranges_read, c.ranges_read) << c.what;
+    if (!m.sections.empty()) {
+      EXPECT_EQ(m.sections[0].rec.start, 0x100u) << c.what;
+      EXPECT_EQ(m.sections[0].own, c.own) << c.what;
+    }
+  }
+}
+
+// An input read once in order stops after the section records; its range
+// part comes through the main cursor, after the image.
+TEST(LoadOpen, AnInputReadInOrderGivesItsRangePartLast) {
+#ifndef __linux__
+  GTEST_SKIP() << "a pipe stands for an input read once in order on Linux";
+#else
+  const AoutFile f = AoutBuilder().section("a", 0x100, 0x10).hole(0x104, 0x108).stored_bytes("0123456789AB").build();
+  const std::string bytes = f.bytes();
+  for (size_t cut : {bytes.size(), bytes.size() - 1}) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], bytes.data(), cut), static_cast<ssize_t>(cut));
+    close(fds[1]);
+    aout::LoadFile m;
+    aout::load_adopt(m, fds[0]);
+    aout::load_decode(m, {});
+    EXPECT_FALSE(bool(m.fault)) << cut;
+    EXPECT_EQ(m.sections.size(), 1u);
+    EXPECT_FALSE(m.sections[0].own);  // nothing by position
+    EXPECT_FALSE(m.ranges_read);
+    uint8_t image[12];
+    ASSERT_EQ(m.in.read(image, sizeof image), sizeof image);
+    EXPECT_EQ(image[11], 'B');
+    const bool whole = cut == bytes.size();
+    EXPECT_EQ(aout::load_rest(m), whole) << cut;
+    EXPECT_EQ(m.ranges_read, whole) << cut;
+    EXPECT_EQ(m.fault.kind, whole ? aout::LoadFaultKind::none : aout::LoadFaultKind::cut) << cut;
+    if (whole) {
+      ASSERT_EQ(m.ranges.size(), 1u);
+      EXPECT_EQ(m.ranges[0].end, 0x108u);
+    }
+    close(fds[0]);
+  }
+#endif
 }
 
 // A file and the same bytes in memory give the same model and bytes; a read
