@@ -84,9 +84,8 @@ static bool open_sections(LoadFile& f, InStream& in) {
 
 // The last (section count) symbol records are the sections' own records;
 // with fewer symbol records, the first sections have none and are named
-// after their place. name_at gets each own record's name offset.
-static bool open_own_records(LoadFile& f, InStream& in, std::vector<uint32_t>& name_at) {
-  name_at.assign(f.sections.size(), 0);
+// after their place.
+static bool open_own_records(LoadFile& f, InStream& in) {
   for (size_t i = 0; i < f.sections.size(); ++i) {
     LoadSection& s = f.sections[i];
     const int64_t k = int64_t{f.lay.symbols} - f.lay.sections + static_cast<int64_t>(i);
@@ -104,7 +103,7 @@ static bool open_own_records(LoadFile& f, InStream& in, std::vector<uint32_t>& n
     const SymRec own = decode_symbol(b, f.wide);
     s.own = true;
     s.kind = static_cast<uint8_t>(own.desc >> 8);
-    name_at[i] = own.name;
+    s.name_offset = own.name;
   }
   return true;
 }
@@ -162,14 +161,13 @@ static bool open_ranges(LoadFile& f, InStream& in) {
   return pos;
 }
 
-static bool open_names(LoadFile& f, InStream& in, const std::vector<uint32_t>& name_at) {
+static bool open_names(LoadFile& f, InStream& in) {
   char buf[128];
-  for (size_t i = 0; i < f.sections.size(); ++i) {
-    LoadSection& s = f.sections[i];
-    if (!s.own || name_at[i] == 0) continue;
+  for (LoadSection& s : f.sections) {
+    if (s.name_offset == 0) continue;
     in.clear_eof();
-    in.seek(name_at[i]);
-    name_from(in, name_at[i], buf);
+    in.seek(s.name_offset);
+    name_from(in, s.name_offset, buf);
     if (in.eof()) return failed(f, in, in.tell(), LoadPart::names);
     s.name = buf;
   }
@@ -191,9 +189,7 @@ void load_decode(LoadFile& f, LoadWords words) {
   // stays at the image.
   InStream in;
   in.attach(&r.file_);
-  std::vector<uint32_t> name_at;
-  const bool whole = open_own_records(f, in, name_at) &&
-                     (!f.has_ranges || ranges_at(f, in)) && open_names(f, in, name_at);
+  const bool whole = open_own_records(f, in) && (!f.has_ranges || ranges_at(f, in)) && open_names(f, in);
   if (!whole && in.io_error()) r.read_errno_ = in.error_code();
 }
 
@@ -262,13 +258,12 @@ void LoadReader::bytes_to(uint64_t pos) {
   bytes_.seek(pos);
 }
 
-const char* load_name_slow(const LoadFile& f, uint32_t offset) {
+void load_name_slow(const LoadFile& f, uint32_t offset) {
   LoadReader& r = f.in;
   r.bytes_to(offset);
   const uint64_t pos = name_from(r.bytes_, offset, r.name_);
   if (r.bytes_.eof()) cut_at(f, offset);
   r.bytes_pos_ = pos;
-  return r.name_;
 }
 
 void load_read(const LoadFile& f, uint64_t pos, uint8_t* dst, size_t n) {
@@ -327,15 +322,21 @@ RangeFault take_stretches(const LoadFile& f, size_t& use, size_t i, std::vector<
   if (holes && sec.stored > sec.size) return RangeFault::sizes;
   uint64_t remaining = holes ? sec.size - sec.stored : sec.stored;  // hole bytes or run bytes still to find
   const bool requested = remaining > 0;
+  out.clear();
+  auto emit = [&](uint64_t at, uint64_t n) { out.push_back({at, 0, n}); };
+  HoleStretches<decltype(emit)> between{sec.start, emit};
   RangeOrder order(sec.start, end);
-  std::vector<RangeRec> taken;
   // Every record is checked against the section, so the loop always ends:
   // each turn uses up one record.
   while (remaining > 0) {
     const RangeRec* rec = next_range(f, use, i);
     if (!rec) return RangeFault::missing;
     if (!order.take(*rec) || rec->end - rec->start > remaining) return RangeFault::out_of_order;
-    taken.push_back(*rec);
+    if (holes) {
+      between.hole(*rec);
+    } else if (rec->end > rec->start) {
+      emit(rec->start, uint64_t{rec->end} - rec->start);
+    }
     ++use;
     remaining -= rec->end - rec->start;
   }
@@ -346,9 +347,7 @@ RangeFault take_stretches(const LoadFile& f, size_t& use, size_t i, std::vector<
     if (rec->end != rec->start) return RangeFault::too_many;
     ++use;
   }
-  out.clear();
-  stretches_of(sec.start, end, taken.data(), taken.size(), holes,
-               [&](uint64_t at, uint64_t n) { out.push_back({at, 0, n}); });
+  if (holes) between.end(end);
   return RangeFault::none;
 }
 

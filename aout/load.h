@@ -37,6 +37,7 @@ struct LoadSection {
   uint8_t kind = 0;   // desc bits 8-15 of the section's own symbol record (0: it has none)
   bool own = false;   // the section's own record (one of the last symbol records) exists and the file holds it
   std::string name;   // of its own record, else "sect_<i>" (i counts the sections from 0)
+  uint32_t name_offset = 0;                        // of its own record's name (0: none)
   uint64_t image_at = 0;                           // its stored bytes: after those of the sections before it
   uint32_t first_range = 0, range_count = 0;       // its range records in LoadFile::ranges
   uint64_t end() const { return uint64_t{rec.start} + rec.size; }
@@ -98,7 +99,8 @@ class LoadReader {
   friend bool load_symbol(const LoadFile&, int64_t, SymRec&);
   friend void load_symbol_slow(const LoadFile&, SymRec&);
   friend size_t load_symbols(const LoadFile&, int64_t, SymRec*, size_t);
-  friend const char* load_name_slow(const LoadFile&, uint32_t);
+  friend void load_name_slow(const LoadFile&, uint32_t);
+  friend const char* load_name(const LoadFile&, uint32_t);
   friend size_t load_read_some(const LoadFile&, uint64_t, uint8_t*, size_t);
   void attach();
   void bytes_to(uint64_t pos);
@@ -248,8 +250,12 @@ inline bool load_symbol(const LoadFile& f, int64_t i, SymRec& s) {
 size_t load_symbols(const LoadFile& f, int64_t i, SymRec* out, size_t n);
 // The name at file offset off ("" for 0), its first 127 bytes; valid until
 // the next call. Throws when the file ends before its NUL.
-const char* load_name_slow(const LoadFile& f, uint32_t off);  // off != 0
-inline const char* load_name(const LoadFile& f, uint32_t off) { return off == 0 ? "" : load_name_slow(f, off); }
+void load_name_slow(const LoadFile& f, uint32_t off);  // off != 0: into the name buffer
+inline const char* load_name(const LoadFile& f, uint32_t off) {
+  if (off == 0) return "";
+  load_name_slow(f, off);
+  return f.in.name_;
+}
 // n bytes from file offset pos; throws when the file holds fewer.
 void load_read(const LoadFile& f, uint64_t pos, uint8_t* dst, size_t n);
 // Up to n bytes from file offset pos: fewer only at the end of the file or

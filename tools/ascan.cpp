@@ -127,14 +127,9 @@ static void read_sections(AoutScan& s) {
   s.type_desc.assign(n, -1);
   s.type_kind.assign(n, -1);
   s.holes_total.assign(n, 0);
-  // The last (section count) symbol records are the sections' own records.
   for (uint64_t i = 0; i < n; ++i) {
-    if (!f.sections[i].own) continue;
-    int64_t k = static_cast<int64_t>(f.lay.symbols) - static_cast<int64_t>(f.lay.sections) + static_cast<int64_t>(i);
-    aout::SymRec r;
-    aout::load_symbol(f, k, r);
     std::string name;
-    if (read_name(f, r.name, name)) s.section_names[i] = std::move(name);
+    if (f.sections[i].own && read_name(f, f.sections[i].name_offset, name)) s.section_names[i] = std::move(name);
   }
 }
 
