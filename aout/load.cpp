@@ -184,7 +184,11 @@ void load_decode(LoadFile& f, LoadWords words) {
   LoadReader& r = f.in;
   r.words_ = std::move(words);
   f.fault = LoadFault{};
-  if (!open_header(f, r.main_) || !open_sections(f, r.main_) || !r.file_.seekable()) return;
+  if (!open_header(f, r.main_)) return;
+  // Past a bad magic word, an input read once in order (a terminal, say)
+  // would be read on for nothing: no checker reads one.
+  if (f.fault && !r.file_.seekable()) return;
+  if (!open_sections(f, r.main_) || !r.file_.seekable()) return;
   // The rest by position, through a cursor of the open's own: the main one
   // stays at the image.
   InStream in;

@@ -141,7 +141,7 @@ void load_view(LoadFile& f, const InFile& file);
 // (own, kind), the range part (each section's records) and the names, in
 // this order, as far as the file holds them; it stops at the first fault
 // and records it in f.fault (after a bad magic word, recorded first, it
-// goes on).
+// goes on, but for an input read once in order).
 // An input read once in order stops after the section records: its range
 // part comes with load_rest. words makes the FatalError of a later read that
 // fails.
