@@ -1,6 +1,7 @@
 // The load-file model: the shape composed from a header of either layout,
 // the stored stretches of a section (between holes, runs, whole) with their
-// file offsets, and the same model over a file and over memory.
+// file offsets, the fault the open records for a damaged file, and the same
+// model over a file, over memory and over a pipe.
 #include "aout/load.h"
 
 #include <gtest/gtest.h>
