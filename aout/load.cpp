@@ -40,7 +40,7 @@ void load_view(LoadFile& f, const InFile& file) {
 
 // Records the fault of a read of s that came back short at offset, and
 // stops the open.
-static bool failed(LoadFile& f, const InStream& s, uint64_t offset, LoadPart part) {
+static bool failed(LoadData& f, const InStream& s, uint64_t offset, LoadPart part) {
   if (f.fault) return false;  // a bad magic word came first
   if (s.io_error()) {
     f.fault = LoadFault{offset, LoadFaultKind::read_error, part, s.error_code()};
@@ -52,7 +52,7 @@ static bool failed(LoadFile& f, const InStream& s, uint64_t offset, LoadPart par
 
 // The header: on a cut, its fields as far as the file gives them (the rest
 // zero), and the fault at the number of bytes it gave.
-static bool open_header(LoadFile& f, InStream& in) {
+static bool open_header(LoadData& f, InStream& in) {
   uint8_t b[kHeaderWide] = {};
   size_t got = in.read(b, kHeaderNarrow);
   if (got == kHeaderNarrow && header_size_of(decode_header(b)) == kHeaderWide) got += in.read(b + kOffCountExt, 2);
@@ -63,10 +63,9 @@ static bool open_header(LoadFile& f, InStream& in) {
   return true;
 }
 
-static bool open_sections(LoadFile& f, InStream& in) {
+static bool open_sections(LoadData& f, InStream& in, const InFile& file) {
   f.sections.clear();
   // No more than the file can hold, whatever its header says.
-  const InFile& file = f.in.file();
   const uint64_t room = file.seekable() ? file.size() / kSectionSize + 1 : f.lay.sections;
   f.sections.reserve(static_cast<size_t>(std::min<uint64_t>(f.lay.sections, room)));
   uint64_t image_at = f.lay.image_at;
@@ -85,7 +84,7 @@ static bool open_sections(LoadFile& f, InStream& in) {
 // The last (section count) symbol records are the sections' own records;
 // with fewer symbol records, the first sections have none and are named
 // after their place.
-static bool open_own_records(LoadFile& f, InStream& in) {
+static bool open_own_records(LoadData& f, InStream& in) {
   for (size_t i = 0; i < f.sections.size(); ++i) {
     LoadSection& s = f.sections[i];
     const int64_t k = int64_t{f.lay.symbols} - f.lay.sections + static_cast<int64_t>(i);
@@ -111,7 +110,7 @@ static bool open_own_records(LoadFile& f, InStream& in) {
 // Each section takes the records under its number that follow each other
 // from where the section before it stopped (none, in a file of holes, for a
 // section of kind 121).
-static void group_ranges(LoadFile& f) {
+static void group_ranges(LoadData& f) {
   const size_t count = f.ranges.size();
   uint32_t j = 0;
   for (size_t i = 0; i < f.sections.size(); ++i) {
@@ -125,7 +124,7 @@ static void group_ranges(LoadFile& f) {
 
 // The range part from in, which stands at its header: read in large blocks,
 // not one read per record; the records the file holds are kept.
-static bool open_ranges(LoadFile& f, InStream& in) {
+static bool open_ranges(LoadData& f, InStream& in) {
   uint8_t b[kRangeWide];
   if (in.read(b, kRangeHeader) != kRangeHeader) return failed(f, in, in.tell(), LoadPart::ranges);
   const uint16_t count = range_count(b);
@@ -161,7 +160,7 @@ static bool open_ranges(LoadFile& f, InStream& in) {
   return pos;
 }
 
-static bool open_names(LoadFile& f, InStream& in) {
+static bool open_names(LoadData& f, InStream& in) {
   char buf[128];
   for (LoadSection& s : f.sections) {
     if (s.name_offset == 0) continue;
@@ -174,7 +173,7 @@ static bool open_names(LoadFile& f, InStream& in) {
   return true;
 }
 
-static bool ranges_at(LoadFile& f, InStream& in) {
+static bool ranges_at(LoadData& f, InStream& in) {
   in.clear_eof();
   in.seek(f.lay.ranges_at);
   return open_ranges(f, in);
@@ -182,26 +181,27 @@ static bool ranges_at(LoadFile& f, InStream& in) {
 
 void load_decode(LoadFile& f, LoadWords words) {
   LoadReader& r = f.in;
+  LoadData& d = f.d_;
   r.words_ = std::move(words);
-  f.fault = LoadFault{};
-  if (!open_header(f, r.main_)) return;
+  d.fault = LoadFault{};
+  if (!open_header(d, r.main_)) return;
   // Past a bad magic word, an input read once in order (a terminal, say)
   // would be read on for nothing: no checker reads one.
-  if (f.fault && !r.file_.seekable()) return;
-  if (!open_sections(f, r.main_) || !r.file_.seekable()) return;
+  if (d.fault && !r.file_.seekable()) return;
+  if (!open_sections(d, r.main_, r.file_) || !r.file_.seekable()) return;
   // The rest by position, through a cursor of the open's own: the main one
   // stays at the image.
   InStream in;
   in.attach(&r.file_);
-  const bool whole = open_own_records(f, in) && (!f.has_ranges || ranges_at(f, in)) && open_names(f, in);
+  const bool whole = open_own_records(d, in) && (!d.has_ranges || ranges_at(d, in)) && open_names(d, in);
   if (!whole && in.io_error()) r.read_errno_ = in.error_code();
 }
 
 bool load_rest(LoadFile& f) {
   InStream& in = f.in.main_;
   in.seek(f.lay.ranges_at);
-  if (in.io_error() || in.tell() != f.lay.ranges_at) return failed(f, in, in.tell(), LoadPart::ranges);
-  return open_ranges(f, in);
+  if (in.io_error() || in.tell() != f.lay.ranges_at) return failed(f.d_, in, in.tell(), LoadPart::ranges);
+  return open_ranges(f.d_, in);
 }
 
 FatalError load_error(const LoadFile& f, const LoadFault& fault) {

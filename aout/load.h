@@ -70,7 +70,7 @@ struct LoadFault {
 // A program's wording of a fault: the FatalError it raises for it.
 using LoadWords = std::function<FatalError(const LoadFault&)>;
 
-struct LoadFile;
+class LoadFile;
 
 // The input of a model and its cursors: private to the model's reads, so a
 // read through a const model moves them (the model holds it mutable). Past
@@ -116,16 +116,40 @@ class LoadReader {
   char name_[128] = {};       // the last name read
 };
 
-struct LoadFile : Shape {
+// What the open decodes: written by the open only (aout/load.cpp).
+struct LoadData : Shape {
+  std::vector<LoadSection> sections;
+  std::vector<RangeRec> ranges;
+  bool ranges_read = false;
+  LoadFault fault;
+};
+
+// The model: what the open decoded, for everyone to read (const views, so
+// only the open writes it), and the reader of what is large.
+class LoadFile {
+  LoadData d_;
+
+ public:
   LoadFile() = default;
   LoadFile(const LoadFile&) = delete;
   LoadFile& operator=(const LoadFile&) = delete;
 
-  std::vector<LoadSection> sections;  // as many as the file holds
-  std::vector<RangeRec> ranges;       // the range part, in file order (as far as the file holds it)
-  bool ranges_read = false;           // the range part was read whole
-  LoadFault fault;                    // the first fault of the open (none: it read everything)
+  const Header& h = d_.h;
+  const uint32_t& header_size = d_.header_size;
+  const bool& wide = d_.wide;  // symbol and range records (and section counts) of the wide layout
+  const Layout& lay = d_.lay;
+  const bool& has_ranges = d_.has_ranges;
+  const bool& holes = d_.holes;                   // range records are holes, not runs
+  const std::vector<LoadSection>& sections = d_.sections;  // as many as the file holds
+  const std::vector<RangeRec>& ranges = d_.ranges;  // the range part, in file order (as far as the file holds it)
+  const bool& ranges_read = d_.ranges_read;         // the range part was read whole
+  const LoadFault& fault = d_.fault;                // the first fault of the open (none: it read everything)
   mutable LoadReader in;
+
+ private:
+  friend void load_decode(LoadFile&, LoadWords);
+  friend bool load_rest(LoadFile&);
+  friend bool load_symbol(const LoadFile&, int64_t, SymRec&);
 };
 
 // The input, attached before the open: a file (false when it cannot be
@@ -229,14 +253,15 @@ const RangeRec* next_range(const LoadFile& f, size_t& use, size_t i);
 // Symbol record i (false outside the symbol table; throws when cut).
 [[gnu::noinline]] void load_symbol_slow(const LoadFile& f, SymRec& s);
 inline bool load_symbol(const LoadFile& f, int64_t i, SymRec& s) {
-  if (i < 0 || i >= f.lay.symbols) return false;
+  const Layout& lay = f.d_.lay;
+  if (i < 0 || i >= lay.symbols) return false;
   LoadReader& in = f.in;
   if (i != in.next_symbol_) {
     in.sym_.clear_eof();
-    in.sym_.seek(f.lay.symbol_at(static_cast<uint64_t>(i)));
+    in.sym_.seek(lay.symbol_at(static_cast<uint64_t>(i)));
   }
-  if (const uint8_t* p = in.sym_.take(f.lay.symbol_size())) {  // the whole record is buffered: decoded in place
-    s = decode_symbol(p, f.wide);
+  if (const uint8_t* p = in.sym_.take(lay.symbol_size())) {  // the whole record is buffered: decoded in place
+    s = decode_symbol(p, f.d_.wide);
   } else {
     load_symbol_slow(f, s);
   }
