@@ -120,10 +120,10 @@ static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err,
   } else {
     hd_open(r.hd, r.tgt, r.opt.in_path);
     // Creating the output would destroy an input that it names.
-    if (r.hd.file.same_file(r.opt.out_path)) msg_fatal("cannot open output file \"%s\"", r.opt.out_path.c_str());
+    if (r.hd.in.file().same_file(r.opt.out_path)) msg_fatal("cannot open output file \"%s\"", r.opt.out_path.c_str());
     // Messages on a standard output appended to the input (">> input") would
     // grow it while it is read; the refusal itself goes to standard error.
-    if (r.hd.file.same_file_as(1))
+    if (r.hd.in.file().same_file_as(1))
       throw FatalError(1, FatalError::To::err,
                        format("Fatal error: cannot write messages to standard output: it is the input file \"%s\"\n",
                               r.opt.in_path.c_str()));

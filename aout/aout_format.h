@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "aout/processors.h"
 
@@ -225,16 +226,26 @@ inline RangeRec decode_range(const uint8_t* b, bool wide) {
 inline uint16_t range_count(const uint8_t* range_header) { return get_u16le(range_header + 4); }
 
 // The stored bytes of a section whose range records are holes: the
-// stretches between its holes (given in address order) and before and
-// after them, as (address, length) to emit. Holes that overlap count once.
+// stretches between its holes (given in address order, one at a time) and
+// before and after them, as (address, length) to emit. Holes that overlap
+// count once.
+template <class Emit>
+struct HoleStretches {
+  uint64_t at;  // where the stored bytes go on
+  Emit& emit;
+  void hole(const RangeRec& h) {
+    if (h.start > at) emit(at, h.start - at);
+    if (h.end > at) at = h.end;
+  }
+  void end(uint64_t section_end) {
+    if (section_end > at) emit(at, section_end - at);
+  }
+};
 template <class Emit>
 void stretches_between(uint64_t start, uint64_t end, const RangeRec* holes, size_t count, Emit&& emit) {
-  uint64_t at = start;
-  for (size_t i = 0; i < count; ++i) {
-    if (holes[i].start > at) emit(at, holes[i].start - at);
-    if (holes[i].end > at) at = holes[i].end;
-  }
-  if (end > at) emit(at, end - at);
+  HoleStretches<std::remove_reference_t<Emit>> walk{start, emit};
+  for (size_t i = 0; i < count; ++i) walk.hole(holes[i]);
+  walk.end(end);
 }
 
 // Publicity of a plain symbol (class 0): bit 6, or bit 7 unless the magic

@@ -1,23 +1,33 @@
 // absform's reader of the load file: the model opened with absform's
-// validity rule and its wording of a cut file.
+// validity rule, and absform's wording of the model's faults.
 #include "aout/hd.h"
+
+#include <cstring>
 
 #include "common/msg.h"
 #include "common/tgt.h"
 
 using namespace aout;
 
-static void read_header(LoadFile& f, TgtState& t) {
-  f.cut = FatalError(1, FatalError::To::out, "Fatal error: unexpected end of file on input\n");
-  f.read_error_before = "Fatal error: read error on input: ";
-  uint8_t b[kHeaderWide];
-  if (f.main.read(b, kHeaderNarrow) != kHeaderNarrow) load_cut(f);
-  const Header h = decode_header(b);
-  tgt_select(t, h.processor);
-  if (!magic_ok(h) || h.version != kVersionWide || t.code != kProc80166)
-    msg_fatal("input is not a valid a.out load-file");
-  if (f.main.read(b + kOffCountExt, 2) != 2) load_cut(f);  // the count extension
-  static_cast<Shape&>(f) = shape_of(b);
+// absform's words for a fault of its load file: the one place they are made.
+static FatalError hd_words(const LoadFault& e) {
+  if (e.kind == LoadFaultKind::read_error)
+    return FatalError(1, FatalError::To::out, std::string("Fatal error: read error on input: ") + std::strerror(e.err) + "\n");
+  if (e.kind == LoadFaultKind::bad_magic)
+    return FatalError(1, FatalError::To::out, "Fatal error: input is not a valid a.out load-file\n");
+  return FatalError(1, FatalError::To::out, "Fatal error: unexpected end of file on input\n");
+}
+
+// The file is cut before the header's fields are known, then they must name
+// a wide load file of the 80166, then its count extension must be there.
+static void check_header(LoadFile& f, TgtState& t) {
+  load_decode(f, hd_words);
+  const LoadFault& e = f.fault;
+  const bool header_fault = e && e.part == LoadPart::header;
+  if (header_fault && e.kind != LoadFaultKind::bad_magic && e.offset < kHeaderNarrow) throw hd_words(e);
+  tgt_select(t, f.h.processor);
+  if (!magic_ok(f.h) || f.h.version != kVersionWide || t.code != kProc80166) throw hd_words({0, LoadFaultKind::bad_magic});
+  if (header_fault) throw hd_words(e);  // the count extension
   tgt_setflag10(t, f.h.magic & kMagicFlag10);
   tgt_setorder(t, f.h.flags);
 }
@@ -26,17 +36,15 @@ void hd_open(LoadFile& f, TgtState& t, const std::string& path) {
   if (!load_open(f, path)) msg_fatal("cannot open input file \"%s\"", path.c_str());
   // The passes read the file at several places at once; a pipe, a FIFO or a
   // device gives its bytes once, in order. Refused before the output exists.
-  if (!f.file.seekable()) msg_fatal("cannot read input file \"%s\": the input can't be repositioned", path.c_str());
-  read_header(f, t);
+  if (!f.in.file().seekable()) msg_fatal("cannot read input file \"%s\": the input can't be repositioned", path.c_str());
+  check_header(f, t);
 }
 
 void hd_open(LoadFile& f, TgtState& t, std::string_view bytes) {
   load_open_memory(f, bytes);
-  read_header(f, t);
+  check_header(f, t);
 }
 
-void hd_load(LoadFile& f) {
-  if (!load_sections(f)) load_cut(f);
-  load_section_names(f);
-  if (!load_ranges(f)) load_cut(f);
+void hd_load(const LoadFile& f) {
+  if (f.fault) throw hd_words(f.fault);
 }

@@ -10,14 +10,17 @@
 
 struct TgtState;
 
-// Opens path (or, with the bytes overload, a load file in memory) and
-// decodes its header: fatal unless it is a wide load file of the 80166.
+// Opens path (or, with the bytes overload, a load file in memory) as the
+// model and checks its header: fatal unless it is a wide load file of the
+// 80166. A fault of the open after the header waits for hd_load.
 void hd_open(aout::LoadFile& f, TgtState& t, const std::string& path);
 void hd_open(aout::LoadFile& f, TgtState& t, std::string_view bytes);
-// The section records, each section's own record and name, and the range
-// part: fatal when the file cuts them short.
-void hd_load(aout::LoadFile& f);
+// Fatal when the file cuts the section records, their own records and
+// names, or the range part short: the model holds them all from here on.
+void hd_load(const aout::LoadFile& f);
 // Symbol record index; false outside the symbol table.
-inline bool hd_symbol(aout::LoadFile& f, int64_t index, aout::SymRec& s) { return aout::load_symbol(f, index, s); }
+inline bool hd_symbol(const aout::LoadFile& f, int64_t index, aout::SymRec& s) {
+  return aout::load_symbol(f, index, s);
+}
 // The name at a file offset, its first 127 characters; valid until the next call.
-inline const char* hd_name(aout::LoadFile& f, uint32_t offset) { return aout::load_name(f, offset); }
+inline const char* hd_name(const aout::LoadFile& f, uint32_t offset) { return aout::load_name(f, offset); }

@@ -1,5 +1,6 @@
-// The load-file model: decoding of the shape, the sections and the range
-// part, and the positioned reads of symbols, names and image bytes.
+// The load-file model: the one open (shape, sections, own records, range
+// part, names) with its record of the first fault, the stretches of a
+// section, and the positioned reads of symbols, names and image bytes.
 #include "aout/load.h"
 
 #include <algorithm>
@@ -8,59 +9,69 @@
 
 namespace aout {
 
-int load_read_errno(const LoadFile& f) {
-  int err = f.read_errno;
-  for (const InStream* s : {&f.main, &f.sym, &f.bytes})
-    if (err == 0 && s->io_error()) err = s->error_code();
-  return err;
-}
+// ---- the input ----
 
-void load_cut(const LoadFile& f) {
-  const int err = load_read_errno(f);
-  if (err == 0) throw f.cut;
-  throw FatalError(f.cut.exit_code(), f.cut.to(), f.read_error_before + std::strerror(err) + f.read_error_after);
-}
-
-static void attach(LoadFile& f) {
-  for (InStream* s : {&f.main, &f.sym, &f.bytes}) s->attach(&f.file);
+void LoadReader::attach() {
+  for (InStream* s : {&main_, &sym_, &bytes_}) s->attach(&file_);
 }
 
 bool load_open(LoadFile& f, const std::string& path) {
-  if (!f.file.open(path)) return false;
-  attach(f);
+  if (!f.in.file_.open(path)) return false;
+  f.in.attach();
   return true;
 }
 
 void load_adopt(LoadFile& f, int fd) {
-  f.file.adopt(fd);
-  attach(f);
+  f.in.file_.adopt(fd);
+  f.in.attach();
 }
 
 void load_open_memory(LoadFile& f, std::string_view bytes) {
-  f.file.open_memory(bytes);
-  attach(f);
+  f.in.file_.open_memory(bytes);
+  f.in.attach();
 }
 
 void load_view(LoadFile& f, const InFile& file) {
-  f.file.view(file);
-  attach(f);
+  f.in.file_.view(file);
+  f.in.attach();
 }
 
-bool load_header(LoadFile& f) {
-  uint8_t b[kHeaderWide];
-  if (f.main.read(b, kHeaderNarrow) != kHeaderNarrow) return false;
-  if (header_size_of(decode_header(b)) == kHeaderWide && f.main.read(b + kOffCountExt, 2) != 2) return false;
+// ---- the open ----
+
+// Records the fault of a read of s that came back short at offset, and
+// stops the open.
+static bool failed(LoadData& f, const InStream& s, uint64_t offset, LoadPart part) {
+  if (f.fault) return false;  // a bad magic word came first
+  if (s.io_error()) {
+    f.fault = LoadFault{offset, LoadFaultKind::read_error, part, s.error_code()};
+  } else {
+    f.fault = LoadFault{offset, LoadFaultKind::cut, part, 0};
+  }
+  return false;
+}
+
+// The header: on a cut, its fields as far as the file gives them (the rest
+// zero), and the fault at the number of bytes it gave.
+static bool open_header(LoadData& f, InStream& in) {
+  uint8_t b[kHeaderWide] = {};
+  size_t got = in.read(b, kHeaderNarrow);
+  if (got == kHeaderNarrow && header_size_of(decode_header(b)) == kHeaderWide) got += in.read(b + kOffCountExt, 2);
   static_cast<Shape&>(f) = shape_of(b);
+  if (got < f.header_size) return failed(f, in, got, LoadPart::header);
+  // A checker still shows what follows: the open goes on past a bad magic word.
+  if (!magic_known(f.h)) f.fault = LoadFault{0, LoadFaultKind::bad_magic, LoadPart::header, 0};
   return true;
 }
 
-bool load_sections(LoadFile& f) {
+static bool open_sections(LoadData& f, InStream& in, const InFile& file) {
   f.sections.clear();
-  f.sections.reserve(f.lay.sections);
+  // No more than the file can hold, whatever its header says.
+  const uint64_t room = file.seekable() ? file.size() / kSectionSize + 1 : f.lay.sections;
+  f.sections.reserve(static_cast<size_t>(std::min<uint64_t>(f.lay.sections, room)));
   uint64_t image_at = f.lay.image_at;
   for (uint32_t i = 0; i < f.lay.sections; ++i) {
     uint8_t b[kSectionSize];
-    if (f.main.read(b, sizeof b) != sizeof b) return false;
+    if (in.read(b, sizeof b) != sizeof b) return failed(f, in, in.tell(), LoadPart::sections);
     LoadSection s;
     s.rec = decode_section(b);
     s.image_at = image_at;
@@ -70,40 +81,37 @@ bool load_sections(LoadFile& f) {
   return true;
 }
 
-void load_section_names(LoadFile& f) {
+// The last (section count) symbol records are the sections' own records;
+// with fewer symbol records, the first sections have none and are named
+// after their place.
+static bool open_own_records(LoadData& f, InStream& in) {
   for (size_t i = 0; i < f.sections.size(); ++i) {
     LoadSection& s = f.sections[i];
-    SymRec own;
-    const int64_t index = int64_t{f.lay.symbols} - f.lay.sections + static_cast<int64_t>(i);
-    s.own = load_symbol(f, index, own);
-    if (s.own) {
-      s.name = load_name(f, own.name);
-      s.kind = static_cast<uint8_t>(own.desc >> 8);
-    } else {
+    const int64_t k = int64_t{f.lay.symbols} - f.lay.sections + static_cast<int64_t>(i);
+    if (k < 0) {
       char fallback[32];
       std::snprintf(fallback, sizeof fallback, "sect_%zu", i);
       s.name = fallback;
+      continue;
     }
+    const uint64_t at = f.lay.symbol_at(static_cast<uint64_t>(k));
+    in.clear_eof();
+    in.seek(at);
+    uint8_t b[kSymbolWide];
+    if (in.read(b, f.lay.symbol_size()) != f.lay.symbol_size()) return failed(f, in, in.tell(), LoadPart::own_records);
+    const SymRec own = decode_symbol(b, f.wide);
+    s.own = true;
+    s.kind = static_cast<uint8_t>(own.desc >> 8);
+    s.name_offset = own.name;
   }
+  return true;
 }
 
-bool load_ranges(LoadFile& f, InStream& in) {
-  uint8_t b[kRangeWide];
-  if (in.read(b, kRangeHeader) != kRangeHeader) return false;
-  const uint16_t count = range_count(b);
-  const uint32_t size = f.lay.range_size();
-  f.ranges.clear();
-  f.ranges.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* p = in.take(size);
-    if (!p) {
-      if (in.read(b, size) != size) return false;
-      p = b;
-    }
-    f.ranges.push_back(decode_range(p, f.wide));
-  }
-  // Each section takes the records under its number that follow each other
-  // from where the section before it stopped.
+// Each section takes the records under its number that follow each other
+// from where the section before it stopped (none, in a file of holes, for a
+// section of kind 121).
+static void group_ranges(LoadData& f) {
+  const size_t count = f.ranges.size();
   uint32_t j = 0;
   for (size_t i = 0; i < f.sections.size(); ++i) {
     LoadSection& s = f.sections[i];
@@ -112,18 +120,181 @@ bool load_ranges(LoadFile& f, InStream& in) {
       while (j < count && f.ranges[j].section == i + 2) ++j;
     s.range_count = j - s.first_range;
   }
+}
+
+// The range part from in, which stands at its header: read in large blocks,
+// not one read per record; the records the file holds are kept.
+static bool open_ranges(LoadData& f, InStream& in) {
+  uint8_t b[kRangeWide];
+  if (in.read(b, kRangeHeader) != kRangeHeader) return failed(f, in, in.tell(), LoadPart::ranges);
+  const uint16_t count = range_count(b);
+  const uint32_t size = f.lay.range_size();
+  f.ranges.clear();
+  f.ranges.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* p = in.take(size);
+    if (!p) {
+      if (in.read(b, size) != size) return failed(f, in, in.tell(), LoadPart::ranges);
+      p = b;
+    }
+    f.ranges.push_back(decode_range(p, f.wide));
+  }
+  group_ranges(f);
   f.ranges_read = true;
   return true;
 }
 
-bool load_ranges(LoadFile& f) {
-  InStream in;
-  in.attach(&f.file);
-  in.seek(f.lay.ranges_at);
-  if (load_ranges(f, in)) return true;
-  if (in.io_error()) f.read_errno = in.error_code();
-  return false;
+// The name at offset from in, which stands there: its first 127 bytes into
+// buf, the rest stepped over; the position after its NUL (in.eof(): the
+// file ends before it).
+[[gnu::always_inline]] static inline uint64_t name_from(InStream& in, uint32_t offset, char* buf) {
+  size_t n = 0;
+  int c = 0;
+  while (n < 127 && (c = in.get()) > 0) buf[n++] = static_cast<char>(c);
+  buf[n] = '\0';
+  uint64_t pos = uint64_t{offset} + n + (c == 0 ? 1 : 0);
+  if (n == 127) {  // keep the first 127 characters, step over the rest
+    while ((c = in.get()) > 0) ++pos;
+    if (c == 0) ++pos;
+  }
+  return pos;
 }
+
+static bool open_names(LoadData& f, InStream& in) {
+  char buf[128];
+  for (LoadSection& s : f.sections) {
+    if (s.name_offset == 0) continue;
+    in.clear_eof();
+    in.seek(s.name_offset);
+    name_from(in, s.name_offset, buf);
+    if (in.eof()) return failed(f, in, in.tell(), LoadPart::names);
+    s.name = buf;
+  }
+  return true;
+}
+
+static bool ranges_at(LoadData& f, InStream& in) {
+  in.clear_eof();
+  in.seek(f.lay.ranges_at);
+  return open_ranges(f, in);
+}
+
+void load_decode(LoadFile& f, LoadWords words) {
+  LoadReader& r = f.in;
+  LoadData& d = f.d_;
+  r.words_ = std::move(words);
+  d.fault = LoadFault{};
+  if (!open_header(d, r.main_)) return;
+  // Past a bad magic word, an input read once in order (a terminal, say)
+  // would be read on for nothing: no checker reads one.
+  if (d.fault && !r.file_.seekable()) return;
+  if (!open_sections(d, r.main_, r.file_) || !r.file_.seekable()) return;
+  // The rest by position, through a cursor of the open's own: the main one
+  // stays at the image.
+  InStream in;
+  in.attach(&r.file_);
+  const bool whole = open_own_records(d, in) && (!d.has_ranges || ranges_at(d, in)) && open_names(d, in);
+  if (!whole && in.io_error()) r.read_errno_ = in.error_code();
+}
+
+bool load_rest(LoadFile& f) {
+  InStream& in = f.in.main_;
+  in.seek(f.lay.ranges_at);
+  if (in.io_error() || in.tell() != f.lay.ranges_at) return failed(f.d_, in, in.tell(), LoadPart::ranges);
+  return open_ranges(f.d_, in);
+}
+
+FatalError load_error(const LoadFile& f, const LoadFault& fault) {
+  if (f.in.words_) return f.in.words_(fault);
+  if (fault.kind == LoadFaultKind::read_error)
+    return FatalError(1, FatalError::To::out, std::string("read error: ") + std::strerror(fault.err) + "\n");
+  return FatalError(1, FatalError::To::out, "unexpected end of file\n");
+}
+
+// ---- reads after the open ----
+
+int load_read_errno(const LoadFile& f) {
+  const LoadReader& r = f.in;
+  int err = r.read_errno_;
+  for (const InStream* s : {&r.main_, &r.sym_, &r.bytes_})
+    if (err == 0 && s->io_error()) err = s->error_code();
+  return err;
+}
+
+[[noreturn]] static void cut_at(const LoadFile& f, uint64_t offset) {
+  const int err = load_read_errno(f);
+  throw load_error(f, LoadFault{offset, err != 0 ? LoadFaultKind::read_error : LoadFaultKind::cut, LoadPart::read, err});
+}
+
+void load_symbol_slow(const LoadFile& f, SymRec& s) {
+  uint8_t b[kSymbolWide];
+  if (f.in.sym_.read(b, f.lay.symbol_size()) != f.lay.symbol_size()) cut_at(f, f.in.sym_.tell());
+  s = decode_symbol(b, f.wide);
+}
+
+size_t load_symbols(const LoadFile& f, int64_t i, SymRec* out, size_t n) {
+  if (i < 0 || i >= f.lay.symbols) return 0;
+  LoadReader& r = f.in;
+  n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), f.lay.symbols - i));
+  if (i != r.next_symbol_) {
+    r.sym_.clear_eof();
+    r.sym_.seek(f.lay.symbol_at(static_cast<uint64_t>(i)));
+  }
+  const uint32_t size = f.lay.symbol_size();
+  const bool wide = f.wide;
+  size_t k = 0;
+  while (k < n) {
+    if (const uint8_t* p = r.sym_.take(size)) {  // the whole record is buffered: decoded in place
+      out[k++] = decode_symbol(p, wide);
+    } else if (k == 0) {  // the record through a read that refills the buffer (or throws)
+      load_symbol_slow(f, out[k++]);
+    } else {
+      break;  // the records so far first: a read that fails comes with the next call
+    }
+  }
+  r.next_symbol_ = i + static_cast<int64_t>(k);
+  return k;
+}
+
+void LoadReader::bytes_to(uint64_t pos) {
+  if (pos == bytes_pos_) return;
+  bytes_.clear_eof();
+  bytes_.seek(pos);
+}
+
+void load_name_slow(const LoadFile& f, uint32_t offset) {
+  LoadReader& r = f.in;
+  r.bytes_to(offset);
+  const uint64_t pos = name_from(r.bytes_, offset, r.name_);
+  if (r.bytes_.eof()) cut_at(f, offset);
+  r.bytes_pos_ = pos;
+}
+
+void load_read(const LoadFile& f, uint64_t pos, uint8_t* dst, size_t n) {
+  const size_t got = load_read_some(f, pos, dst, n);
+  if (got != n) cut_at(f, pos + got);
+}
+
+size_t load_read_some(const LoadFile& f, uint64_t pos, uint8_t* dst, size_t n) {
+  LoadReader& r = f.in;
+  r.bytes_to(pos);
+  const size_t got = r.bytes_.read(dst, n);
+  r.bytes_pos_ = got == n ? pos + n : UINT64_MAX;  // after a short read the next one seeks afresh
+  return got;
+}
+
+void load_check_end(const LoadFile& f) {
+  uint64_t end = f.lay.ranges_at;
+  if (f.has_ranges) {
+    uint8_t b[kRangeHeader];
+    load_read(f, f.lay.ranges_at, b, sizeof b);
+    end += kRangeHeader + uint64_t{range_count(b)} * f.lay.range_size();
+  }
+  uint8_t last;
+  if (end > 0) load_read(f, end - 1, &last, 1);
+}
+
+// ---- the stretches of a section ----
 
 std::vector<Stretch> load_stretches(const LoadFile& f, size_t i) {
   const LoadSection& s = f.sections[i];
@@ -135,89 +306,53 @@ std::vector<Stretch> load_stretches(const LoadFile& f, size_t i) {
   };
   if (!f.has_ranges || (f.holes && s.kind == kKindNoRanges)) {
     if (s.rec.stored != 0) emit(s.rec.start, s.rec.stored);
-  } else if (f.holes) {
-    stretches_between(s.rec.start, s.end(), section_ranges(f, s), s.range_count, emit);
   } else {
-    for (uint32_t k = 0; k < s.range_count; ++k) {
-      const RangeRec& r = section_ranges(f, s)[k];
-      if (r.end > r.start) emit(r.start, uint64_t{r.end} - r.start);
-    }
+    stretches_of(s.rec.start, s.end(), section_ranges(f, s), s.range_count, f.holes, emit);
   }
   return out;
 }
 
-void load_symbol_slow(LoadFile& f, SymRec& s) {
-  uint8_t b[kSymbolWide];
-  if (f.sym.read(b, f.lay.symbol_size()) != f.lay.symbol_size()) load_cut(f);
-  s = decode_symbol(b, f.wide);
+const RangeRec* next_range(const LoadFile& f, size_t& use, size_t i) {
+  const uint64_t number = uint64_t{i} + 2;
+  while (use < f.ranges.size() && f.ranges[use].section < number) ++use;
+  if (use < f.ranges.size() && f.ranges[use].section == number) return &f.ranges[use];
+  return nullptr;
 }
 
-size_t load_symbols(LoadFile& f, int64_t i, SymRec* out, size_t n) {
-  if (i < 0 || i >= f.lay.symbols) return 0;
-  n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), f.lay.symbols - i));
-  if (i != f.next_symbol) {
-    f.sym.clear_eof();
-    f.sym.seek(f.lay.symbol_at(static_cast<uint64_t>(i)));
-  }
-  const uint32_t size = f.lay.symbol_size();
-  const bool wide = f.wide;
-  size_t k = 0;
-  while (k < n) {
-    if (const uint8_t* p = f.sym.take(size)) {  // the whole record is buffered: decoded in place
-      out[k++] = decode_symbol(p, wide);
-    } else if (k == 0) {  // the record through a read that refills the buffer (or throws)
-      load_symbol_slow(f, out[k++]);
-    } else {
-      break;  // the records so far first: a read that fails comes with the next call
+RangeFault take_stretches(const LoadFile& f, size_t& use, size_t i, std::vector<Stretch>& out) {
+  const SectionRec& sec = f.sections[i].rec;
+  const uint64_t end = f.sections[i].end();
+  const bool holes = f.holes;
+  if (holes && sec.stored > sec.size) return RangeFault::sizes;
+  uint64_t remaining = holes ? sec.size - sec.stored : sec.stored;  // hole bytes or run bytes still to find
+  const bool requested = remaining > 0;
+  out.clear();
+  auto emit = [&](uint64_t at, uint64_t n) { out.push_back({at, 0, n}); };
+  HoleStretches<decltype(emit)> between{sec.start, emit};
+  RangeOrder order(sec.start, end);
+  // Every record is checked against the section, so the loop always ends:
+  // each turn uses up one record.
+  while (remaining > 0) {
+    const RangeRec* rec = next_range(f, use, i);
+    if (!rec) return RangeFault::missing;
+    if (!order.take(*rec) || rec->end - rec->start > remaining) return RangeFault::out_of_order;
+    if (holes) {
+      between.hole(*rec);
+    } else if (rec->end > rec->start) {
+      emit(rec->start, uint64_t{rec->end} - rec->start);
     }
+    ++use;
+    remaining -= rec->end - rec->start;
   }
-  f.next_symbol = i + static_cast<int64_t>(k);
-  return k;
-}
-
-static void bytes_to(LoadFile& f, uint64_t pos) {
-  if (pos == f.bytes_pos) return;
-  f.bytes.clear_eof();
-  f.bytes.seek(pos);
-}
-
-const char* load_name(LoadFile& f, uint32_t offset) {
-  if (offset == 0) return "";
-  bytes_to(f, offset);
-  size_t n = 0;
-  int c = 0;
-  while (n < 127 && (c = f.bytes.get()) > 0) f.name[n++] = static_cast<char>(c);
-  f.name[n] = '\0';
-  uint64_t pos = uint64_t{offset} + n + (c == 0 ? 1 : 0);
-  if (n == 127) {  // keep the first 127 characters, step over the rest
-    while ((c = f.bytes.get()) > 0) ++pos;
-    if (c == 0) ++pos;
+  // More records of this section than its sizes account for.
+  while (requested) {
+    const RangeRec* rec = next_range(f, use, i);
+    if (!rec) break;
+    if (rec->end != rec->start) return RangeFault::too_many;
+    ++use;
   }
-  if (f.bytes.eof()) load_cut(f);
-  f.bytes_pos = pos;
-  return f.name;
-}
-
-void load_read(LoadFile& f, uint64_t pos, uint8_t* dst, size_t n) {
-  if (load_read_some(f, pos, dst, n) != n) load_cut(f);
-}
-
-size_t load_read_some(LoadFile& f, uint64_t pos, uint8_t* dst, size_t n) {
-  bytes_to(f, pos);
-  const size_t got = f.bytes.read(dst, n);
-  f.bytes_pos = got == n ? pos + n : UINT64_MAX;  // after a short read the next one seeks afresh
-  return got;
-}
-
-void load_check_end(LoadFile& f) {
-  uint64_t end = f.lay.ranges_at;
-  if (f.has_ranges) {
-    uint8_t b[kRangeHeader];
-    load_read(f, f.lay.ranges_at, b, sizeof b);
-    end += kRangeHeader + uint64_t{range_count(b)} * f.lay.range_size();
-  }
-  uint8_t last;
-  if (end > 0) load_read(f, end - 1, &last, 1);
+  if (holes) between.end(end);
+  return RangeFault::none;
 }
 
 }  // namespace aout

@@ -1,127 +1,108 @@
-// hexform's reader of the a.out load file: the model's header, section
-// records and range part, read with hexform's rules and messages. The image
-// itself is read in order by the writer from the model's main cursor, which
-// this module leaves at the image's start.
+// hexform's reader of the a.out load file: the model's one open, with
+// hexform's words for its faults, raised where hexform meets them (the
+// header, the section records, the range part when a section needs it, the
+// end). The image itself is read in order by the writer from the model's
+// main cursor, which the open leaves at the image's start.
 #include <cstring>
-#include <new>
 
 #include "hexform/hd.h"
 
-using aout::RangeRec;
+using aout::LoadFault;
+using aout::LoadFaultKind;
+using aout::LoadPart;
 
-void hd_readcheck(const HexRun& r, const InStream& in) {
-  if (in.io_error())
-    hex_fatal("error while reading \"%s\": %s.\n", r.opt.in_name.c_str(), std::strerror(in.error_code()));
-}
-
-uint8_t hd_getbyte(HexRun& r, InStream& in) {
-  const int c = in.get();
-  if (c < 0) {
-    hd_readcheck(r, in);
-    hex_fatal("unexpected end of inputfile \"%s\"\n", r.opt.in_name.c_str());
+// hexform's words for a fault of its load file: the one place they are made.
+static FatalError hd_words(const HexRun& r, const LoadFault& e) {
+  const char* name = r.opt.in_name.c_str();
+  switch (e.kind) {
+    case LoadFaultKind::read_error:
+      return FatalError(1, FatalError::To::err, format("Fatal: error while reading \"%s\": %s.\n", name, std::strerror(e.err)));
+    case LoadFaultKind::bad_magic:
+      return FatalError(1, FatalError::To::err, format("Fatal: \"%s\" is not a valid a.out file.\n", name));
+    default: return FatalError(1, FatalError::To::err, format("Fatal: unexpected end of inputfile \"%s\"\n", name));
   }
-  return static_cast<uint8_t>(c);
 }
 
-// The next n bytes of a record, each through hd_getbyte.
-static void hd_getrecord(HexRun& r, InStream& in, uint8_t* b, size_t n) {
-  for (size_t i = 0; i < n; ++i) b[i] = hd_getbyte(r, in);
+void hd_readcheck(const HexRun& r, int err) {
+  if (err != 0) throw hd_words(r, LoadFault{0, LoadFaultKind::read_error, LoadPart::read, err});
 }
 
-// The input ended before what it announces, or a read of s failed.
-[[noreturn]] static void cut(HexRun& r, const InStream& s) {
-  hd_readcheck(r, s);
-  hex_fatal("unexpected end of inputfile \"%s\"\n", r.opt.in_name.c_str());
+// The input ended before what it announces, or a read failed (err).
+[[noreturn]] static void cut(const HexRun& r, int err) {
+  throw hd_words(r, LoadFault{0, err != 0 ? LoadFaultKind::read_error : LoadFaultKind::cut, LoadPart::read, err});
 }
 
 void hd_header(HexRun& r) {
   aout::LoadFile& f = r.in.f;
-  if (!aout::load_header(f)) cut(r, f.main);
-  if (!aout::magic_known(f.h)) hex_fatal("\"%s\" is not a valid a.out file.\n", r.opt.in_name.c_str());
+  aout::load_decode(f, [&r](const LoadFault& e) { return hd_words(r, e); });
+  if (f.fault && f.fault.part == LoadPart::header) throw hd_words(r, f.fault);
 }
 
 void hd_sections(HexRun& r) {
-  if (!aout::load_sections(r.in.f)) cut(r, r.in.f.main);
+  const aout::LoadFile& f = r.in.f;
+  if (f.fault && f.fault.part == LoadPart::sections) throw hd_words(r, f.fault);
 }
 
-// Reads the range part from s, which stands at its header.
-static void load_ranges(HexRun& r, InStream& s) {
-  bool whole = false;
-  try {
-    whole = aout::load_ranges(r.in.f, s);
-  } catch (const std::bad_alloc&) {
-    hex_fatal("memory allocation failed (range records)\n");
-  }
-  if (!whole) cut(r, s);
-  r.in.use = 0;
-}
-
-// The range part lies after the image, while the image is being read: a
-// second cursor over the same file reads it without moving the main one.
-static void load_ranges_aside(HexRun& r) {
-  if (!r.in.f.file.seekable())
+// The range part lies after the image: the open read it by position, so an
+// input read once in order cannot give it before the image.
+void hd_ranges(const HexRun& r) {
+  const aout::LoadFile& f = r.in.f;
+  if (f.ranges_read) return;
+  if (!f.in.file().seekable())
     hex_fatal("can't read the range records of \"%s\": the input can't be repositioned.\n", r.opt.in_name.c_str());
-  InStream aside;
-  aside.attach(&r.in.f.file);
-  aside.seek(r.in.f.lay.ranges_at);
-  load_ranges(r, aside);
-}
-
-const RangeRec* hd_peekrange(HexRun& r, int j) {
-  aout::LoadFile& f = r.in.f;
-  if (!f.has_ranges) return nullptr;
-  if (!f.ranges_read) load_ranges_aside(r);
-  // Records of earlier sections (skipped or without contents) are passed.
-  const uint32_t number = static_cast<uint32_t>(j) + 2;
-  size_t& use = r.in.use;
-  while (use < f.ranges.size() && f.ranges[use].section < number) ++use;
-  if (use < f.ranges.size() && f.ranges[use].section == number) return &f.ranges[use];
-  return nullptr;
-}
-
-const RangeRec* hd_nextrange(HexRun& r, int j) {
-  if (!r.in.f.has_ranges) return nullptr;
-  // A record of a later section is never taken for this one.
-  const RangeRec* rec = hd_peekrange(r, j);
-  if (!rec) hex_fatal("missing range record(s)\n");
-  ++r.in.use;
-  return rec;
+  throw hd_words(r, f.fault);  // the file ends before them, or a read of them failed
 }
 
 bool hd_skip(HexRun& r, uint64_t n) {
-  InStream& s = r.in.f.main;
-  const uint64_t target = s.tell() + n;
-  if (r.in.f.file.seekable()) {
+  aout::LoadReader& in = r.in.f.in;
+  const uint64_t target = in.tell() + n;
+  if (in.file().seekable()) {
     if (target > r.in.size) return false;
-    return s.seek(target);
+    return in.seek(target);
   }
-  s.seek(target);  // a pipe: the bytes are read and dropped
-  return s.tell() == target;
+  in.seek(target);  // a pipe: the bytes are read and dropped
+  return in.tell() == target;
 }
 
-// Moves s forward to pos, which must lie within the input.
-static void forward_to(HexRun& r, InStream& s, uint64_t pos) {
-  s.seek(pos);
-  hd_readcheck(r, s);
-  if (s.tell() != pos || (r.in.f.file.seekable() && pos > r.in.size)) cut(r, s);
+// The end of an input read once in order, from the main cursor: it moves
+// on to the range part and reads it, or checks that a range part the file
+// need not have is whole when it is there.
+static void check_end_in_order(HexRun& r) {
+  aout::LoadFile& f = r.in.f;
+  aout::LoadReader& in = f.in;
+  if (in.tell() > f.lay.ranges_at) return;  // a pipe cannot go back to look
+  if (f.has_ranges) {
+    if (!aout::load_rest(f)) throw hd_words(r, f.fault);
+    return;
+  }
+  const auto forward_to = [&](uint64_t pos) {
+    in.seek(pos);
+    hd_readcheck(r, in.main_errno());
+    if (in.tell() != pos) cut(r, 0);
+  };
+  forward_to(f.lay.ranges_at);
+  if (in.get() < 0) return;
+  uint8_t head[aout::kRangeHeader];
+  for (size_t i = 1; i < aout::kRangeHeader; ++i) {  // the rest of the range header
+    const int c = in.get();
+    if (c < 0) cut(r, in.main_errno());
+    head[i] = static_cast<uint8_t>(c);
+  }
+  forward_to(in.tell() + uint64_t{aout::range_count(head)} * f.lay.range_size());
 }
 
 void hd_checkend(HexRun& r) {
-  aout::LoadFile& f = r.in.f;
+  const aout::LoadFile& f = r.in.f;
   if (f.has_ranges && f.ranges_read) return;
-  InStream aside;
-  aside.attach(&f.file);
-  InStream& s = f.file.seekable() ? aside : f.main;
-  if (!f.file.seekable() && s.tell() > f.lay.ranges_at) return;  // a pipe cannot go back to look
-  forward_to(r, s, f.lay.ranges_at);
-  if (f.has_ranges) {
-    load_ranges(r, s);
-    return;
-  }
+  if (!f.in.file().seekable()) return check_end_in_order(r);
+  if (f.has_ranges) throw hd_words(r, f.fault);  // the open could not read the range part
   // No range records are read from such a file, but a range part that is
   // there must be whole.
-  if (s.get() < 0) return;
+  if (f.lay.ranges_at > r.in.size) cut(r, 0);
   uint8_t head[aout::kRangeHeader];
-  hd_getrecord(r, s, head + 1, aout::kRangeHeader - 1);  // the rest of the range header
-  forward_to(r, s, s.tell() + uint64_t{aout::range_count(head)} * f.lay.range_size());
+  const size_t got = aout::load_read_some(f, f.lay.ranges_at, head, sizeof head);
+  if (got == 0) return;
+  if (got < sizeof head) cut(r, aout::load_read_errno(f));
+  const uint64_t end = f.lay.ranges_at + aout::kRangeHeader + uint64_t{aout::range_count(head)} * f.lay.range_size();
+  if (end > r.in.size) cut(r, 0);
 }

@@ -8,16 +8,11 @@
 #include "hexform/hex_run.h"
 #include "support/fileio.h"
 
-uint8_t hd_getbyte(HexRun& r, InStream& in);
-void hd_readcheck(const HexRun& r, const InStream& in);  // a failed read of in is fatal, with the system's reason
-void hd_header(HexRun& r);
+void hd_readcheck(const HexRun& r, int err);  // a failed read (errno err, 0: none) is fatal, with the system's reason
+void hd_header(HexRun& r);  // opens the model
 void hd_sections(HexRun& r);
-// The next range record of section j (0-based), or nullptr when the file has
-// no range records.
-const aout::RangeRec* hd_nextrange(HexRun& r, int j);
-// The range record that hd_nextrange would deliver next for section j, if it
-// belongs to that section; nothing is used up.
-const aout::RangeRec* hd_peekrange(HexRun& r, int j);
+// Fatal unless the model holds the range part, which a section needs.
+void hd_ranges(const HexRun& r);
 // Checks that the input holds everything its header announces after the
 // image (symbols, names, range part), so that a cut file never passes.
 void hd_checkend(HexRun& r);

@@ -30,11 +30,6 @@ static void hex_run(HexRun& r, int argc, char** argv) {
   const uint32_t count = r.in.f.lay.sections;
   if (r.opt.slist_given && r.opt.sections.size() > count)
     hex_fatal("too many sections specified (there are only %d).\n", static_cast<int>(count));
-  try {
-    r.in.f.sections.reserve(count);
-  } catch (const std::bad_alloc&) {
-    hex_fatal("memory allocation failed (sectionrecords).\n");
-  }
   hd_sections(r);
   hex_convert(r, count);
   hd_checkend(r);
@@ -62,7 +57,7 @@ int hexform_main(int argc, char** argv, std::ostream& out, std::ostream& err, He
     // A failed read of the image is the cause of whatever the writer then
     // found missing.
     try {
-      hd_readcheck(run, run.in.f.main);
+      hd_readcheck(run, run.in.f.in.main_errno());
       (e.to() == FatalError::To::out ? out : err) << e.text();
     } catch (const FatalError& read) {
       err << read.text();

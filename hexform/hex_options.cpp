@@ -118,7 +118,7 @@ static void open_files(HexRun& r) {
   HexOpts& o = r.opt;
   if (r.stdio.memory) {
     aout::load_open_memory(r.in.f, r.stdio.in_bytes);
-    r.in.size = r.in.f.file.size();
+    r.in.size = r.in.f.in.file().size();
     r.w.sink.open_memory(r.stdio.out_bytes);
     return;
   }
@@ -127,15 +127,15 @@ static void open_files(HexRun& r) {
   } else {
     aout::load_adopt(r.in.f, r.stdio.in_fd);
   }
-  if (r.in.f.file.seekable()) r.in.size = r.in.f.file.size();
+  if (r.in.f.in.file().seekable()) r.in.size = r.in.f.in.file().size();
   if (o.out_named) {
     // Opening the input as the output would empty it before it is read.
-    if (r.in.f.file.same_file(o.out_name) || !r.w.sink.open(o.out_name))
+    if (r.in.f.in.file().same_file(o.out_name) || !r.w.sink.open(o.out_name))
       hex_fatal("can't open \"%s\" for output.\n", o.out_name.c_str());
   } else {
     // Standard output appended to the input (">> input") would grow it
     // while it is read.
-    if (r.in.f.file.same_file_as(r.stdio.out_fd)) hex_fatal("can't open \"stdout\" for output: it is the input file.\n");
+    if (r.in.f.in.file().same_file_as(r.stdio.out_fd)) hex_fatal("can't open \"stdout\" for output: it is the input file.\n");
     r.w.sink.adopt(r.stdio.out_fd);
   }
 }

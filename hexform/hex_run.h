@@ -54,7 +54,7 @@ struct HexOpts {
 struct HexIn {
   aout::LoadFile f;
   uint64_t size = 0;  // file size when the input is seekable
-  size_t use = 0;     // index of the next unused range record in f.ranges; only grows
+  size_t use = 0;     // index of the next unused range record in f.ranges (aout::take_stretches); only grows
 };
 
 // The stored bytes of the section being converted, in order from the main
@@ -103,8 +103,8 @@ void hex_usage(std::ostream& os);
 // Formatted from the input buffer when it holds a record: inline in the
 // writer's loop.
 inline const uint8_t* ImageSource::take(size_t n, uint8_t* buf) {
-  const uint8_t* p = r.in.f.main.take(n);
-  if (!p && r.in.f.main.read(buf, n) == n) p = buf;
+  const uint8_t* p = r.in.f.in.take(n);
+  if (!p && r.in.f.in.read(buf, n) == n) p = buf;
   if (!p) hex_fatal("unexpected end of inputfile while reading contents of section %d.\n", r.w.section);
   return p;
 }

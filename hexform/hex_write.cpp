@@ -9,7 +9,6 @@
 #include "hexform/hd.h"
 #include "hexform/hex_write.h"
 
-using aout::RangeRec;
 using aout::SectionRec;
 
 // hexform's wording of what the record writer cannot do.
@@ -44,50 +43,21 @@ ImageWriter<ImageSource>& hex_writer(HexRun& r) {
   return *w.writer;
 }
 
-// A stretch of stored bytes that go to consecutive addresses.
-struct Stretch {
-  uint64_t start;  // address in the load file
-  uint64_t len;    // stored bytes
-};
-
 [[noreturn]] static void inconsistent(int j) { hex_fatal("inconsistent range records for section %d\n", j); }
 
-// The runs of section j in stored order. Range records are holes (processor
-// 80166: the runs are the stretches between them) or runs themselves; a file
-// without range records stores each section as one run. Every range record
-// is checked against its section, so no byte lands outside it and the loop
-// always ends: each turn uses up one record.
-static std::vector<Stretch> find_runs(HexRun& r, int j, const SectionRec& sec) {
-  if (!r.in.f.has_ranges) return {{sec.start, sec.stored}};
-  std::vector<RangeRec> taken;
-  uint64_t pos = sec.start;
-  const uint64_t end = uint64_t{sec.start} + sec.size;
-  const bool holes = r.in.f.holes;
-  if (holes && sec.stored > sec.size) inconsistent(j);
-  uint64_t remaining = holes ? sec.size - sec.stored : sec.stored;  // hole bytes or run bytes still to find
-  const bool requested = remaining > 0;
-  while (remaining > 0) {
-    const RangeRec* rec = hd_nextrange(r, j);
-    if (rec->start < pos || rec->end < rec->start || rec->end > end || rec->end - rec->start > remaining)
-      inconsistent(j);
-    taken.push_back(*rec);
-    remaining -= rec->end - rec->start;
-    pos = rec->end;
-  }
-  // More records of this section than its sizes account for.
-  while (requested) {
-    const RangeRec* rec = hd_peekrange(r, j);
-    if (!rec) break;
-    if (rec->end != rec->start) inconsistent(j);
-    hd_nextrange(r, j);
-  }
-  std::vector<Stretch> runs;
-  if (holes) {
-    aout::stretches_between(sec.start, end, taken.data(), taken.size(),
-                            [&](uint64_t at, uint64_t n) { runs.push_back({at, n}); });
-  } else {
-    for (const RangeRec& rec : taken)
-      if (rec.end > rec.start) runs.push_back({rec.start, uint64_t{rec.end} - rec.start});
+// The runs of section j in stored order, by the model's choice of its range
+// records (holes of the 80166, or runs); a file without range records
+// stores each section as one run.
+static std::vector<aout::Stretch> find_runs(HexRun& r, int j, const SectionRec& sec) {
+  const aout::LoadFile& f = r.in.f;
+  if (!f.has_ranges) return {{sec.start, 0, sec.stored}};
+  if (f.holes && sec.stored > sec.size) inconsistent(j);
+  if ((f.holes ? sec.size - sec.stored : sec.stored) > 0) hd_ranges(r);  // records are needed
+  std::vector<aout::Stretch> runs;
+  switch (aout::take_stretches(f, r.in.use, static_cast<size_t>(j), runs)) {
+    case aout::RangeFault::none: break;
+    case aout::RangeFault::missing: hex_fatal("missing range record(s)\n");
+    default: inconsistent(j);
   }
   return runs;
 }
@@ -128,16 +98,16 @@ void hex_convert(HexRun& r, uint32_t section_count) {
       partial = true;
       o.ppending = false;
     }
-    const std::vector<Stretch> runs = find_runs(r, j, sec);
+    const std::vector<aout::Stretch> runs = find_runs(r, j, sec);
     if (partial && o.word) {
       // Whole words: an odd offset in its run starts one byte earlier.
       uint64_t b = 0;
-      for (const Stretch& run : runs) {
-        if (skip < b + run.len) {
+      for (const aout::Stretch& run : runs) {
+        if (skip < b + run.length) {
           skip -= (skip - b) % 2;
           break;
         }
-        b += run.len;
+        b += run.length;
       }
     }
     if (skip > 0 && !hd_skip(r, skip)) hex_fatal("-p flag: unexpected end of inputfile.\n");
@@ -151,10 +121,10 @@ void hex_convert(HexRun& r, uint32_t section_count) {
     }
     const uint64_t to = skip + todo;
     uint64_t b = 0;  // offset of the run in the section's stored bytes
-    for (const Stretch& run : runs) {
-      const uint64_t lo = std::max(b, skip), hi = std::min(b + run.len, to);
-      if (lo < hi) out.stretch(base + (run.start - sec.start) + o.offset + (o.word ? (lo - b) / 2 : lo - b), hi - lo, src);
-      b += run.len;
+    for (const aout::Stretch& run : runs) {
+      const uint64_t lo = std::max(b, skip), hi = std::min(b + run.length, to);
+      if (lo < hi) out.stretch(base + (run.address - sec.start) + o.offset + (o.word ? (lo - b) / 2 : lo - b), hi - lo, src);
+      b += run.length;
       if (b >= to) break;
     }
     if (last) break;

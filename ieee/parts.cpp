@@ -56,10 +56,8 @@ void part_sections(Module& r, bool first) {
     const SectionRec& s = sec.rec;
     const char* name = sec.name.c_str();
     if (sec.kind != aout::kKindNoRanges) {
-      HoleWalk walk{r.hd, sec};
       uint64_t holes = 0;
-      uint32_t h, e;
-      while (walk.next(h, e)) holes += e - h;
+      part_holes(r.hd, sec, [&](uint32_t h, uint32_t e, uint64_t) { holes += e - h; });
       if (uint64_t{s.size} - s.stored != holes || s.stored > s.size)
         msg_fatal("Missing range record(s) for section: %s", name);
     }
@@ -76,15 +74,8 @@ void part_sections(Module& r, bool first) {
   }
 }
 
-bool HoleWalk::next(uint32_t& h, uint32_t& e) {
-  if (used == s.range_count) return false;
-  h = holes[used].start;
-  e = holes[used].end;
-  ++used;
-  if (h < cur || e < h || e > s.end())
-    msg_fatal("Section %s: range records out of order or outside the section", s.name.c_str());
-  cur = e;
-  return true;
+void part_holes_refused(const aout::LoadSection& sec) {
+  msg_fatal("Section %s: range records out of order or outside the section", sec.name.c_str());
 }
 
 void gen_public(Module& r, const SymRec& s) {
@@ -173,12 +164,7 @@ static void data_pass(DataPass& d) {
       msg_fatal("Section %s: stored size does not match its size", name);
     if (sec.image_at - r.hd.lay.image_at + s.stored > r.hd.h.image_size)
       msg_fatal("Section %s: contents reach beyond the image", name);
-    if (sec.kind != aout::kKindNoRanges) {
-      HoleWalk walk{r.hd, sec};
-      uint32_t h, e;
-      while (walk.next(h, e)) {
-      }
-    }
+    if (sec.kind != aout::kKindNoRanges) part_holes(r.hd, sec, [](uint32_t, uint32_t, uint64_t) {});
     uint64_t left = s.stored;
     for (const aout::Stretch& st : aout::load_stretches(r.hd, i)) {
       if (st.length > left) msg_fatal("Section %s: size mismatch after range records", name);

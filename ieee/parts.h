@@ -25,15 +25,11 @@ uint64_t part_data_size(Module& r);
 void part_checksize(Module& r, uint64_t data_at);
 void part_trailer(Module& r);  // ASG, ME
 
-// Walks the holes of one section of the model in order, refusing holes that
-// go back, end before they start or leave the section. cur is where the last
-// hole ended.
-struct HoleWalk {
-  HoleWalk(const aout::LoadFile& f, const aout::LoadSection& sec)
-      : holes(aout::section_ranges(f, sec)), s(sec), cur(sec.rec.start) {}
-  bool next(uint32_t& h, uint32_t& e);
-  const aout::RangeRec* holes;
-  const aout::LoadSection& s;
-  uint32_t used = 0;
-  uint64_t cur;
-};
+// The holes of one section of the model in order, each to visit(start, end,
+// at) with at where it ended: fatal at the first hole that goes back, ends
+// before it starts or leaves the section (the model's RangeOrder).
+[[noreturn]] void part_holes_refused(const aout::LoadSection& sec);
+template <class Visit>
+void part_holes(const aout::LoadFile& f, const aout::LoadSection& sec, Visit&& visit) {
+  if (!aout::each_hole(aout::section_ranges(f, sec), sec, visit)) part_holes_refused(sec);
+}

@@ -1,9 +1,14 @@
 // The load-file model: the shape composed from a header of either layout,
 // the stored stretches of a section (between holes, runs, whole) with their
-// file offsets, and the same model over a file and over memory.
+// file offsets, the fault the open records for a damaged file, and the same
+// model over a file, over memory and over a pipe.
 #include "aout/load.h"
 
 #include <gtest/gtest.h>
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 #include "tests/support/aout_builder.h"
 #include "tests/support/fatal_text.h"
@@ -13,14 +18,11 @@ namespace {
 struct Model {
   std::string bytes;
   aout::LoadFile f;
-  explicit Model(const AoutFile& file) : bytes(file.bytes()) {
+  explicit Model(const AoutFile& file, aout::LoadWords words = {}) : bytes(file.bytes()) {
     aout::load_open_memory(f, bytes);
-    EXPECT_TRUE(aout::load_header(f));
-    EXPECT_TRUE(aout::load_sections(f));
-    aout::load_section_names(f);
-    if (f.has_ranges) {
-      EXPECT_TRUE(aout::load_ranges(f));
-    }
+    aout::load_decode(f, std::move(words));
+    EXPECT_FALSE(bool(f.fault));
+    EXPECT_EQ(f.ranges_read, f.has_ranges);
   }
 };
 
@@ -114,17 +116,120 @@ TEST(LoadStretches, BetweenHolesRunsAndWholeSections) {
   }
 }
 
+// The open records the first fault it meets as {offset, kind, part} and
+// keeps what the file gave before it: a header as far as it goes, the
+// section records it holds, the range records it holds. A bad magic word is
+// recorded first and the open goes on.
+TEST(LoadOpen, RecordsTheFirstFaultOfADamagedFile) {
+  using K = aout::LoadFaultKind;
+  using P = aout::LoadPart;
+  AoutBuilder b;
+  b.section("a", 0x100, 0x10).hole(0x104, 0x108).hole(0x10C, 0x10C).stored_bytes(std::string(12, '\x5A'));
+  b.symbol("sym", {.value = 5});
+  const AoutFile f = b.build();
+  const aout::Layout l = f.layout();
+  const std::string bytes = f.bytes();
+  const uint64_t size = bytes.size();
+  AoutFile far_name = f;
+  far_name.symbols[1].name = 0xFFFFFFFF;  // the section's own record names the last offset there is
+  AoutFile bad_magic = f;
+  bad_magic.header.magic = 0xFFFF;
+  AoutFile many = f;  // the most sections a header can announce, one of them in the file
+  many.header.sections_lo = many.header.sections_hi = 0xFF;
+  const std::string many_bytes = many.bytes().substr(0, many.header_size() + aout::kSectionSize + 5);
+  struct Case {
+    const char* what;
+    std::string file;
+    aout::LoadFault want;
+    size_t sections, ranges;
+    bool own, ranges_read;
+  };
+  const Case cases[] = {
+      {"whole", bytes, {0, K::none, P::header, 0}, 1, 2, true, true},
+      {"empty", "", {0, K::cut, P::header, 0}, 0, 0, false, false},
+      {"inside the count extension", bytes.substr(0, aout::kHeaderWide - 1), {21, K::cut, P::header, 0}, 0, 0, false,
+       false},
+      {"a bad magic word", bad_magic.bytes(), {0, K::bad_magic, P::header, 0}, 1, 2, true, true},
+      {"bad magic, then cut in the sections", bad_magic.bytes().substr(0, l.image_at - 1),
+       {0, K::bad_magic, P::header, 0}, 0, 0, false, false},
+      {"inside the section record", bytes.substr(0, l.image_at - 1), {l.image_at - 1, K::cut, P::sections, 0}, 0, 0,
+       false, false},
+      {"65535 sections announced, one held", many_bytes, {many_bytes.size(), K::cut, P::sections, 0}, 1, 0, false,
+       false},
+      {"inside the own record", bytes.substr(0, l.names_at - 1), {l.names_at - 1, K::cut, P::own_records, 0}, 1, 0,
+       false, false},
+      {"inside the range header", bytes.substr(0, l.ranges_at + 7), {l.ranges_at + 7, K::cut, P::ranges, 0}, 1, 0,
+       true, false},
+      {"inside the last range record", bytes.substr(0, size - 1), {size - 1, K::cut, P::ranges, 0}, 1, 1, true, false},
+      {"an own record's name at offset 0xFFFFFFFF", far_name.bytes(), {0xFFFFFFFF, K::cut, P::names, 0}, 1, 2, true,
+       true},
+  };
+  for (const Case& c : cases) {
+    aout::LoadFile m;
+    aout::load_open_memory(m, c.file);
+    aout::load_decode(m, {});
+    EXPECT_EQ(m.fault.offset, c.want.offset) << c.what;
+    EXPECT_EQ(m.fault.kind, c.want.kind) << c.what;
+    EXPECT_EQ(m.fault.part, c.want.part) << c.what;
+    EXPECT_EQ(m.fault.err, 0) << c.what;
+    EXPECT_EQ(m.sections.size(), c.sections) << c.what;
+    EXPECT_EQ(m.ranges.size(), c.ranges) << c.what;
+    EXPECT_EQ(m.ranges_read, c.ranges_read) << c.what;
+    if (!m.sections.empty()) {
+      EXPECT_EQ(m.sections[0].rec.start, 0x100u) << c.what;
+      EXPECT_EQ(m.sections[0].own, c.own) << c.what;
+    }
+  }
+}
+
+// An input read once in order stops after the section records; its range
+// part comes through the main cursor, after the image.
+TEST(LoadOpen, AnInputReadInOrderGivesItsRangePartLast) {
+#ifndef __linux__
+  GTEST_SKIP() << "a pipe stands for an input read once in order on Linux";
+#else
+  const AoutFile f = AoutBuilder().section("a", 0x100, 0x10).hole(0x104, 0x108).stored_bytes("0123456789AB").build();
+  const std::string bytes = f.bytes();
+  for (size_t cut : {bytes.size(), bytes.size() - 1}) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], bytes.data(), cut), static_cast<ssize_t>(cut));
+    close(fds[1]);
+    aout::LoadFile m;
+    aout::load_adopt(m, fds[0]);
+    aout::load_decode(m, {});
+    EXPECT_FALSE(bool(m.fault)) << cut;
+    EXPECT_EQ(m.sections.size(), 1u);
+    EXPECT_FALSE(m.sections[0].own);  // nothing by position
+    EXPECT_FALSE(m.ranges_read);
+    uint8_t image[12];
+    ASSERT_EQ(m.in.read(image, sizeof image), sizeof image);
+    EXPECT_EQ(image[11], 'B');
+    const bool whole = cut == bytes.size();
+    EXPECT_EQ(aout::load_rest(m), whole) << cut;
+    EXPECT_EQ(m.ranges_read, whole) << cut;
+    EXPECT_EQ(m.fault.kind, whole ? aout::LoadFaultKind::none : aout::LoadFaultKind::cut) << cut;
+    if (whole) {
+      ASSERT_EQ(m.ranges.size(), 1u);
+      EXPECT_EQ(m.ranges[0].end, 0x108u);
+    }
+    close(fds[0]);
+  }
+#endif
+}
+
 // A file and the same bytes in memory give the same model and bytes; a read
 // beyond the end throws the error the program chose.
 TEST(LoadFile, FromAFileAndFromMemory) {
   const AoutFile file =
       AoutBuilder().section("code", 0x1000, 6).stored("DE AD BE EF 01 02").kind(0x78).symbol("main", {}).build();
   const std::string bytes = file.bytes();
+  const aout::LoadWords cut = [](const aout::LoadFault&) { return FatalError(1, FatalError::To::err, "cut\n"); };
   aout::LoadFile on_disk;
   ASSERT_TRUE(aout::load_open(on_disk, file.write_temp("model.out")));
-  ASSERT_TRUE(aout::load_header(on_disk) && aout::load_sections(on_disk));
-  aout::load_section_names(on_disk);
-  Model mem(file);
+  aout::load_decode(on_disk, cut);
+  ASSERT_FALSE(bool(on_disk.fault));
+  Model mem(file, cut);
   for (aout::LoadFile* f : {&on_disk, &mem.f}) {
     ASSERT_EQ(f->sections.size(), 1u);
     EXPECT_EQ(f->sections[0].name, "code");
@@ -134,12 +239,12 @@ TEST(LoadFile, FromAFileAndFromMemory) {
     EXPECT_EQ(b[0], 0xDE);
     EXPECT_EQ(b[5], 0x02);
     EXPECT_STREQ(aout::load_name(*f, file.symbols[0].name), "main");
-    f->cut = FatalError(1, FatalError::To::err, "cut\n");
     EXPECT_EQ(fatal_text([&] { aout::load_read(*f, bytes.size() - 1, b, 2); }), "cut\n");
   }
   aout::LoadFile empty;
   aout::load_open_memory(empty, "");
-  EXPECT_FALSE(aout::load_header(empty));
+  aout::load_decode(empty, {});
+  EXPECT_TRUE(bool(empty.fault));
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 
 inline void open_model(Module& r, std::string_view bytes) {
   aout::load_open_memory(r.hd, bytes);
-  EXPECT_TRUE(aout::load_header(r.hd) && aout::load_sections(r.hd));
-  aout::load_section_names(r.hd);
-  EXPECT_TRUE(aout::load_ranges(r.hd));
+  aout::load_decode(r.hd, {});
+  EXPECT_FALSE(bool(r.hd.fault));
+  EXPECT_TRUE(r.hd.ranges_read);
   tgt_select(r.tgt, r.hd.h.processor);
   tgt_setflag10(r.tgt, r.hd.h.magic & aout::kMagicFlag10);
   tgt_setorder(r.tgt, r.hd.h.flags);

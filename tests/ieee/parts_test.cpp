@@ -266,11 +266,12 @@ TEST(HoleWalk, RefusesHolesThatGoBackOrLeaveTheSection) {
     for (auto [h, e] : c.holes) b.range({.section = "code", .start = h, .end = e});
     const AoutFile f = b.build();
     ModuleRun m(f);
-    HoleWalk walk{m.r.hd, m.r.hd.sections[0]};
-    uint32_t h = 0, e = 0;
     size_t n = 0;
     const std::string text = fatal_text([&] {
-      for (; walk.next(h, e); ++n) EXPECT_EQ(walk.cur, e);
+      part_holes(m.r.hd, m.r.hd.sections[0], [&](uint32_t, uint32_t e, uint64_t cur) {
+        EXPECT_EQ(cur, e);
+        ++n;
+      });
     });
     EXPECT_EQ(text, c.ok ? kNoFatal : "Fatal error: Section code: range records out of order or outside the section\n")
         << c.what;

@@ -50,7 +50,7 @@ static bool bytes_held(AoutScan& s, uint64_t at, uint64_t n, const char* what) {
 
 // The whole NUL-terminated name at offset off; false when the file ends
 // before its NUL.
-static bool read_name(aout::LoadFile& f, uint64_t off, std::string& name) {
+static bool read_name(const aout::LoadFile& f, uint64_t off, std::string& name) {
   static constexpr size_t kMaxName = 64 * 1024;  // longer names are taken as damage
   name.clear();
   if (off == 0) return true;
@@ -93,8 +93,8 @@ uint64_t ascan_stream_bound(const SeekableInput& prefix) {
 }
 
 static bool read_header(AoutScan& s, std::ostream* dump) {
-  aout::LoadFile& f = s.f;
-  if (!aout::load_header(f)) {
+  const aout::LoadFile& f = s.f;
+  if (f.fault && f.fault.part == aout::LoadPart::header && f.fault.kind != aout::LoadFaultKind::bad_magic) {
     uint8_t b[aout::kHeaderWide] = {};
     const size_t n = aout::load_read_some(f, 0, b, sizeof b);
     damage(s, n,
@@ -118,39 +118,30 @@ static bool read_header(AoutScan& s, std::ostream* dump) {
 }
 
 // The section records the file holds (the model stops where the file does),
-// and the kind and whole name from each one's own record where the file holds it.
+// and the whole name from each one's own record where the file holds it.
 static void read_sections(AoutScan& s) {
-  aout::LoadFile& f = s.f;
+  const aout::LoadFile& f = s.f;
   block_held(s, f.header_size, f.lay.sections, aout::kSectionSize, "section record");
-  aout::load_sections(f);
   const size_t n = f.sections.size();
   s.section_names.assign(n, "");
   s.type_desc.assign(n, -1);
   s.type_kind.assign(n, -1);
   s.holes_total.assign(n, 0);
-  // The last (section count) symbol records are the sections' own records.
-  uint64_t symbols_held = records_held(s, f.lay.symbols_at, f.lay.symbols, f.lay.symbol_size());
   for (uint64_t i = 0; i < n; ++i) {
-    int64_t k = static_cast<int64_t>(f.lay.symbols) - static_cast<int64_t>(f.lay.sections) + static_cast<int64_t>(i);
-    aout::SymRec r;
-    if (k < 0 || static_cast<uint64_t>(k) >= symbols_held || !aout::load_symbol(f, k, r)) continue;
-    f.sections[i].own = true;
-    f.sections[i].kind = static_cast<uint8_t>(r.desc >> 8);
     std::string name;
-    if (read_name(f, r.name, name)) s.section_names[i] = std::move(name);
+    if (f.sections[i].own && read_name(f, f.sections[i].name_offset, name)) s.section_names[i] = std::move(name);
   }
 }
 
 // The range records the file holds, in file order (each section's share is
 // the model's when the part is whole).
 static void read_ranges(AoutScan& s) {
-  aout::LoadFile& f = s.f;
+  const aout::LoadFile& f = s.f;
   if (!f.has_ranges || !bytes_held(s, f.lay.ranges_at, aout::kRangeHeader, "range header")) return;
   uint8_t b[aout::kRangeHeader];
   aout::load_read_some(f, f.lay.ranges_at, b, sizeof b);
   for (int i = 0; i < 4; ++i) s.range_header[i] = get_u16le(b + 2 * i);
   block_held(s, f.lay.ranges_at + aout::kRangeHeader, s.range_header[2], f.lay.range_size(), "range record");
-  aout::load_ranges(f);
 }
 
 static uint64_t range_at(const AoutScan& s, size_t j) {
@@ -362,6 +353,8 @@ void ascan_run(AoutScan& s, const SeekableInput& src, std::ostream* dump) {
   s.size = src.size();
   aout::load_view(s.f, src.file());
   try {
+    // A read that fails throws; the scan reads only what the file holds.
+    aout::load_decode(s.f, [](const aout::LoadFault&) { return FatalError(1, FatalError::To::err, "read error\n"); });
     scan(s, dump);
   } catch (const FatalError&) {  // only a failed read cuts short what the file holds
     damage(s, s.size, "the file could not be read to its end");
