@@ -3,6 +3,7 @@
 #include "aout/hd.h"
 
 #include <cstring>
+#include <new>
 
 #include "common/msg.h"
 #include "common/tgt.h"
@@ -11,6 +12,7 @@ using namespace aout;
 
 // absform's words for a fault of its load file: the one place they are made.
 static FatalError hd_words(const LoadFault& e) {
+  if (e.kind == LoadFaultKind::no_memory) throw std::bad_alloc();  // absform's one message for it
   if (e.kind == LoadFaultKind::read_error)
     return FatalError(1, FatalError::To::out, std::string("Fatal error: read error on input: ") + std::strerror(e.err) + "\n");
   if (e.kind == LoadFaultKind::bad_magic)

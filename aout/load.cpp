@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace aout {
 
@@ -63,7 +64,14 @@ static bool open_header(LoadData& f, InStream& in) {
   return true;
 }
 
-static bool open_sections(LoadData& f, InStream& in, const InFile& file) {
+// Room for the records of part could not be had: the fault to record,
+// whatever came before it.
+static bool no_memory(LoadData& f, const InStream& s, LoadPart part) {
+  f.fault = LoadFault{s.tell(), LoadFaultKind::no_memory, part, 0};
+  return false;
+}
+
+static bool open_sections(LoadData& f, InStream& in, const InFile& file) try {
   f.sections.clear();
   // No more than the file can hold, whatever its header says.
   const uint64_t room = file.seekable() ? file.size() / kSectionSize + 1 : f.lay.sections;
@@ -79,6 +87,8 @@ static bool open_sections(LoadData& f, InStream& in, const InFile& file) {
     f.sections.push_back(std::move(s));
   }
   return true;
+} catch (const std::bad_alloc&) {
+  return no_memory(f, in, LoadPart::sections);
 }
 
 // The last (section count) symbol records are the sections' own records;
@@ -124,7 +134,7 @@ static void group_ranges(LoadData& f) {
 
 // The range part from in, which stands at its header: read in large blocks,
 // not one read per record; the records the file holds are kept.
-static bool open_ranges(LoadData& f, InStream& in) {
+static bool open_ranges(LoadData& f, InStream& in) try {
   uint8_t b[kRangeWide];
   if (in.read(b, kRangeHeader) != kRangeHeader) return failed(f, in, in.tell(), LoadPart::ranges);
   const uint16_t count = range_count(b);
@@ -142,6 +152,8 @@ static bool open_ranges(LoadData& f, InStream& in) {
   group_ranges(f);
   f.ranges_read = true;
   return true;
+} catch (const std::bad_alloc&) {
+  return no_memory(f, in, LoadPart::ranges);
 }
 
 // The name at offset from in, which stands there: its first 127 bytes into

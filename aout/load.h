@@ -49,6 +49,7 @@ enum class LoadFaultKind : uint8_t {
   cut,         // the file ends before what its header announces
   read_error,  // a read failed: LoadFault::err is the system's reason
   bad_magic,   // the magic word is not a load file's
+  no_memory,   // room for the section or range records could not be had
 };
 // Where: the steps of the open in their order, then the reads after it.
 enum class LoadPart : uint8_t {

@@ -19,6 +19,9 @@ static FatalError hd_words(const HexRun& r, const LoadFault& e) {
       return FatalError(1, FatalError::To::err, format("Fatal: error while reading \"%s\": %s.\n", name, std::strerror(e.err)));
     case LoadFaultKind::bad_magic:
       return FatalError(1, FatalError::To::err, format("Fatal: \"%s\" is not a valid a.out file.\n", name));
+    case LoadFaultKind::no_memory:
+      return FatalError(1, FatalError::To::err, e.part == LoadPart::ranges ? "Fatal: memory allocation failed (range records)\n"
+                                                                           : "Fatal: memory allocation failed (sectionrecords).\n");
     default: return FatalError(1, FatalError::To::err, format("Fatal: unexpected end of inputfile \"%s\"\n", name));
   }
 }

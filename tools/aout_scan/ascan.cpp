@@ -3,6 +3,7 @@
 #include "tools/aout_scan/ascan.h"
 
 #include <algorithm>
+#include <new>
 #include <ostream>
 
 #include "aout/processors.h"
@@ -355,6 +356,7 @@ void ascan_run(AoutScan& s, const SeekableInput& src, std::ostream* dump) {
   try {
     // A read that fails throws; the scan reads only what the file holds.
     aout::load_decode(s.f, [](const aout::LoadFault&) { return FatalError(1, FatalError::To::err, "read error\n"); });
+    if (s.f.fault.kind == aout::LoadFaultKind::no_memory) throw std::bad_alloc();
     scan(s, dump);
   } catch (const FatalError&) {  // only a failed read cuts short what the file holds
     damage(s, s.size, "the file could not be read to its end");
