@@ -2,8 +2,8 @@
 // validity rule and its wording of a cut file.
 #include "aout/hd.h"
 
-#include "common/msg.h"
-#include "common/tgt.h"
+#include "absform/shared/msg.h"
+#include "absform/shared/tgt.h"
 
 using namespace aout;
 

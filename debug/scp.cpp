@@ -8,11 +8,12 @@
 #include <new>
 
 #include "debug/gen.h"
-#include "debug/run.h"
+#include "debug/debug_state.h"
+#include "ieee/module.h"
 #include "debug/typ.h"
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
-#include "common/msg.h"
+#include "absform/shared/msg.h"
 
 static constexpr uint32_t kLookupBuckets = 511;
 static constexpr int32_t kFramesPerBlock = 10;
@@ -35,8 +36,7 @@ ScpState::~ScpState() {
   htb_free(mm, lookup);
 }
 
-void scp_init(Run& r) {
-  ScpState& s = r.dbg.scp;
+void scp_init(ScpState& s) {
   if (s.ready) return;
   pmm_seterr(s.mm, [](int) { msg_fatal("not enough memory available -- sorry!"); });
   reg_initnames(s.names);
@@ -48,23 +48,23 @@ void scp_init(Run& r) {
   s.ready = true;
 }
 
-void scp_enable(Run& r) { r.dbg.scp.enabled = true; }
+void scp_enable(ScpState& s) { s.enabled = true; }
 
-void scp_open(Run& r) {
+void scp_open(DebugPass& r) {
   ScpState& s = r.dbg.scp;
   if (!s.enabled) return;
-  scp_init(r);
+  scp_init(s);
   void* mem = pmm_alloc(s.mm, s.frames);
   if (!mem) msg_fatal("not enough memory available -- sorry!");
   s.current = new (mem) ScpFrame{s.current, nullptr, nullptr};
 }
 
-void scp_close(Run& r) {
+void scp_close(DebugPass& r) {
   ScpState& s = r.dbg.scp;
   if (!s.enabled) return;
   ScpFrame* f = s.current;
   if (!f) {
-    msg_warning(r, "End of block (sdc_eob) or end of procedure (sdc_eop) outside scope block");
+    msg_warning(r.msg, "End of block (sdc_eob) or end of procedure (sdc_eop) outside scope block");
     return;
   }
   // A record stays in its frame until it is written, and leaves it before it
@@ -78,12 +78,12 @@ void scp_close(Run& r) {
   pmm_free(s.mm, s.frames, f);
 }
 
-void lft_bind(Run& r, const aout::SymRec& b) {
-  const char* name = hd_name(r.hd, b.name);
+void lft_bind(DebugPass& r, const aout::SymRec& b, RecName rec_name) {
+  const char* name = rec_name.text();
   if (!*name) msg_fatal("lifetime record sdc_lia or sdc_lip without valid variable name");
   ScpState& s = r.dbg.scp;
   if (!s.current) {
-    msg_warning(r, "lifetime binding (sdc_li[ap]) outside scope block");
+    msg_warning(r.msg, "lifetime binding (sdc_li[ap]) outside scope block");
     return;
   }
   void* mem = pmm_alloc(s.mm, s.records);
@@ -122,13 +122,13 @@ void lft_addrange(ScpState& s, LftRec& rec, uint32_t address, int32_t attribute,
   rec.ranges = new (mem) LftRange{address, attribute, value, rec.ranges};
 }
 
-void lft_range(Run& r, const aout::SymRec& s) {
+void lft_range(DebugPass& r, const aout::SymRec& s, RecName rec_name) {
   ScpState& sc = r.dbg.scp;
-  const char* name = hd_name(r.hd, s.name);
+  const char* name = rec_name.text();
   const uint32_t address = s.value;
   LftRec* rec = lft_find(sc, s.desc);
   if (!rec) {
-    msg_warning(r, "missing \"sdc_lia\" or \"sdc_lip\" lifetime record");
+    msg_warning(r.msg, "missing \"sdc_lia\" or \"sdc_lip\" lifetime record");
     return;
   }
   int32_t kind, v;
@@ -136,7 +136,7 @@ void lft_range(Run& r, const aout::SymRec& s) {
     case 100:
       kind = kLftRegister;
       v = reg_codeof(sc.names, name);
-      if (v < 0) msg_warning(r, "invalid register name \"%s\" in lifetime info", name);
+      if (v < 0) msg_warning(r.msg, "invalid register name \"%s\" in lifetime info", name);
       break;
     case 101:
       kind = kLftMemory;
@@ -176,9 +176,9 @@ void lft_range(Run& r, const aout::SymRec& s) {
   rec->state = kind;
 }
 
-int32_t lft_hexoff(Run& r, const char* text) {
+int32_t lft_hexoff(DebugPass& r, const char* text) {
   if (!*text) {
-    msg_warning(r, "missing hex offset in lifetime ?SYMB record");
+    msg_warning(r.msg, "missing hex offset in lifetime ?SYMB record");
     return 0;  // no number to read: the offset is 0
   }
   const bool negative = text[0] == '-';
@@ -193,7 +193,7 @@ int32_t lft_hexoff(Run& r, const char* text) {
   return static_cast<int32_t>(negative ? 0u - v : v);
 }
 
-void lft_write(Run& r, LftRec& rec) {
+void lft_write(DebugPass& r, LftRec& rec) {
   if (rec.state == kLftNone) return;  // bound but never placed: nothing to say
   ScpState& s = r.dbg.scp;
   gen_local(r, rec);
@@ -204,7 +204,7 @@ void lft_write(Run& r, LftRec& rec) {
   }
 }
 
-void lft_release(Run& r, LftRec& rec) {
+void lft_release(DebugPass& r, LftRec& rec) {
   ScpState& s = r.dbg.scp;
   std::free(rec.name);
   rec.name = nullptr;

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "aout/hd.h"
-#include "debug/run.h"
-#include "common/msg.h"
+#include "debug/debug_state.h"
+#include "ieee/module.h"
+#include "absform/shared/msg.h"
 
 namespace {
 
@@ -128,9 +128,9 @@ void typ_map(TypState& t, uint32_t number, int32_t index) {
 
 int32_t typ_lookup(const TypState& t, uint32_t number) { return number < t.cmap.size() ? t.cmap[number] : 0; }
 
-void typ_base(Run& r, const aout::SymRec& s) {
+void typ_base(DebugPass& r, const aout::SymRec& s, RecName rec_name) {
   TypState& t = r.dbg.typ;
-  const char* name = hd_name(r.hd, s.name);
+  const char* name = rec_name.text();
   const int32_t size = record_size(s);
 
   for (int row = 0; row < kBaseRowCount; ++row) {
@@ -172,7 +172,7 @@ void typ_base(Run& r, const aout::SymRec& s) {
   typ_map(t, s.desc, typ_new(t, 'g', size));
 }
 
-void typ_derived(Run& r, const aout::SymRec& s, char kind) {
+void typ_derived(DebugPass& r, const aout::SymRec& s, char kind) {
   TypState& t = r.dbg.typ;
   int32_t size = 0;
   switch (kind) {
@@ -198,19 +198,19 @@ void typ_derived(Run& r, const aout::SymRec& s, char kind) {
   if (kind != '(') typ_map(t, s.desc, index);
 }
 
-void typ_compound(Run& r, const aout::SymRec& begin, const aout::SymRec& end, char kind) {
+void typ_compound(DebugPass& r, const aout::SymRec& begin, const aout::SymRec& end, char kind) {
   TypState& t = r.dbg.typ;
   typ_map(t, begin.desc, typ_new(t, kind, static_cast<int32_t>(end.value)));
 }
 
-int32_t typ_index(Run& r, const aout::SymRec& s) { return typ_lookup(r.dbg.typ, s.desc); }
+int32_t typ_index(DebugPass& r, const aout::SymRec& s) { return typ_lookup(r.dbg.typ, s.desc); }
 
-int typ_kind(Run& r, int32_t index) {
+int typ_kind(DebugPass& r, int32_t index) {
   const TypState& t = r.dbg.typ;
   return index >= 0 && static_cast<size_t>(index) < t.ieee.size() ? t.ieee[index].kind : 0;
 }
 
-int32_t typ_size(Run& r, int32_t index) {
+int32_t typ_size(DebugPass& r, int32_t index) {
   const TypState& t = r.dbg.typ;
   return index >= 0 && static_cast<size_t>(index) < t.ieee.size() ? t.ieee[index].size : 0;
 }

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "aout/aout_format.h"
+#include "debug/rec_name.h"
 
-struct Run;
+struct DebugPass;
 struct Node;
 
 inline constexpr int32_t kTypFirstDerived = 256;
@@ -43,28 +44,28 @@ int32_t typ_new(TypState& t, char kind, int32_t size);
 void typ_map(TypState& t, uint32_t number, int32_t index);
 int32_t typ_lookup(const TypState& t, uint32_t number);  // 0 for an unmapped or out-of-range number
 
-void typ_base(Run& r, const aout::SymRec& s);
-void typ_derived(Run& r, const aout::SymRec& s, char kind);
-void typ_compound(Run& r, const aout::SymRec& begin, const aout::SymRec& end, char kind);
+void typ_base(DebugPass& r, const aout::SymRec& s, RecName name);
+void typ_derived(DebugPass& r, const aout::SymRec& s, char kind);
+void typ_compound(DebugPass& r, const aout::SymRec& begin, const aout::SymRec& end, char kind);
 
 // The IEEE type index that the compiler-type map holds for the record's
 // desc word (0 = unmapped), and the kind letter of an IEEE type index.
-int32_t typ_index(Run& r, const aout::SymRec& s);
+int32_t typ_index(DebugPass& r, const aout::SymRec& s);
 // The compiler type number that a pointer, set, range or similar record
 // refers to: the low 16 bits of its value.
 inline uint16_t typ_referenced(const aout::SymRec& s) { return static_cast<uint16_t>(s.value); }
-int typ_kind(Run& r, int32_t index);
-int32_t typ_size(Run& r, int32_t index);
+int typ_kind(DebugPass& r, int32_t index);
+int32_t typ_size(DebugPass& r, int32_t index);
 
 // Type definition records (pass 1). Appends go to the TY record written last;
 // fields whose record is not of a kind that takes them (a damaged record
 // sequence, such as enumeration constants without their enumeration type)
 // are a fatal error, so no TY record is ever written with a foreign body.
-void typ_write(Run& r, const aout::SymRec& s, char kind, int level = 0, int flags = 0, int32_t frame_high = 0,
+void typ_write(DebugPass& r, const aout::SymRec& s, RecName name, char kind, int level = 0, int flags = 0, int32_t frame_high = 0,
                int32_t frame_low = 0);
-void typ_write_param(Run& r, int count, uint32_t type_number);
-void typ_write_bound(Run& r, const aout::SymRec* s);  // null: no bound record, written as -1
-void typ_write_range(Run& r, const aout::SymRec& range, char kind, const aout::SymRec& low);
-void typ_write_enumerator(Run& r, const aout::SymRec& s);
-void typ_write_compound(Run& r, const aout::SymRec& begin, Node* chain, char kind);
-void typ_write_member(Run& r, const aout::SymRec& s);
+void typ_write_param(DebugPass& r, int count, uint32_t type_number);
+void typ_write_bound(DebugPass& r, const aout::SymRec* s);  // null: no bound record, written as -1
+void typ_write_range(DebugPass& r, const aout::SymRec& range, char kind, const aout::SymRec& low);
+void typ_write_enumerator(DebugPass& r, const aout::SymRec& s, RecName name);
+void typ_write_compound(DebugPass& r, const aout::SymRec& begin, RecName name, Node* chain, char kind);
+void typ_write_member(DebugPass& r, const aout::SymRec& s, RecName name);

@@ -1,35 +1,35 @@
-// The module being written and what it is written from: the options of the
-// conversion, the target settings, the load-file model, the writer, the section table
-// and the counters that the parts share. The debug translation extends it
-// into the whole run (debug/run.h).
+// The module writer: one unit that takes the load-file model and the target
+// settings and owns everything it writes: the sink, the section table, where
+// each part begins, the name counter and the conversion of byte quantities
+// into MAUs. Callers hand it bytes and addresses; the writer converts.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "absform/shared/msg.h"
+#include "absform/shared/tgt.h"
 #include "aout/load.h"
 #include "ieee/ieee_tables.h"
 #include "ieee/out.h"
 #include "ieee/sec.h"
-#include "common/msg.h"
-#include "common/tgt.h"
 
-// Bits of Options::strict that the debug translation reads.
-inline constexpr uint32_t kStrictLocals = 1;      // -c1: register parameters and automatics alike
-inline constexpr uint32_t kStrictNoStackAdj = 2;  // -c2: stack parameters and automatics alike, no stack adjustments
+struct ModuleWriter {
+  ModuleWriter(Messages& m, const TgtState& t, aout::LoadFile& f) : msg(m), tgt(t), hd(f) {}
+  ModuleWriter(const ModuleWriter&) = delete;
+  ModuleWriter& operator=(const ModuleWriter&) = delete;
 
-struct Options {
-  std::string in_path, out_path;
-  uint32_t start_address = 0;  // -s, hexadecimal
-  int32_t host_value = -1;     // -h, hidden
-  uint32_t strict = 0;         // -c<n> sets bit n-1 for 1 <= n <= 15
-};
+  // Bytes (a size, an address, a frame offset) in MAUs: divided by the
+  // processor's bytes per MAU, as a signed quantity.
+  int32_t maus(int32_t bytes) const {
+    if (tgt.bytes_per_mau <= 1) return bytes;
+    return bytes / tgt.bytes_per_mau;
+  }
+  uint32_t maus(uint32_t bytes) const { return static_cast<uint32_t>(maus(static_cast<int32_t>(bytes))); }
 
-struct Module : Messages {
-  explicit Module(std::ostream& m) : Messages(m) {}
-  Options opt;
-  TgtState tgt;
-  aout::LoadFile hd;  // the load file, decoded once; the writer reads it by position
+  Messages& msg;
+  const TgtState& tgt;  // the processor's row, the tool and the host, read when a part is written
+  aout::LoadFile& hd;   // the load file, decoded once; the parts read it by position
   OutState out;
   SecTable sec;
   std::string module_name;

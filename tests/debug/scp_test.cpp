@@ -24,10 +24,10 @@ constexpr int32_t kR5 = 0x100A;
 // A run with scope tracking on, compiler type 7 = IEEE type 0x101.
 struct ScpRun : DbgRun {
   explicit ScpRun(std::string_view records = "") : DbgRun(records) {
-    scp_init(run);
+    scp_init(run.dbg.scp);
     typ_init(run.dbg.typ);
     typ_map(run.dbg.typ, 7, 0x101);
-    scp_enable(run);
+    scp_enable(run.dbg.scp);
   }
   ScpState& scp() { return run.dbg.scp; }
   // Feeds records first..last (inclusive) to lft_bind or lft_range by class.
@@ -35,9 +35,9 @@ struct ScpRun : DbgRun {
     for (size_t i = first; i <= last; ++i) {
       aout::SymRec s = sym(i);
       if (s.cls() == 98 || s.cls() == 99)
-        lft_bind(run, s);
+        lft_bind(run, s, name(i));
       else
-        lft_range(run, s);
+        lft_range(run, s, name(i));
     }
   }
   std::vector<Entry> entries(int32_t key) {
@@ -128,7 +128,7 @@ TEST(GenLocal, StrictDropsTheBindingClassNumber) {
   for (const auto& c : cases) {
     ScpRun d(std::string("sym class=") + c.binding +
              " desc=7 value=4 name=a\nsym class=100 desc=4 value=0x10 name=R4\n");
-    d.run.opt.strict = c.strict;
+    d.run.strict = c.strict;
     scp_open(d.run);
     d.feed(0, 1);
     size_t at = d.pos();
@@ -217,7 +217,7 @@ TEST(ScpClose, BindingWithoutRangesWritesNothing) {
   d.feed(0, 0);
   scp_close(d.run);
   EXPECT_EQ(d.out(), "");
-  EXPECT_EQ(d.run.name_count, 31u);
+  EXPECT_EQ(d.run.w.name_count, 31u);
   d.expect_all_released();
 }
 
@@ -293,7 +293,7 @@ TEST(LftWarnings, OutsideScopesBadNamesAndStrayEnds) {
       "sym class=98 desc=7 value=1 name=v\n"
       "sym class=100 desc=1 value=0x10 name=R99\n"
       "sym class=101 desc=1 value=0x20 name=\n");
-  lft_bind(d.run, d.sym(0));  // no frame open
+  lft_bind(d.run, d.sym(0), d.name(0));  // no frame open
   scp_close(d.run);
   scp_open(d.run);
   d.feed(0, 2);
@@ -313,7 +313,7 @@ TEST(LftBind, NamelessBindingIsFatal) {
   ScpRun d("sym class=98 desc=7 value=1\n");
   scp_open(d.run);
   try {
-    lft_bind(d.run, d.sym(0));
+    lft_bind(d.run, d.sym(0), d.name(0));
     FAIL() << "no fatal error";
   } catch (const FatalError& e) {
     EXPECT_EQ(e.text(), "Fatal error: lifetime record sdc_lia or sdc_lip without valid variable name\n");
@@ -322,13 +322,13 @@ TEST(LftBind, NamelessBindingIsFatal) {
 
 TEST(ScpSwitch, TrackingOffOpensNoFramesAndCloseIsSilent) {
   DbgRun d("sym class=98 desc=7 value=1 name=v\n");
-  scp_init(d.run);
+  scp_init(d.run.dbg.scp);
   scp_open(d.run);
   EXPECT_EQ(d.run.dbg.scp.current, nullptr);
-  lft_bind(d.run, d.sym(0));
+  lft_bind(d.run, d.sym(0), d.name(0));
   scp_close(d.run);
   EXPECT_EQ(d.msg.str(), "Warning: lifetime binding (sdc_li[ap]) outside scope block\n");
-  scp_enable(d.run);
+  scp_enable(d.run.dbg.scp);
   scp_open(d.run);
   EXPECT_NE(d.run.dbg.scp.current, nullptr);
   scp_close(d.run);
@@ -336,7 +336,7 @@ TEST(ScpSwitch, TrackingOffOpensNoFramesAndCloseIsSilent) {
 
 TEST(ScpInit, PoolFailuresAreFatalAndRegisterNamesAreBuilt) {
   DbgRun d;
-  scp_init(d.run);
+  scp_init(d.run.dbg.scp);
   ScpState& s = d.run.dbg.scp;
   EXPECT_EQ(reg_codeof(s.names, "R3R4"), 0x4086);
   EXPECT_EQ(s.lookup->bucket_count, 511u);
@@ -377,7 +377,7 @@ TEST(ScpClose, ThousandsOfBindingsGrowThePoolsAndGiveEverythingBack) {
   EXPECT_NE(d.scp().ranges->blocks->next, nullptr);
   EXPECT_NE(d.scp().frames->blocks->next, nullptr);
   for (int depth = 0; depth < 12; ++depth) scp_close(d.run);
-  EXPECT_EQ(d.run.name_count, 31u + 1100u);
+  EXPECT_EQ(d.run.w.name_count, 31u + 1100u);
   d.expect_all_released();
 }
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/tgt.h"
+#include "absform/shared/tgt.h"
 #include "tests/debug/dbg_fixture.h"
 
 namespace {
@@ -29,11 +29,11 @@ struct Unit {
 
 TEST(TypBase, IntFixesItsSizeWithTwoMausPerAddress) {
   Unit u(base_line(1, 16, "int") + base_line(2, 32, "int"), 2);
-  typ_base(u.d.run, u.d.sym(0));
+  typ_base(u.d.run, u.d.sym(0), u.d.name(0));
   EXPECT_EQ(u.index_of(1), 16);
   EXPECT_EQ(u.kind_of(1), ' ');
   EXPECT_EQ(u.size_of(1), 16);
-  typ_base(u.d.run, u.d.sym(1));  // fails row 16 (now 16) and row 31: the first 32-bit row
+  typ_base(u.d.run, u.d.sym(1), u.d.name(1));  // fails row 16 (now 16) and row 31: the first 32-bit row
   EXPECT_EQ(u.index_of(2), 256);
   EXPECT_EQ(u.kind_of(2), 'L');
   EXPECT_EQ(u.size_of(2), 32);
@@ -41,14 +41,14 @@ TEST(TypBase, IntFixesItsSizeWithTwoMausPerAddress) {
 
 TEST(TypBase, SixteenBitIntIsDerivedWithFourMausPerAddress) {
   Unit u(base_line(1, 16, "int") + base_line(2, 32, "int") + base_line(3, 16, "unsigned int"), 4);
-  typ_base(u.d.run, u.d.sym(0));
+  typ_base(u.d.run, u.d.sym(0), u.d.name(0));
   EXPECT_EQ(u.index_of(1), 256);
   EXPECT_EQ(u.kind_of(1), 'I');
   EXPECT_FALSE(u.t().var_set[0]);
-  typ_base(u.d.run, u.d.sym(1));
+  typ_base(u.d.run, u.d.sym(1), u.d.name(1));
   EXPECT_EQ(u.index_of(2), 16);
   EXPECT_EQ(u.size_of(2), 32);
-  typ_base(u.d.run, u.d.sym(2));
+  typ_base(u.d.run, u.d.sym(2), u.d.name(2));
   EXPECT_EQ(u.index_of(3), 257);
   EXPECT_EQ(u.kind_of(3), 'H');
 }
@@ -80,13 +80,13 @@ TEST(TypBase, RowSearchByNameThenBySize) {
   };
   for (const Case& c : cases) {
     Unit u(base_line(7, c.size, c.name), 2);
-    typ_base(u.d.run, u.d.sym(0));
+    typ_base(u.d.run, u.d.sym(0), u.d.name(0));
     EXPECT_EQ(u.index_of(7), c.index ? c.index : 256) << c.name << " " << c.size;
     EXPECT_EQ(u.kind_of(7), c.kind) << c.name << " " << c.size;
     EXPECT_EQ(u.size_of(7), c.size_after) << c.name << " " << c.size;
   }
   Unit u(base_line(7, 0, "UNKNOWN TYPE"), 2);  // the first row: built-in index 0
-  typ_base(u.d.run, u.d.sym(0));
+  typ_base(u.d.run, u.d.sym(0), u.d.name(0));
   EXPECT_EQ(u.index_of(7), 0);
   EXPECT_EQ(u.t().ty_count, 255);
 }
@@ -168,7 +168,8 @@ TEST(TypTables, ReadsBeyondTheTablesAreZero) {
     EXPECT_EQ(typ_kind(u.d.run, index), 0) << index;
     EXPECT_EQ(typ_size(u.d.run, index), 0) << index;
   }
-  ::Run fresh(u.d.msg);  // no typ_init yet: empty tables
+  DbgRun fresh_run;  // no typ_init yet: empty tables
+  DebugPass& fresh = fresh_run.run;
   EXPECT_EQ(typ_index(fresh, rec(13, 0xFFFF, 0)), 0);
   EXPECT_EQ(typ_kind(fresh, 16), 0);
 }
@@ -182,8 +183,8 @@ TEST(TypTables, IndicesAbove32767StayExact) {
 
 TEST(TypInit, NextUnitStartsAgainAndKeepsBuiltins) {
   Unit u(base_line(1, 16, "int") + base_line(2, 8, "signed char"), 2);
-  typ_base(u.d.run, u.d.sym(0));
-  typ_base(u.d.run, u.d.sym(1));
+  typ_base(u.d.run, u.d.sym(0), u.d.name(0));
+  typ_base(u.d.run, u.d.sym(1), u.d.name(1));
   typ_derived(u.d.run, rec(13, 3, 0), 'T');
   typ_map(u.t(), 5000, 256);
   typ_init(u.t());
