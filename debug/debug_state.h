@@ -44,3 +44,6 @@ struct DebugPass {
   uint32_t strict;
   DebugState& dbg;
 };
+
+// The name of a record that the token reader delivered.
+inline RecName dbg_name(const DebugPass& r, const DbgRec& rec) { return r.dbg.lex.unit.name(rec); }

@@ -91,7 +91,7 @@ types_mark : %empty { dbg_types_begin(run, *$0.rec); } ;
 items0 : items0 item0
        | %empty
        ;
-item0 : C45 { typ_base(run, *$1.rec, $1.rec->name_text); }
+item0 : C45 { typ_base(run, *$1.rec, dbg_name(run, *$1.rec)); }
       | C13 { typ_derived(run, *$1.rec, 'T'); }
       | C44 { typ_derived(run, *$1.rec, 's'); }
       | C69 { typ_derived(run, *$1.rec, 's'); }
@@ -123,33 +123,33 @@ bounds0 : C47 C30 C49
 pass1 : C4
       | C4 C80 module1_mark items1 { blk_end(run); }
       ;
-module1_mark : %empty { dbg_types_write_begin(run, $-1.rec->name_text); } ;
+module1_mark : %empty { dbg_types_write_begin(run, dbg_name(run, *$-1.rec)); } ;
 items1 : items1 item1
        | %empty
        ;
-item1 : C45 { typ_write(run, *$1.rec, $1.rec->name_text, ' '); }
-      | C13 { typ_write(run, *$1.rec, $1.rec->name_text, 'T'); }
-      | C25 { typ_write(run, *$1.rec, $1.rec->name_text, 'f'); }
-      | C66 { typ_write(run, *$1.rec, $1.rec->name_text, 'f'); }
-      | C14 { typ_write(run, *$1.rec, $1.rec->name_text, tgt_kind2(run.tgt) ? 'E' : 'N'); }
-      | C33 { typ_write_enumerator(run, *$1.rec, $1.rec->name_text); }
-      | C55 { typ_write(run, *$1.rec, $1.rec->name_text, 'x'); }
+item1 : C45 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), ' '); }
+      | C13 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), 'T'); }
+      | C25 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), 'f'); }
+      | C66 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), 'f'); }
+      | C14 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), tgt_kind2(run.tgt) ? 'E' : 'N'); }
+      | C33 { typ_write_enumerator(run, *$1.rec, dbg_name(run, *$1.rec)); }
+      | C55 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), 'x'); }
       | C37 C8 proc1_mark params { dbg_proc_type_params_end(run); }
       | C17 { dbg_proc_type_end(run); }
-      | C38 { typ_write(run, *$1.rec, $1.rec->name_text, 'P'); }
-      | C40 members C18 { typ_write_compound(run, *$1.rec, $1.rec->name_text, nod_reverse($2.chain), 'S'); }
+      | C38 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), 'P'); }
+      | C40 members C18 { typ_write_compound(run, *$1.rec, dbg_name(run, *$1.rec), nod_reverse($2.chain), 'S'); }
       | C68 members C18 /* nothing is written for the aggregate; its member chain is dropped */
-      | C59 members C26 { typ_write_compound(run, *$1.rec, $1.rec->name_text, nod_reverse($2.chain), 'U'); }
-      | C7 { typ_write(run, *$1.rec, $1.rec->name_text, 'g'); }
+      | C59 members C26 { typ_write_compound(run, *$1.rec, dbg_name(run, *$1.rec), nod_reverse($2.chain), 'U'); }
+      | C7 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), 'g'); }
       | C5 array1_mark bounds1
-      | C44 { typ_write(run, *$1.rec, $1.rec->name_text, 's'); }
-      | C69 { typ_write(run, *$1.rec, $1.rec->name_text, 's'); }
+      | C44 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), 's'); }
+      | C69 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), 's'); }
       | C67 arrayA1_mark boundsA1
-      | C47 C30 C49 { dbg_range_write(run, *$1.rec, $1.rec->name_text, *$2.rec, *$3.rec); }
+      | C47 C30 C49 { dbg_range_write(run, *$1.rec, dbg_name(run, *$1.rec), *$2.rec, *$3.rec); }
       ;
-proc1_mark : %empty { dbg_proc_type_write(run, *$-1.rec, $-1.rec->name_text, *$0.rec); } ;
-array1_mark : %empty { typ_write(run, *$0.rec, $0.rec->name_text, tgt_kind2(run.tgt) ? 'A' : 'Z'); } ;
-arrayA1_mark : %empty { typ_write(run, *$0.rec, $0.rec->name_text, 'A'); } ;
+proc1_mark : %empty { dbg_proc_type_write(run, *$-1.rec, dbg_name(run, *$-1.rec), *$0.rec); } ;
+array1_mark : %empty { typ_write(run, *$0.rec, dbg_name(run, *$0.rec), tgt_kind2(run.tgt) ? 'A' : 'Z'); } ;
+arrayA1_mark : %empty { typ_write(run, *$0.rec, dbg_name(run, *$0.rec), 'A'); } ;
 param_mark : %empty { dbg_param_count(run); } ;
 params : param param_mark params { dbg_param_write(run, *$1.rec); }
        | %empty
@@ -180,45 +180,45 @@ member : C23 { $$.chain = nod_new(run.dbg.lex, *$1.rec, nullptr); }
 pass2 : C4
       | C4 C80 module2_mark items2 { blk_end(run); }
       ;
-module2_mark : %empty { dbg_vars_begin(run, $-1.rec->name_text); } ;
+module2_mark : %empty { dbg_vars_begin(run, dbg_name(run, *$-1.rec)); } ;
 items2 : items2 item2
        | %empty
        ;
-item2 : C83 { reg_setnum(run.msg, run.tgt, $1.rec->desc, $1.rec->name_text.text()); }
-      | C94 C22 { gen_var(run, *$2.rec, $2.rec->name_text, kAttrBased, $1.rec); }
+item2 : C83 { reg_setnum(run.msg, run.tgt, $1.rec->desc, dbg_name(run, *$1.rec).text()); }
+      | C94 C22 { gen_var(run, *$2.rec, dbg_name(run, *$2.rec), kAttrBased, $1.rec); }
       | var
       ;
-var : C58 { gen_var(run, *$1.rec, $1.rec->name_text, typ_kind(run, typ_index(run, *$1.rec)) == 'x' ? kAttrExtFunc : kAttrExtVar, nullptr); }
-    | C22 { gen_var(run, *$1.rec, $1.rec->name_text, kAttrGlobal, nullptr); }
-    | C12 { gen_var(run, *$1.rec, $1.rec->name_text, kAttrConstant, nullptr); }
-    | C61 { gen_var(run, *$1.rec, $1.rec->name_text, kAttrConstant, nullptr); }
-    | C60 { gen_var(run, *$1.rec, $1.rec->name_text, kAttrConstant, nullptr); }
-    | C53 { gen_var(run, *$1.rec, $1.rec->name_text, kAttrConstant, nullptr); }
-    | C54 { gen_var(run, *$1.rec, $1.rec->name_text, kAttrConstant, nullptr); }
-    | C31 { gen_var(run, *$1.rec, $1.rec->name_text, kAttrStatic, nullptr); }
-    | C89 { gen_var(run, *$1.rec, $1.rec->name_text, kAttrStatic, nullptr); }
-    | C94 C89 { gen_var(run, *$2.rec, $2.rec->name_text, kAttrBased, $1.rec); }
-    | C90 C91 { gen_var(run, *$2.rec, $2.rec->name_text, kAttrBased, $1.rec); }
-    | C27 { gen_var(run, *$1.rec, $1.rec->name_text, kAttrStatic, nullptr); }
+var : C58 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), typ_kind(run, typ_index(run, *$1.rec)) == 'x' ? kAttrExtFunc : kAttrExtVar, nullptr); }
+    | C22 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrGlobal, nullptr); }
+    | C12 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
+    | C61 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
+    | C60 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
+    | C53 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
+    | C54 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
+    | C31 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrStatic, nullptr); }
+    | C89 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrStatic, nullptr); }
+    | C94 C89 { gen_var(run, *$2.rec, dbg_name(run, *$2.rec), kAttrBased, $1.rec); }
+    | C90 C91 { gen_var(run, *$2.rec, dbg_name(run, *$2.rec), kAttrBased, $1.rec); }
+    | C27 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrStatic, nullptr); }
     | scope
     ;
-proc2_mark : %empty { dbg_proc_begin(run, *$-1.rec, $-1.rec->name_text, *$0.rec); } ;
+proc2_mark : %empty { dbg_proc_begin(run, *$-1.rec, dbg_name(run, *$-1.rec), *$0.rec); } ;
 scope : C37 C8 proc2_mark body C17 { dbg_proc_end(run, *$5.rec); }
       | C9 block_mark body C15 { dbg_block_end(run, *$4.rec); }
       ;
-block_mark : %empty { dbg_block_begin(run, *$0.rec, $0.rec->name_text); } ;
+block_mark : %empty { dbg_block_begin(run, *$0.rec, dbg_name(run, *$0.rec)); } ;
 body : body body_item
      | %empty
      ;
 body_item : C64 { dbg_regbind_oldstyle(run, *$1.rec); }
-          | C34 { dbg_var_oldstyle(run, *$1.rec, $1.rec->name_text); }
-          | C6 { dbg_var_oldstyle(run, *$1.rec, $1.rec->name_text); }
-          | C24 { gen_var(run, *$1.rec, $1.rec->name_text, kAttrStatic, nullptr); }
-          | C98 { lft_bind(run, *$1.rec, $1.rec->name_text); }
-          | C99 { lft_bind(run, *$1.rec, $1.rec->name_text); }
-          | C100 { lft_range(run, *$1.rec, $1.rec->name_text); }
-          | C101 { lft_range(run, *$1.rec, $1.rec->name_text); }
-          | C102 { lft_range(run, *$1.rec, $1.rec->name_text); }
+          | C34 { dbg_var_oldstyle(run, *$1.rec, dbg_name(run, *$1.rec)); }
+          | C6 { dbg_var_oldstyle(run, *$1.rec, dbg_name(run, *$1.rec)); }
+          | C24 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrStatic, nullptr); }
+          | C98 { lft_bind(run, *$1.rec, dbg_name(run, *$1.rec)); }
+          | C99 { lft_bind(run, *$1.rec, dbg_name(run, *$1.rec)); }
+          | C100 { lft_range(run, *$1.rec, dbg_name(run, *$1.rec)); }
+          | C101 { lft_range(run, *$1.rec, dbg_name(run, *$1.rec)); }
+          | C102 { lft_range(run, *$1.rec, dbg_name(run, *$1.rec)); }
           | var
           ;
 
@@ -228,12 +228,12 @@ pass3 : C4 lines
       | C4 C80
       | C4 C80 source_mark item3 items3 { dbg_lines_end(run); }
       ;
-source_mark : %empty { dbg_lines_begin(run, $0.rec->name_text); } ;
+source_mark : %empty { dbg_lines_begin(run, dbg_name(run, *$0.rec)); } ;
 items3 : items3 item3
        | %empty
        ;
 item3 : C2 { dbg_line(run, *$1.rec); }
-      | C29 C86 { dbg_source_change(run, $1.rec->name_text); }
+      | C29 C86 { dbg_source_change(run, dbg_name(run, *$1.rec)); }
       | C37 { dbg_proc_lines_begin(run, *$1.rec); }
       | C17 { dbg_proc_lines_end(run); }
       | C86 { dbg_source_end(run); }
@@ -246,12 +246,12 @@ lines : lines C2 /* line records of a unit without a debug header are skipped */
 
 /* Pass 4: local symbols and section blocks. */
 
-module4_mark : %empty { blk_asm_module(run, $0.rec->name_text); } ;
+module4_mark : %empty { blk_asm_module(run, dbg_name(run, *$0.rec)); } ;
 pass4 : C4 module4_mark items4 { blk_end(run); } ;
 items4 : items4 item4
        | %empty
        ;
-item4 : C128 { gen_var(run, *$1.rec, $1.rec->name_text, kAttrAssembler, nullptr); }
+item4 : C128 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrAssembler, nullptr); }
       | C92 { sec_setaddr(run.w.sec, *$1.rec); }
       | C93 { if (auto range = sec_rangeblock(run.w.sec, *$1.rec)) blk_section(run, *range); }
       ;

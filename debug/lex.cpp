@@ -54,8 +54,7 @@ int token_of(const TgtState& t, const aout::SymRec& s) {
 
 uint8_t dbg_passmask(int token) { return token >= 0 && token < kTokens ? kPassMask[token] : 0; }
 
-const char* UnitRecords::keep_name(const char* text) {
-  const size_t n = std::strlen(text) + 1;
+void UnitRecords::next_chunk(size_t n) {
   if (used_ + n > kChunk) {
     ++chunk_;
     used_ = 0;
@@ -67,10 +66,6 @@ const char* UnitRecords::keep_name(const char* text) {
       msg_fatal("out of memory in dbg_lex()");
     }
   }
-  char* kept = chunks_[chunk_].get() + used_;
-  std::memcpy(kept, text, n);
-  used_ += n;
-  return kept;
 }
 
 void UnitRecords::grow() {
@@ -98,17 +93,18 @@ int token_in_pass(const TgtState& g, int t, int pass) {
 // The name of a unit's record, read once: where it lies among the unit's
 // names, or the mark of a name that the file cuts short (its fault raised
 // where the name is used). A name read twice in a row is kept once.
-RecName unit_name(aout::LoadFile& f, LexState& x, uint32_t offset) {
-  if (offset == 0) return RecName();
+const char* unit_name(aout::LoadFile& f, LexState& x, uint32_t offset) {
+  if (offset == 0) return "";
   if (offset == x.last_name_offset) return x.last_name;
-  RecName name;
+  const char* name;
   try {
-    name = RecName(x.unit.keep_name(aout::load_name(f, offset)));
+    name = x.unit.keep_name(aout::load_name(f, offset));
   } catch (const FatalError& fault) {
     // The name cursor stopped at the end of the file: the next name is
     // sought afresh.
     f.bytes_pos = UINT64_MAX;
-    name = RecName::cut(x.unit.keep_fault(fault));
+    x.unit.keep_fault(fault);
+    name = nullptr;
   }
   x.last_name_offset = offset;
   x.last_name = name;
@@ -136,12 +132,12 @@ void read_unit(aout::LoadFile& f, const TgtState& g, LexState& x, int64_t first)
       const int t = token_of(g, s);
       if (ends_unit(t) && i + static_cast<int64_t>(k) != first) {
         static_cast<aout::SymRec&>(x.value) = s;
-        x.value.name_text = RecName();
+        x.value.text = "";
         return;
       }
       static_cast<aout::SymRec&>(dst[k]) = s;
-      dst[k].name_text = kNamed[t] ? unit_name(f, x, s.name) : RecName();
-      x.unit.add(t);
+      dst[k].text = kNamed[t] ? unit_name(f, x, s.name) : "";
+      x.unit.add(kPassMask[t]);
     }
     i += static_cast<int64_t>(got);
     if (got == 0) {
@@ -149,6 +145,19 @@ void read_unit(aout::LoadFile& f, const TgtState& g, LexState& x, int64_t first)
       return;
     }
   }
+}
+
+// The first record from i on whose pass mask has a bit of stop, n when none:
+// eight masks at a time up to the eight that hold it.
+size_t next_read(const uint8_t* masks, size_t i, size_t n, uint8_t stop) {
+  const uint64_t each = 0x0101010101010101u * stop;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, masks + i, 8);
+    if (eight & each) break;
+  }
+  while (i < n && !(masks[i] & stop)) ++i;
+  return i;
 }
 
 // Before the first unit: the records are skipped up to the first class-4
@@ -179,16 +188,16 @@ int lex_first_unit(aout::LoadFile& f, const TgtState& g, LexState& x, const DbgR
 // The unit's records that the pass reads, then the record that ends the unit.
 int lex_pass(aout::LoadFile& f, const TgtState& g, Messages& m, LexState& x, const DbgRec*& value) {
   const size_t n = x.unit.size();
-  const uint8_t* tokens = x.unit.tokens();
+  const uint8_t* masks = x.unit.masks();
   const uint8_t bit = static_cast<uint8_t>(1 << x.pass);
   const uint8_t stop = x.pass == 0 ? bit | kMaskIgnored : bit;  // pass 0 warns of the ignored classes
   size_t i = x.at;
   for (;;) {
-    while (i < n && !(kPassMask[tokens[i]] & stop)) ++i;
+    i = next_read(masks, i, n, stop);
     if (i == n) break;
     // The pass reads the class; whether it reads this record can still
     // depend on the compiler kind.
-    const int t = token_in_pass(g, tokens[i], x.pass);
+    const int t = token_in_pass(g, token_of(g, x.unit.rec(i)), x.pass);
     const uint8_t mask = dbg_passmask(t);
     if (mask & bit) {
       x.at = i + 1;

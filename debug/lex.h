@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -64,49 +65,58 @@ struct List {
   ListEntry* last = nullptr;
 };
 
-// The records of one unit, from its class-4 record on, each with its token
-// number and its name. The records lie in blocks, so that a growing unit
-// never moves them; the token numbers side by side, so that a pass skips the
-// records it does not read in a tight loop. The blocks stay for the next
-// unit. The names of the classes that the translation names something by
+// The records of one unit, from its class-4 record on, each with its name
+// and the pass mask of its token. The records lie in blocks, so that a
+// growing unit never moves them; the pass masks side by side, so that a pass
+// skips the records it does not read eight at a time. The blocks stay for
+// the next unit. The names of the classes that the translation names something by
 // are read once, when the unit is read; the others stay "".
 class UnitRecords {
  public:
   static constexpr size_t kBlock = 4096;
-  size_t size() const { return tokens_.size(); }
+  size_t size() const { return masks_.size(); }
   void clear() {
-    tokens_.clear();
+    masks_.clear();
     chunk_ = used_ = 0;
     fault_.reset();
   }
   // Room at the end for up to `fit` records, in one block; each record
   // stored there joins the unit with add().
   DbgRec* room(size_t& fit) {
-    const size_t n = tokens_.size();
+    const size_t n = masks_.size();
     if (n == blocks_.size() * kBlock) grow();
     fit = kBlock - n % kBlock;
     return &blocks_[n / kBlock]->rec[n % kBlock];
   }
-  void add(int token) { tokens_.push_back(static_cast<uint8_t>(token)); }
+  void add(uint8_t passes) { masks_.push_back(passes); }
   // A copy of a name, kept until the next unit.
-  const char* keep_name(const char* text);
+  const char* keep_name(const char* text) {
+    const size_t n = std::strlen(text) + 1;
+    if (used_ + n > kChunk || chunk_ == chunks_.size()) next_chunk(n);
+    char* kept = chunks_[chunk_].get() + used_;
+    std::memcpy(kept, text, n);
+    used_ += n;
+    return kept;
+  }
   // The fault of a name that the file cuts short, kept until the next unit
   // (the first one: the file gives the same for every name it cuts short).
-  const FatalError& keep_fault(const FatalError& fault) {
+  void keep_fault(const FatalError& fault) {
     if (!fault_) fault_.emplace(fault);
-    return *fault_;
   }
   const DbgRec& rec(size_t i) const { return blocks_[i / kBlock]->rec[i % kBlock]; }
-  const uint8_t* tokens() const { return tokens_.data(); }
+  const uint8_t* masks() const { return masks_.data(); }
+  // The name of one of the unit's records.
+  RecName name(const DbgRec& r) const { return r.text ? RecName(r.text) : RecName::cut(*fault_); }
 
  private:
-  static constexpr size_t kChunk = 65536;  // names: 512 of the longest at least
+  static constexpr size_t kChunk = 16384;  // names: 128 of the longest at least
   struct Block {
     DbgRec rec[kBlock];
   };
   void grow();
+  void next_chunk(size_t n);  // a chunk with room for n more bytes
   std::vector<std::unique_ptr<Block>> blocks_;
-  std::vector<uint8_t> tokens_;
+  std::vector<uint8_t> masks_;
   std::vector<std::unique_ptr<char[]>> chunks_;  // the names, in chunks that never move; they stay for the next unit
   size_t chunk_ = 0, used_ = 0;                  // the chunk being filled and the bytes used in it
   std::optional<FatalError> fault_;
@@ -123,7 +133,7 @@ struct LexState {
   UnitRecords unit;         // the unit's records, its class-4 record first
   size_t at = 0;            // the unit's record that the pass goes over next
   uint32_t last_name_offset = 0;  // the name read last for the unit, and its text
-  RecName last_name;
+  const char* last_name = "";
   // Nodes come from here and go back on nod_drop, so a chain that a failed
   // parse leaves behind is released with the run.
   std::deque<Node> node_store;

@@ -28,7 +28,9 @@ class RecName {
   const FatalError* fault_ = nullptr;
 };
 
-// A symbol record as the token reader delivers it: the record and its name.
+// A symbol record as the token reader delivers it: the record and the text
+// of its name, null when the file cuts the name short (the unit's fault,
+// LexState::unit, tells how).
 struct DbgRec : aout::SymRec {
-  RecName name_text;
+  const char* text = "";
 };

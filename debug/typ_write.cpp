@@ -144,7 +144,7 @@ void typ_write_enumerator(DebugPass& r, const aout::SymRec& s, RecName rec_name)
 void typ_write_compound(DebugPass& r, const aout::SymRec& begin, RecName name, Node* chain, char kind) {
   typ_write(r, begin, name, kind);
   while (chain) {
-    typ_write_member(r, chain->value, chain->value.name_text);
+    typ_write_member(r, chain->value, dbg_name(r, chain->value));
     chain = nod_drop(r.dbg.lex, chain);
   }
 }

@@ -104,29 +104,29 @@ void gen_public(ModuleWriter& w, const SymRec& s, const char* name) {
 
 namespace {
 
-// A block of symbol records, each public one with its name.
-struct PublicBlock {
-  static constexpr size_t kSize = 256;
+// A block of symbol records, with the ones that the externals part writes
+// or reads the section types of, and the names of the public ones.
+struct ExternalsBlock {
+  static constexpr size_t kSize = 128;
   SymRec rec[kSize];
-  uint16_t name_at[kSize];  // where its name lies in names (public records only)
+  uint8_t pick[kSize];     // the records that count, in order
+  uint16_t name_at[kSize]; // where a public record's name lies in names
   char names[kSize * 128];
 };
 
-// Writes records [0, n) of the block: the public symbols, the section types.
-void write_externals(ModuleWriter& w, const PublicBlock& b, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
+// Writes the picked records [0, n): the public symbols, the section types.
+void write_externals(ModuleWriter& w, const ExternalsBlock& b, size_t n) {
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = b.pick[k];
     const SymRec& s = b.rec[i];
     switch (s.high_byte()) {
-      case aout::kClassPlain:
-        if (aout::is_public(s, w.tgt.flag10)) gen_public(w, s, b.names + b.name_at[i]);
-        break;
+      case aout::kClassPlain: gen_public(w, s, b.names + b.name_at[i]); break;
       case aout::kClassSecType:
         w.sec.types_known = true;
         sec_setsectype(w.sec, s);
         break;
       case aout::kClassSecBlock: sec_settype(w.msg, w.sec, s); break;
-      case aout::kClassSecEnd: sec_setmvalue(w.msg, w.sec, s); break;
-      default: break;
+      default: sec_setmvalue(w.msg, w.sec, s); break;
     }
   }
 }
@@ -135,26 +135,35 @@ void write_externals(ModuleWriter& w, const PublicBlock& b, size_t n) {
 
 void part_externals(ModuleWriter& w) {
   part_begin(w, IeeePart::Externals);
-  auto b = std::make_unique<PublicBlock>();
+  auto b = std::make_unique<ExternalsBlock>();
   int64_t i = 0;
-  while (size_t n = aout::load_symbols(w.hd, i, b->rec, PublicBlock::kSize)) {
-    size_t used = 0;
+  while (size_t n = aout::load_symbols(w.hd, i, b->rec, ExternalsBlock::kSize)) {
+    size_t picked = 0, used = 0;
     for (size_t k = 0; k < n; ++k) {
       const SymRec& s = b->rec[k];
-      if (s.high_byte() != aout::kClassPlain || !aout::is_public(s, w.tgt.flag10)) continue;
+      switch (s.high_byte()) {
+        case aout::kClassPlain:
+          if (aout::is_public(s, w.tgt.flag10)) break;
+          continue;
+        case aout::kClassSecType:
+        case aout::kClassSecBlock:
+        case aout::kClassSecEnd: b->pick[picked++] = static_cast<uint8_t>(k); continue;
+        default: continue;
+      }
       const char* name;
       try {
         name = aout::load_name(w.hd, s.name);
       } catch (const FatalError&) {
-        write_externals(w, *b, k);  // what came before the cut name is written first
+        write_externals(w, *b, picked);  // what comes before the cut name is written first
         throw;
       }
       const size_t len = std::strlen(name) + 1;
       std::memcpy(b->names + used, name, len);
       b->name_at[k] = static_cast<uint16_t>(used);
       used += len;
+      b->pick[picked++] = static_cast<uint8_t>(k);
     }
-    write_externals(w, *b, n);
+    write_externals(w, *b, picked);
     i += static_cast<int64_t>(n);
   }
 }

@@ -65,11 +65,11 @@ struct DbgRun {
   // The next token of the token reader.
   int lex(const DbgRec*& value) { return dbg_lex(dbg.lex, hd, tgt, m, value); }
   // The i-th symbol record with its name, as the token reader delivers it.
-  DbgRec drec(size_t i) { return with_name(sym(i), name(i)); }
-  static DbgRec with_name(const aout::SymRec& s, RecName name = RecName()) {
+  DbgRec drec(size_t i) { return with_name(sym(i), name(i).text()); }
+  static DbgRec with_name(const aout::SymRec& s, const char* name = "") {
     DbgRec d;
     static_cast<aout::SymRec&>(d) = s;
-    d.name_text = name;
+    d.text = name;
     return d;
   }
 };
