@@ -92,14 +92,12 @@ void abs_options(Run& r, const std::vector<std::string>& args) {
     }
   }
   if (!have_out) usage_error();
-}
-
-// The input path without everything from its last '.' on (the directory
-// part stays), cut to what a one-byte string length can carry.
-static std::string module_name(const std::string& path) {
-  std::string name = path.substr(0, path.rfind('.'));
+  // The module's name: the input path without everything from its last '.'
+  // on (the directory part stays), cut to what a one-byte string length can
+  // carry.
+  std::string& name = r.w.module_name;
+  name = o.in_path.substr(0, o.in_path.rfind('.'));
   if (name.size() > 127) name.resize(127);
-  return name;
 }
 
 static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err, const MemoryFiles* mem) {
@@ -112,9 +110,9 @@ static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err,
   kvr_settarget(k, "C166/ST10");
   if (kvr_startup(k, args, abs_usage)) return 0;
   abs_options(r, args);
+  ModuleWriter& w = r.w;
   tgt_init(r.tgt, r.opt.host_value, TOOL_VERSION);
   scp_init(r.dbg.scp);
-  ModuleWriter& w = r.w;
   if (mem) {
     hd_open(r.hd, r.tgt, mem->in);
     w.out.sink.open_memory(mem->out);
@@ -130,7 +128,6 @@ static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err,
                               r.opt.in_path.c_str()));
     out_open(w.out, r.opt.out_path);
   }
-  w.module_name = module_name(r.opt.in_path);
   const uint32_t start = r.opt.start_address;
 
   part_header(w);

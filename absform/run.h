@@ -9,7 +9,7 @@
 #include "absform/shared/tgt.h"
 #include "aout/load.h"
 #include "debug/debug_state.h"
-#include "ieee/module.h"
+#include "ieee/out.h"
 
 struct Run : Messages {
   explicit Run(std::ostream& m) : Messages(m) {}

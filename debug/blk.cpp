@@ -9,7 +9,6 @@
 #include <string>
 
 #include "debug/debug_state.h"
-#include "ieee/module.h"
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
 #include "ieee/sec.h"

@@ -10,7 +10,6 @@
 #include "debug/gen.h"
 #include "debug/parse_state.h"
 #include "debug/debug_state.h"
-#include "ieee/module.h"
 #include "debug/typ.h"
 #include "ieee/out.h"
 #include "ieee/parts.h"

@@ -8,7 +8,6 @@
 
 #include "debug/blk.h"
 #include "debug/debug_state.h"
-#include "ieee/module.h"
 #include "debug/scp.h"
 #include "debug/typ.h"
 #include "ieee/ieee_codes.h"

@@ -25,8 +25,8 @@
 %code {
 #include "absform/shared/msg.h"
 #include "debug/debug_state.h"
-#include "ieee/module.h"
-#include "ieee/module.h"
+#include "ieee/out.h"
+#include "ieee/out.h"
 #include "debug/blk.h"
 #include "debug/dbg.h"
 #include "debug/gen.h"

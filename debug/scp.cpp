@@ -9,7 +9,6 @@
 
 #include "debug/gen.h"
 #include "debug/debug_state.h"
-#include "ieee/module.h"
 #include "debug/typ.h"
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "debug/debug_state.h"
-#include "ieee/module.h"
+#include "ieee/out.h"
 #include "absform/shared/msg.h"
 
 namespace {

@@ -8,7 +8,6 @@
 
 #include "debug/lex.h"
 #include "debug/debug_state.h"
-#include "ieee/module.h"
 #include "debug/typ.h"
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "ieee/ieee_codes.h"
-#include "ieee/module.h"
+#include "ieee/out.h"
 #include "support/fatal.h"
 #include "absform/shared/msg.h"
 
@@ -71,11 +71,12 @@ void part_sections(ModuleWriter& w, bool first) {
     if (uint64_t{s.start} + s.size > kMaxModuleOffset + 1)  // its last bytes would have no address
       msg_fatal("Section %s: reaches beyond address 0xFFFFFFFF, the limit of 32-bit addresses", name);
     char letter = type_letter(w, sn, s, name);
-    out_record(w.out, "bicccs", {kST, n, 'A', 'S', letter, name});
-    out_record(w.out, "bii", {kSA, n, w.maus(s.align)});
-    out_record(w.out, "bbil", {kAS, kLetterS, n, w.maus(s.size)});
-    out_record(w.out, "bbil", {kAS, kLetterL, n, w.maus(s.start)});
     if (first) sec_new(w.sec, sn, static_cast<int32_t>(n), s.start);
+    const uint32_t align = w.maus(s.align), size = w.maus(s.size), start = w.maus(s.start);
+    out_record(w.out, "bicccs", {kST, n, 'A', 'S', letter, name});
+    out_record(w.out, "bii", {kSA, n, align});
+    out_record(w.out, "bbil", {kAS, kLetterS, n, size});
+    out_record(w.out, "bbil", {kAS, kLetterL, n, start});
     ++n;
     ++sn;
   }
@@ -93,13 +94,15 @@ bool HoleWalk::next(uint32_t& h, uint32_t& e) {
 }
 
 void gen_public(ModuleWriter& w, const SymRec& s, const char* name) {
-  uint32_t k = ++w.name_count;
+  const uint32_t k = ++w.name_count;
+  const bool code = s.section >= 2 && sec_type(w.sec, s.section) == 1;
+  const uint32_t value = w.maus(s.value);
   out_record(w.out, "bis", {kNI, k, name});
-  if (s.section >= 2 && sec_type(w.sec, s.section) == 1)
+  if (code)
     out_record(w.out, "bbiiii", {kAT, kLetterI, k, 15, kAttrAssembler, 1});  // type: instruction address
   else
     out_record(w.out, "bbiii", {kAT, kLetterI, k, 0, kAttrAssembler});
-  out_record(w.out, "bbil", {kAS, kLetterI, k, w.maus(s.value)});
+  out_record(w.out, "bbil", {kAS, kLetterI, k, value});
 }
 
 namespace {
@@ -120,13 +123,13 @@ void write_externals(ModuleWriter& w, const ExternalsBlock& b, size_t n) {
     const size_t i = b.pick[k];
     const SymRec& s = b.rec[i];
     switch (s.high_byte()) {
-      case aout::kClassPlain: gen_public(w, s, b.names + b.name_at[i]); break;
       case aout::kClassSecType:
         w.sec.types_known = true;
         sec_setsectype(w.sec, s);
         break;
       case aout::kClassSecBlock: sec_settype(w.msg, w.sec, s); break;
-      default: sec_setmvalue(w.msg, w.sec, s); break;
+      case aout::kClassSecEnd: sec_setmvalue(w.msg, w.sec, s); break;
+      default: gen_public(w, s, b.names + b.name_at[i]); break;  // a public symbol
     }
   }
 }
@@ -268,8 +271,9 @@ void part_data(ModuleWriter& r, uint32_t start_address) {
 }
 
 void part_trailer(ModuleWriter& w, uint32_t start_address) {
+  const uint32_t start = w.maus(start_address);
   part_begin(w, IeeePart::Trailer);
-  out_record(w.out, "bbblb", {kAS, kLetterG, kOpenParen, w.maus(start_address), kCloseParen});
+  out_record(w.out, "bbblb", {kAS, kLetterG, kOpenParen, start, kCloseParen});
   part_begin(w, IeeePart::ModuleEnd);
   out_record(w.out, "b", {kME});
 }

@@ -1,6 +1,6 @@
 // Target settings of absform: the processor row and the values that the
 // load file and the debug records supply. The module writer converts bytes
-// into MAUs with bytes_per_mau (ieee/module.h).
+// into MAUs with bytes_per_mau (ieee/out.h).
 #pragma once
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 #include "absform/shared/tgt.h"
 #include "aout/hd.h"
 #include "debug/debug_state.h"
-#include "ieee/module.h"
+#include "ieee/out.h"
 #include "support/fatal.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/fatal_text.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "ieee/module.h"
+#include "ieee/out.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/hexstr.h"
 

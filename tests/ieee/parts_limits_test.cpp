@@ -3,7 +3,7 @@
 // pass the top of the address space, and write positions past 4 GiB.
 #include <gtest/gtest.h>
 
-#include "ieee/module.h"
+#include "ieee/out.h"
 #include "ieee/parts.h"
 #include "tests/ieee/model_input.h"
 #include "tests/support/fatal_text.h"

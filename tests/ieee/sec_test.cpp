@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-#include "ieee/module.h"
+#include "ieee/out.h"
 #include "tests/ieee/model_input.h"
 #include "tests/support/fatal_text.h"
 

@@ -3,7 +3,7 @@
 
 #include <iostream>
 
-#include "ieee/module.h"
+#include "ieee/out.h"
 
 #include <gtest/gtest.h>
 
