@@ -19,7 +19,7 @@
 #include "support/fatal.h"
 #include "support/format.h"
 #include "support/kvr.h"
-#include "absform/shared/msg.h"
+#include "absform_shared/msg.h"
 
 static constexpr const char* kProgram = "absform";
 

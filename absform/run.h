@@ -5,8 +5,8 @@
 #pragma once
 
 #include "absform/options.h"
-#include "absform/shared/msg.h"
-#include "absform/shared/tgt.h"
+#include "absform_shared/msg.h"
+#include "absform_shared/tgt.h"
 #include "aout/load.h"
 #include "debug/debug_state.h"
 #include "ieee/out.h"

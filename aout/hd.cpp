@@ -2,8 +2,8 @@
 // validity rule and its wording of a cut file.
 #include "aout/hd.h"
 
-#include "absform/shared/msg.h"
-#include "absform/shared/tgt.h"
+#include "absform_shared/msg.h"
+#include "absform_shared/tgt.h"
 
 using namespace aout;
 

@@ -12,8 +12,8 @@
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
 #include "ieee/sec.h"
-#include "absform/shared/msg.h"
-#include "absform/shared/tgt.h"
+#include "absform_shared/msg.h"
+#include "absform_shared/tgt.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "debug/typ.h"
 #include "ieee/out.h"
 #include "ieee/parts.h"
-#include "absform/shared/msg.h"
+#include "absform_shared/msg.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "absform/shared/reg.h"
+#include "absform_shared/reg.h"
 #include "debug/blk.h"
 #include "debug/lex.h"
 #include "debug/parse_state.h"

@@ -13,9 +13,9 @@
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
 #include "ieee/sec.h"
-#include "absform/shared/msg.h"
-#include "absform/shared/reg.h"
-#include "absform/shared/tgt.h"
+#include "absform_shared/msg.h"
+#include "absform_shared/reg.h"
+#include "absform_shared/tgt.h"
 
 static constexpr int kClassParam = 34;
 static constexpr int kClassLabel = 27;

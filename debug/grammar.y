@@ -23,14 +23,14 @@
 }
 
 %code {
-#include "absform/shared/msg.h"
+#include "absform_shared/msg.h"
 #include "debug/debug_state.h"
 #include "ieee/out.h"
 #include "ieee/out.h"
 #include "debug/blk.h"
 #include "debug/dbg.h"
 #include "debug/gen.h"
-#include "absform/shared/reg.h"
+#include "absform_shared/reg.h"
 #include "debug/scp.h"
 #include "debug/typ.h"
 

@@ -9,8 +9,8 @@
 #include <new>
 
 #include "aout/aout_classes.h"
-#include "absform/shared/msg.h"
-#include "absform/shared/tgt.h"
+#include "absform_shared/msg.h"
+#include "absform_shared/tgt.h"
 #include "aout/hd.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "debug/typ.h"
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
-#include "absform/shared/msg.h"
+#include "absform_shared/msg.h"
 
 static constexpr uint32_t kLookupBuckets = 511;
 static constexpr int32_t kFramesPerBlock = 10;

@@ -18,7 +18,7 @@
 #include "debug/rec_name.h"
 #include "support/htb.h"
 #include "support/pmm.h"
-#include "absform/shared/reg.h"
+#include "absform_shared/reg.h"
 
 struct DebugPass;
 

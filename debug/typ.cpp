@@ -8,7 +8,7 @@
 
 #include "debug/debug_state.h"
 #include "ieee/out.h"
-#include "absform/shared/msg.h"
+#include "absform_shared/msg.h"
 
 namespace {
 

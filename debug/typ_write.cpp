@@ -11,7 +11,7 @@
 #include "debug/typ.h"
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
-#include "absform/shared/msg.h"
+#include "absform_shared/msg.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "absform/shared/msg.h"
-#include "absform/shared/tgt.h"
+#include "absform_shared/msg.h"
+#include "absform_shared/tgt.h"
 #include "aout/load.h"
 #include "ieee/ieee_tables.h"
 #include "ieee/sec.h"

@@ -9,7 +9,7 @@
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
 #include "support/fatal.h"
-#include "absform/shared/msg.h"
+#include "absform_shared/msg.h"
 
 using aout::SectionRec;
 using aout::SymRec;

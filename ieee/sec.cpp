@@ -1,7 +1,7 @@
 // The section table, indexed by a.out section number (2 = first section).
 #include "ieee/sec.h"
 
-#include "absform/shared/msg.h"
+#include "absform_shared/msg.h"
 
 SecEntry* sec_entry(SecTable& t, uint32_t section) {
   if (section >= t.e.size() || !t.e[section].used) return nullptr;

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "absform/shared/msg.h"
-#include "absform/shared/tgt.h"
+#include "absform_shared/msg.h"
+#include "absform_shared/tgt.h"
 #include "aout/hd.h"
 #include "debug/debug_state.h"
 #include "ieee/out.h"

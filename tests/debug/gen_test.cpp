@@ -12,7 +12,7 @@
 #include "debug/typ.h"
 #include "ieee/sec.h"
 #include "support/fatal.h"
-#include "absform/shared/reg.h"
+#include "absform_shared/reg.h"
 #include "tests/debug/dbg_fixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "aout/aout_classes.h"
 
-#include "absform/shared/tgt.h"
+#include "absform_shared/tgt.h"
 #include "tests/debug/dbg_fixture.h"
 
 namespace {

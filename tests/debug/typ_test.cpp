@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "absform/shared/tgt.h"
+#include "absform_shared/tgt.h"
 #include "tests/debug/dbg_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "debug/lex.h"
 #include "debug/typ.h"
 #include "support/fatal.h"
-#include "absform/shared/tgt.h"
+#include "absform_shared/tgt.h"
 #include "tests/debug/dbg_fixture.h"
 
 namespace {

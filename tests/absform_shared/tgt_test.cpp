@@ -1,5 +1,5 @@
 // Target settings: processor rows, compiler kinds, address widths, MAUs.
-#include "absform/shared/tgt.h"
+#include "absform_shared/tgt.h"
 
 #include <iostream>
 
