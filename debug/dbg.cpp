@@ -58,7 +58,7 @@ void dbg_types_begin(DebugPass& r, const aout::SymRec& header) {
 
 void dbg_proc_type(DebugPass& r, const aout::SymRec& proc) {
   ParseState& p = r.dbg.parse;
-  typ_derived(r, proc, '(');
+  typ_derived(r.dbg.typ, r.tgt, proc, '(');
   lis_append(p.procs, r.dbg.typ.ieee_count, 0);  // the index the procedure type just received
   ++p.depth;
 }
@@ -83,7 +83,7 @@ void dbg_frame(DebugPass& r, const aout::SymRec& frame) {
 
 void dbg_types_write_begin(DebugPass& r, RecName unit) {
   ParseState& p = r.dbg.parse;
-  blk_module(r, unit);
+  blk_module(r.dbg.blk, r.w, unit);
   p.depth = 0;
   p.cursor = lis_first(p.procs);
   p.param_flag = false;
@@ -144,7 +144,7 @@ void dbg_param_write(DebugPass& r, const aout::SymRec& param) {
 // Pass 2.
 
 void dbg_vars_begin(DebugPass& r, RecName unit) {
-  blk_hll_module(r, unit);
+  blk_hll_module(r.dbg.blk, r.w, unit);
   reg_clrnums(r.tgt);
 }
 
@@ -152,7 +152,7 @@ void dbg_proc_begin(DebugPass& r, const aout::SymRec& proc, RecName name, const 
   ParseState& p = r.dbg.parse;
   ListEntry* e = lis_first(p.procs);
   if (!e) msg_fatal("premature end of linked list");
-  blk_function(r, proc, name, attr, e->type_index, e->frame_bytes);
+  blk_function(r.dbg.blk, r.w, proc, name, attr, e->type_index, e->frame_bytes);
   lis_drop_first(p.procs);
   reg_clrmap(r.dbg.regs);
   scp_open(r);
@@ -160,18 +160,18 @@ void dbg_proc_begin(DebugPass& r, const aout::SymRec& proc, RecName name, const 
 
 void dbg_proc_end(DebugPass& r, const aout::SymRec& end) {
   scp_close(r);
-  blk_end_function(r, end.value);
+  blk_end_function(r.dbg.blk, r.w, end.value);
   reg_clrmap(r.dbg.regs);
 }
 
 void dbg_block_begin(DebugPass& r, const aout::SymRec& block, RecName name) {
-  blk_block(r, block, name);
+  blk_block(r.dbg.blk, r.w, block, name);
   scp_open(r);
 }
 
 void dbg_block_end(DebugPass& r, const aout::SymRec& end) {
   scp_close(r);
-  blk_end_function(r, end.value);
+  blk_end_function(r.dbg.blk, r.w, end.value);
 }
 
 void dbg_regbind_oldstyle(DebugPass& r, const aout::SymRec& bind) {
@@ -189,7 +189,7 @@ void dbg_var_oldstyle(DebugPass& r, const aout::SymRec& var, RecName name) {
 void dbg_lines_begin(DebugPass& r, RecName header) {
   ParseState& p = r.dbg.parse;
   p.lines_depth = r.dbg.blk.depth;
-  blk_source(r, header);
+  blk_source(r.dbg.blk, r.w, header);
   p.source = header.text();
   lis_init(p.nesting);
   p.depth = 0;
@@ -200,8 +200,8 @@ void dbg_lines_begin(DebugPass& r, RecName header) {
 // closed here too, with the warning of a broken nesting.
 void dbg_lines_end(DebugPass& r) {
   if (source_block_open(r)) msg_warning(r.msg, "invalid BB<n> block nesting");
-  while (source_block_open(r)) blk_end(r);
-  blk_end(r);
+  while (source_block_open(r)) blk_end(r.dbg.blk, r.w);
+  blk_end(r.dbg.blk, r.w);
   r.dbg.parse.source.clear();
 }
 
@@ -213,9 +213,9 @@ void dbg_line(DebugPass& r, const aout::SymRec& line) {
   if (tgt_kind2(r.tgt) && p.line_flag) {
     ListEntry* e = lis_nth(p.nesting, p.depth);
     if (!e) msg_fatal("premature end of linked list");
-    gen_line(r, line.desc - 1, static_cast<uint32_t>(e->start_address));
+    gen_line(r.dbg.blk, r.w, line.desc - 1, static_cast<uint32_t>(e->start_address));
   }
-  gen_line(r, line.desc, line.value);
+  gen_line(r.dbg.blk, r.w, line.desc, line.value);
   p.line_flag = false;
 }
 
@@ -225,7 +225,7 @@ void dbg_line(DebugPass& r, const aout::SymRec& line) {
 void dbg_source_change(DebugPass& r, RecName source) {
   ParseState& p = r.dbg.parse;
   if (std::strcmp(source.text(), p.source.c_str()) != 0)
-    blk_source(r, source);
+    blk_source(r.dbg.blk, r.w, source);
   else
     p.source.clear();
 }
@@ -239,7 +239,7 @@ void dbg_source_end(DebugPass& r) {
     msg_warning(r.msg, "invalid BB<n> block nesting");
     return;
   }
-  blk_end(r);
+  blk_end(r.dbg.blk, r.w);
 }
 
 void dbg_proc_lines_begin(DebugPass& r, const aout::SymRec& proc) {

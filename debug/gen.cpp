@@ -39,7 +39,7 @@ void gen_var(DebugPass& r, const aout::SymRec& s, RecName rec_name, int attribut
   else if (s.cls() == kClassLabel)
     type = kTypeCodeAddress;
   else
-    type = typ_index(r, s);
+    type = typ_index(r.dbg.typ, s);
 
   // A parameter's frame offset is the low 16 bits of its value.
   int32_t key = static_cast<int32_t>(s.value);
@@ -89,27 +89,27 @@ void gen_var(DebugPass& r, const aout::SymRec& s, RecName rec_name, int attribut
   }
 }
 
-void gen_line(DebugPass& r, int32_t line, uint32_t address) {
-  const uint32_t k = blk_linename(r);
-  OutRecords(r.w.out, 2 + 5 * 5 + 2 + 2 * 5)
+void gen_line(BlkState& b, ModuleWriter& w, int32_t line, uint32_t address) {
+  const uint32_t k = blk_linename(b, w);
+  OutRecords(w.out, 2 + 5 * 5 + 2 + 2 * 5)
       .byte(kAT).byte(kLetterN).number(k).number(0).number(kAttrLine).number(std::min(line, kMaxLine)).number(1)
-      .byte(kAS).byte(kLetterN).number(k).number(r.w.maus(address));
+      .byte(kAS).byte(kLetterN).number(k).number(w.maus(address));
 }
 
-void gen_stackadj(DebugPass& r, uint32_t amount, uint32_t address) {
-  if (r.strict & kStrictNoStackAdj) return;
-  const uint32_t k = blk_linename(r);
-  OutRecords(r.w.out, 2 + 5 * 5 + 2 * (2 + 2 * 5))
+void gen_stackadj(BlkState& b, ModuleWriter& w, uint32_t strict, uint32_t amount, uint32_t address) {
+  if (strict & kStrictNoStackAdj) return;
+  const uint32_t k = blk_linename(b, w);
+  OutRecords(w.out, 2 + 5 * 5 + 2 * (2 + 2 * 5))
       .byte(kAT).byte(kLetterN).number(k).number(0).number(kAttrMiscModule).number(kMiscStackAdjust).number(2)
-      .byte(kAS).byte(kLetterN).number(k).number(r.w.maus(address))
+      .byte(kAS).byte(kLetterN).number(k).number(w.maus(address))
       .byte(kAS).byte(kLetterN).number(k).number(amount);
 }
 
-void gen_local(DebugPass& r, LftRec& rec) {
-  const uint32_t index = ++r.w.name_count;
+void gen_local(ModuleWriter& w, uint32_t strict, LftRec& rec) {
+  const uint32_t index = ++w.name_count;
   rec.name_index = static_cast<int32_t>(index);
   const size_t length = std::strlen(rec.name);
-  OutRecords(r.w.out, 7 + length).byte(kNN).number(index).string(rec.name, length);
+  OutRecords(w.out, 7 + length).byte(kNN).number(index).string(rec.name, length);
 
   // The main location is a start value with the kind it came from. A
   // variable that is nowhere now, or that began nowhere, takes the location
@@ -131,17 +131,17 @@ void gen_local(DebugPass& r, LftRec& rec) {
   }
 
   if (kind == kLftMemory) {
-    OutRecords(r.w.out, 2 + 4 * 5)
-        .byte(kAT).byte(kLetterN).number(index).number(rec.type).number(kAttrAuto).number(r.w.maus(rec.start));
+    OutRecords(w.out, 2 + 4 * 5)
+        .byte(kAT).byte(kLetterN).number(index).number(rec.type).number(kAttrAuto).number(w.maus(rec.start));
   } else if (kind == kLftRegister) {
-    OutRecords(r.w.out, 2 + 4 * 5)
+    OutRecords(w.out, 2 + 4 * 5)
         .byte(kAT).byte(kLetterN).number(index).number(rec.type).number(kAttrRegister).number(rec.start);
-    if (!(r.strict & kStrictLocals)) out_record(r.w.out, "i", {rec.cls == kClassLip ? 1 : 2});
+    if (!(strict & kStrictLocals)) out_record(w.out, "i", {rec.cls == kClassLip ? 1 : 2});
   }
 }
 
-void gen_lifetime(DebugPass& r, uint32_t name_index, uint32_t address, int32_t attribute, int32_t value) {
-  OutRecords(r.w.out, 7 + 2 + 5 * 5 + 3 * (2 + 2 * 5))
+void gen_lifetime(ModuleWriter& w, uint32_t name_index, uint32_t address, int32_t attribute, int32_t value) {
+  OutRecords(w.out, 7 + 2 + 5 * 5 + 3 * (2 + 2 * 5))
       .byte(kNN).number(name_index).string("", 0)
       .byte(kAT).byte(kLetterN).number(name_index).number(0).number(kAttrMiscVariable).number(kMiscLifetime).number(3)
       .byte(kAS).byte(kLetterN).number(name_index).number(address)

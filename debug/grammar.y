@@ -91,29 +91,29 @@ types_mark : %empty { dbg_types_begin(run, *$0.rec); } ;
 items0 : items0 item0
        | %empty
        ;
-item0 : C45 { typ_base(run, *$1.rec, dbg_name(run, *$1.rec)); }
-      | C13 { typ_derived(run, *$1.rec, 'T'); }
-      | C44 { typ_derived(run, *$1.rec, 's'); }
-      | C69 { typ_derived(run, *$1.rec, 's'); }
-      | C25 { typ_derived(run, *$1.rec, 'f'); }
-      | C66 { typ_derived(run, *$1.rec, 'f'); }
-      | C14 { typ_derived(run, *$1.rec, tgt_kind2(run.tgt) ? 'E' : 'N'); }
-      | C55 { typ_derived(run, *$1.rec, 'x'); }
+item0 : C45 { typ_base(run.dbg.typ, run.tgt, *$1.rec, dbg_name(run, *$1.rec)); }
+      | C13 { typ_derived(run.dbg.typ, run.tgt, *$1.rec, 'T'); }
+      | C44 { typ_derived(run.dbg.typ, run.tgt, *$1.rec, 's'); }
+      | C69 { typ_derived(run.dbg.typ, run.tgt, *$1.rec, 's'); }
+      | C25 { typ_derived(run.dbg.typ, run.tgt, *$1.rec, 'f'); }
+      | C66 { typ_derived(run.dbg.typ, run.tgt, *$1.rec, 'f'); }
+      | C14 { typ_derived(run.dbg.typ, run.tgt, *$1.rec, tgt_kind2(run.tgt) ? 'E' : 'N'); }
+      | C55 { typ_derived(run.dbg.typ, run.tgt, *$1.rec, 'x'); }
       | C37 { dbg_proc_type(run, *$1.rec); }
       | C6 { dbg_frame_oldstyle(run, *$1.rec); }
       | C95 { dbg_frame(run, *$1.rec); }
-      | C38 { typ_derived(run, *$1.rec, 'P'); }
-      | C40 items0 C18 { typ_compound(run, *$1.rec, *$3.rec, 'S'); }
+      | C38 { typ_derived(run.dbg.typ, run.tgt, *$1.rec, 'P'); }
+      | C40 items0 C18 { typ_compound(run.dbg.typ, *$1.rec, *$3.rec, 'S'); }
       | C68 items0 C18
-      | C59 items0 C26 { typ_compound(run, *$1.rec, *$3.rec, 'U'); }
-      | C7 { typ_derived(run, *$1.rec, 'g'); }
+      | C59 items0 C26 { typ_compound(run.dbg.typ, *$1.rec, *$3.rec, 'U'); }
+      | C7 { typ_derived(run.dbg.typ, run.tgt, *$1.rec, 'g'); }
       | C5 array0_mark bounds0
       | C67 arrayA0_mark bounds0
       | C82 { tgt_setcompiler(run.tgt, static_cast<int32_t>($1.rec->value)); }
-      | C47 C30 C49 { if (tgt_kind2(run.tgt)) typ_derived(run, *$1.rec, 'R'); }
+      | C47 C30 C49 { if (tgt_kind2(run.tgt)) typ_derived(run.dbg.typ, run.tgt, *$1.rec, 'R'); }
       ;
-array0_mark : %empty { typ_derived(run, *$0.rec, 'Z'); } ;
-arrayA0_mark : %empty { typ_derived(run, *$0.rec, 'A'); } ;
+array0_mark : %empty { typ_derived(run.dbg.typ, run.tgt, *$0.rec, 'Z'); } ;
+arrayA0_mark : %empty { typ_derived(run.dbg.typ, run.tgt, *$0.rec, 'A'); } ;
 bounds0 : C47 C30 C49
         | %empty
         ;
@@ -121,7 +121,7 @@ bounds0 : C47 C30 C49
 /* Pass 1: type records. */
 
 pass1 : C4
-      | C4 C80 module1_mark items1 { blk_end(run); }
+      | C4 C80 module1_mark items1 { blk_end(run.dbg.blk, run.w); }
       ;
 module1_mark : %empty { dbg_types_write_begin(run, dbg_name(run, *$-1.rec)); } ;
 items1 : items1 item1
@@ -178,7 +178,7 @@ member : C23 { $$.chain = nod_new(run.dbg.lex, *$1.rec, nullptr); }
 /* Pass 2: variables, procedures, blocks and lifetimes. */
 
 pass2 : C4
-      | C4 C80 module2_mark items2 { blk_end(run); }
+      | C4 C80 module2_mark items2 { blk_end(run.dbg.blk, run.w); }
       ;
 module2_mark : %empty { dbg_vars_begin(run, dbg_name(run, *$-1.rec)); } ;
 items2 : items2 item2
@@ -188,7 +188,7 @@ item2 : C83 { reg_setnum(run.msg, run.tgt, $1.rec->desc, dbg_name(run, *$1.rec).
       | C94 C22 { gen_var(run, *$2.rec, dbg_name(run, *$2.rec), kAttrBased, $1.rec); }
       | var
       ;
-var : C58 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), typ_kind(run, typ_index(run, *$1.rec)) == 'x' ? kAttrExtFunc : kAttrExtVar, nullptr); }
+var : C58 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), typ_kind(run.dbg.typ, typ_index(run.dbg.typ, *$1.rec)) == 'x' ? kAttrExtFunc : kAttrExtVar, nullptr); }
     | C22 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrGlobal, nullptr); }
     | C12 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
     | C61 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
@@ -237,7 +237,7 @@ item3 : C2 { dbg_line(run, *$1.rec); }
       | C37 { dbg_proc_lines_begin(run, *$1.rec); }
       | C17 { dbg_proc_lines_end(run); }
       | C86 { dbg_source_end(run); }
-      | C96 { gen_stackadj(run, $1.rec->desc, $1.rec->value); }
+      | C96 { gen_stackadj(run.dbg.blk, run.w, run.strict, $1.rec->desc, $1.rec->value); }
       | C97
       ;
 lines : lines C2 /* line records of a unit without a debug header are skipped */
@@ -246,14 +246,14 @@ lines : lines C2 /* line records of a unit without a debug header are skipped */
 
 /* Pass 4: local symbols and section blocks. */
 
-module4_mark : %empty { blk_asm_module(run, dbg_name(run, *$0.rec)); } ;
-pass4 : C4 module4_mark items4 { blk_end(run); } ;
+module4_mark : %empty { blk_asm_module(run.dbg.blk, run.w, dbg_name(run, *$0.rec)); } ;
+pass4 : C4 module4_mark items4 { blk_end(run.dbg.blk, run.w); } ;
 items4 : items4 item4
        | %empty
        ;
 item4 : C128 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrAssembler, nullptr); }
       | C92 { sec_setaddr(run.w.sec, *$1.rec); }
-      | C93 { if (auto range = sec_rangeblock(run.w.sec, *$1.rec)) blk_section(run, *range); }
+      | C93 { if (auto range = sec_rangeblock(run.w.sec, *$1.rec)) blk_section(run.dbg.blk, run.w, *range); }
       ;
 
 %%

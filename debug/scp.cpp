@@ -97,7 +97,7 @@ void lft_bind(DebugPass& r, const aout::SymRec& b, RecName rec_name) {
   LftRec* rec = new (mem) LftRec{};
   rec->key = static_cast<int32_t>(b.value);
   rec->name = copy;
-  rec->type = typ_index(r, b);
+  rec->type = typ_index(r.dbg.typ, b);
   rec->cls = b.cls();
   rec->start = -1;
   rec->first_kind = kLftNone;
@@ -195,9 +195,9 @@ int32_t lft_hexoff(DebugPass& r, const char* text) {
 void lft_write(DebugPass& r, LftRec& rec) {
   if (rec.state == kLftNone) return;  // bound but never placed: nothing to say
   ScpState& s = r.dbg.scp;
-  gen_local(r, rec);
+  gen_local(r.w, r.strict, rec);
   while (LftRange* e = rec.ranges) {
-    gen_lifetime(r, static_cast<uint32_t>(rec.name_index), e->address, e->attribute, e->value);
+    gen_lifetime(r.w, static_cast<uint32_t>(rec.name_index), e->address, e->attribute, e->value);
     rec.ranges = e->next;
     pmm_free(s.mm, s.ranges, e);
   }

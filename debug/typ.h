@@ -12,6 +12,7 @@
 #include "debug/rec_name.h"
 
 struct DebugPass;
+struct TgtState;
 struct Node;
 
 inline constexpr int32_t kTypFirstDerived = 256;
@@ -44,18 +45,20 @@ int32_t typ_new(TypState& t, char kind, int32_t size);
 void typ_map(TypState& t, uint32_t number, int32_t index);
 int32_t typ_lookup(const TypState& t, uint32_t number);  // 0 for an unmapped or out-of-range number
 
-void typ_base(DebugPass& r, const aout::SymRec& s, RecName name);
-void typ_derived(DebugPass& r, const aout::SymRec& s, char kind);
-void typ_compound(DebugPass& r, const aout::SymRec& begin, const aout::SymRec& end, char kind);
+// Pass 0: the IEEE index of a base type (by its name and size), a derived
+// type and a structure or union.
+void typ_base(TypState& t, const TgtState& g, const aout::SymRec& s, RecName name);
+void typ_derived(TypState& t, const TgtState& g, const aout::SymRec& s, char kind);
+void typ_compound(TypState& t, const aout::SymRec& begin, const aout::SymRec& end, char kind);
 
 // The IEEE type index that the compiler-type map holds for the record's
 // desc word (0 = unmapped), and the kind letter of an IEEE type index.
-int32_t typ_index(DebugPass& r, const aout::SymRec& s);
+int32_t typ_index(const TypState& t, const aout::SymRec& s);
 // The compiler type number that a pointer, set, range or similar record
 // refers to: the low 16 bits of its value.
 inline uint16_t typ_referenced(const aout::SymRec& s) { return static_cast<uint16_t>(s.value); }
-int typ_kind(DebugPass& r, int32_t index);
-int32_t typ_size(DebugPass& r, int32_t index);
+int typ_kind(const TypState& t, int32_t index);
+int32_t typ_size(const TypState& t, int32_t index);
 
 // Type definition records (pass 1). Appends go to the TY record written last;
 // fields whose record is not of a kind that takes them (a damaged record

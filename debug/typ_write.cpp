@@ -73,7 +73,7 @@ void typ_write(DebugPass& r, const aout::SymRec& s, RecName name, char kind, int
 
   ++r.w.name_count;
   out_record(r.w.out, "bis", {kNN, r.w.name_count, name.text()});
-  char letter = kind == ' ' || kind == 'P' ? static_cast<char>(typ_kind(r, index)) : kind == '(' ? 'x' : kind;
+  char letter = kind == ' ' || kind == 'P' ? static_cast<char>(typ_kind(r.dbg.typ, index)) : kind == '(' ? 'x' : kind;
   out_record(r.w.out, "bibib", {kTY, index, kLetterN, r.w.name_count, letter});
   t.open = letter;
 
@@ -88,13 +88,13 @@ void typ_write(DebugPass& r, const aout::SymRec& s, RecName name, char kind, int
     case 'P': out_record(r.w.out, "i", {qualified ? index - 1 : target}); break;
     case 'n': out_record(r.w.out, "iii", {3, target, static_cast<int32_t>(s.value) >> 20}); break;
     case 'S':
-    case 'U': out_record(r.w.out, "i", {size_in_maus(r, typ_size(r, index))}); break;
+    case 'U': out_record(r.w.out, "i", {size_in_maus(r, typ_size(r.dbg.typ, index))}); break;
     case 'g': {
       uint32_t b = s.value >> 8 & 1;
-      out_record(r.w.out, "iii", {b, typ_size(r, index), 16 + b});
+      out_record(r.w.out, "iii", {b, typ_size(r.dbg.typ, index), 16 + b});
       break;
     }
-    case 's': out_record(r.w.out, "ii", {size_in_maus(r, typ_size(r, index)), set_element(t, target)}); break;
+    case 's': out_record(r.w.out, "ii", {size_in_maus(r, typ_size(r.dbg.typ, index)), set_element(t, target)}); break;
     case 'x': {
       int32_t result = kind == '(' ? typ_lookup(t, s.desc) : target;
       write_proc_body(r, result, level, flags, frame_high, frame_low);
@@ -124,7 +124,7 @@ void typ_write_range(DebugPass& r, const aout::SymRec& range, char kind, const a
   int32_t size = 1;
   if (typ_referenced(range) == 3 && static_cast<int32_t>(low.value) < 0) {
     is_signed = 1;
-    size = size_in_maus(r, typ_size(r, d));
+    size = size_in_maus(r, typ_size(r.dbg.typ, d));
   }
   if (kind != 'R') return;
   expect_open(r, "R");
@@ -152,8 +152,8 @@ void typ_write_compound(DebugPass& r, const aout::SymRec& begin, RecName name, N
 // truncated to MAUs.
 void typ_write_member(DebugPass& r, const aout::SymRec& s, RecName name) {
   expect_open(r, "SU");
-  int32_t index = typ_index(r, s);
+  int32_t index = typ_index(r.dbg.typ, s);
   int32_t offset = static_cast<int32_t>(s.value);
-  if (typ_kind(r, index) != 'g') offset /= bits_per_mau(r);
+  if (typ_kind(r.dbg.typ, index) != 'g') offset /= bits_per_mau(r);
   out_record(r.w.out, "sii", {name.text(), index, offset});
 }

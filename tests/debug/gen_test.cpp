@@ -145,14 +145,14 @@ TEST(GenLine, SourceBlocksShareANameIndexUntilAPlainEnd) {
   DbgRun d(
       "sym class=80 name=a.c\n"
       "sym class=29 name=b.c");
-  blk_source(d.run, d.name(0));
-  gen_line(d.run, 10, 0x1000);
-  gen_line(d.run, 11, 0x1002);
-  blk_source(d.run, d.name(1));
-  gen_line(d.run, 1, 0x2000);
-  blk_end(d.run);
-  gen_line(d.run, 12, 0x1004);
-  blk_end(d.run);
+  blk_source(d.run.dbg.blk, d.run.w, d.name(0));
+  gen_line(d.run.dbg.blk, d.run.w, 10, 0x1000);
+  gen_line(d.run.dbg.blk, d.run.w, 11, 0x1002);
+  blk_source(d.run.dbg.blk, d.run.w, d.name(1));
+  gen_line(d.run.dbg.blk, d.run.w, 1, 0x2000);
+  blk_end(d.run.dbg.blk, d.run.w);
+  gen_line(d.run.dbg.blk, d.run.w, 12, 0x1004);
+  blk_end(d.run.dbg.blk, d.run.w);
   EXPECT_EQ(d.out(),
             "F8 05 84 00 00 00 55 03 61 2E 63 "
             "F0 20 00 F1 CE 20 00 07 0A 01 E2 CE 20 82 10 00 "
@@ -172,33 +172,33 @@ TEST(GenLine, LineNumbersAreLimitedTo32767) {
   for (auto [line, want] : cases) {
     DbgRun d;
     d.run.dbg.blk.line_name = 40;
-    gen_line(d.run, line, 0xFFFFFFFF);
+    gen_line(d.run.dbg.blk, d.run.w, line, 0xFFFFFFFF);
     EXPECT_EQ(d.out(), std::string("F1 CE 28 00 07 ") + want + " 01 E2 CE 28 84 FF FF FF FF") << line;
   }
 }
 
 TEST(GenStackadj, WritesAmountUnconverted) {
   DbgRun d;
-  gen_stackadj(d.run, 0xFFFF, 0x1000);
+  gen_stackadj(d.run.dbg.blk, d.run.w, d.run.strict, 0xFFFF, 0x1000);
   EXPECT_EQ(d.out(), "F0 20 00 F1 CE 20 00 40 33 02 E2 CE 20 82 10 00 E2 CE 20 82 FF FF");
 }
 
 TEST(GenStackadj, OptionC2LeavesNoTrace) {
   DbgRun d;
   d.run.strict = 2;
-  gen_stackadj(d.run, 4, 0x1000);
+  gen_stackadj(d.run.dbg.blk, d.run.w, d.run.strict, 4, 0x1000);
   EXPECT_EQ(d.out(), "");
   EXPECT_EQ(d.run.dbg.blk.line_name, 0u);
-  gen_line(d.run, 1, 0);
+  gen_line(d.run.dbg.blk, d.run.w, 1, 0);
   EXPECT_EQ(d.out(), "F0 20 00 F1 CE 20 00 07 01 01 E2 CE 20 00");
 }
 
 TEST(GenLifetime, OneRecordGroup) {
   DbgRun d;
-  gen_lifetime(d.run, 50, 0x200, 2, 6);
+  gen_lifetime(d.run.w, 50, 0x200, 2, 6);
   EXPECT_EQ(d.out(), "F0 32 00 F1 CE 32 00 3F 46 03 E2 CE 32 82 02 00 E2 CE 32 02 E2 CE 32 06");
   size_t at = d.pos();
-  gen_lifetime(d.run, 50, 0x80000000u, 9, -4);  // values go out unconverted, negative ones in 4 bytes
+  gen_lifetime(d.run.w, 50, 0x80000000u, 9, -4);  // values go out unconverted, negative ones in 4 bytes
   EXPECT_EQ(d.out_from(at),
             "F0 32 00 F1 CE 32 00 3F 46 03 E2 CE 32 84 80 00 00 00 E2 CE 32 09 E2 CE 32 84 FF FF FF FC");
 }

@@ -147,7 +147,7 @@ TEST(GenLocal, NowhereTakesTheLocationOfTheLowestAddress) {
   rec.state = rec.first_kind = kLftNowhere;
   lft_addrange(d.scp(), rec, 0x80, kLftMemory, -4);
   lft_addrange(d.scp(), rec, 0x100, kLftRegister, 4);
-  gen_local(d.run, rec);
+  gen_local(d.run.w, d.run.strict, rec);
   EXPECT_EQ(d.out(), "F0 20 01 76 F1 CE 20 82 01 01 01 84 FF FF FF FC");
   EXPECT_EQ(rec.state, kLftMemory);
   EXPECT_EQ(rec.start, -4);
@@ -161,7 +161,7 @@ TEST(GenLocal, NowhereTakesTheLocationOfTheLowestAddress) {
   lft_addrange(d.scp(), tie, 0x40, kLftRegister, kR5);
   lft_addrange(d.scp(), tie, 0x40, kLftMemory + kLftEnd, 2);  // end entries never count
   lft_addrange(d.scp(), tie, 0x40, kLftMemory, 2);
-  gen_local(d.run, tie);
+  gen_local(d.run.w, d.run.strict, tie);
   EXPECT_EQ(tie.state, kLftRegister);
   EXPECT_EQ(tie.start, kR5);
 
@@ -171,7 +171,7 @@ TEST(GenLocal, NowhereTakesTheLocationOfTheLowestAddress) {
   none.state = kLftNowhere;
   lft_addrange(d.scp(), none, 0x40, kLftMemory + kLftEnd, 0);
   size_t at = d.pos();
-  gen_local(d.run, none);
+  gen_local(d.run.w, d.run.strict, none);
   EXPECT_EQ(d.out_from(at), "F0 22 01 76 F1 CE 22 82 01 01 01 00");
 }
 
