@@ -155,22 +155,22 @@ void dbg_proc_begin(DebugPass& r, const aout::SymRec& proc, RecName name, const 
   blk_function(r.dbg.blk, r.w, proc, name, attr, e->type_index, e->frame_bytes);
   lis_drop_first(p.procs);
   reg_clrmap(r.dbg.regs);
-  scp_open(r);
+  scp_open(r.dbg.scp);
 }
 
 void dbg_proc_end(DebugPass& r, const aout::SymRec& end) {
-  scp_close(r);
+  scp_close(r.dbg.scp, r.w, r.strict);
   blk_end_function(r.dbg.blk, r.w, end.value);
   reg_clrmap(r.dbg.regs);
 }
 
 void dbg_block_begin(DebugPass& r, const aout::SymRec& block, RecName name) {
   blk_block(r.dbg.blk, r.w, block, name);
-  scp_open(r);
+  scp_open(r.dbg.scp);
 }
 
 void dbg_block_end(DebugPass& r, const aout::SymRec& end) {
-  scp_close(r);
+  scp_close(r.dbg.scp, r.w, r.strict);
   blk_end_function(r.dbg.blk, r.w, end.value);
 }
 

@@ -214,11 +214,11 @@ body_item : C64 { dbg_regbind_oldstyle(run, *$1.rec); }
           | C34 { dbg_var_oldstyle(run, *$1.rec, dbg_name(run, *$1.rec)); }
           | C6 { dbg_var_oldstyle(run, *$1.rec, dbg_name(run, *$1.rec)); }
           | C24 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrStatic, nullptr); }
-          | C98 { lft_bind(run, *$1.rec, dbg_name(run, *$1.rec)); }
-          | C99 { lft_bind(run, *$1.rec, dbg_name(run, *$1.rec)); }
-          | C100 { lft_range(run, *$1.rec, dbg_name(run, *$1.rec)); }
-          | C101 { lft_range(run, *$1.rec, dbg_name(run, *$1.rec)); }
-          | C102 { lft_range(run, *$1.rec, dbg_name(run, *$1.rec)); }
+          | C98 { lft_bind(run.dbg.scp, run.dbg.typ, run.msg, *$1.rec, dbg_name(run, *$1.rec)); }
+          | C99 { lft_bind(run.dbg.scp, run.dbg.typ, run.msg, *$1.rec, dbg_name(run, *$1.rec)); }
+          | C100 { lft_range(run.dbg.scp, run.msg, *$1.rec, dbg_name(run, *$1.rec)); }
+          | C101 { lft_range(run.dbg.scp, run.msg, *$1.rec, dbg_name(run, *$1.rec)); }
+          | C102 { lft_range(run.dbg.scp, run.msg, *$1.rec, dbg_name(run, *$1.rec)); }
           | var
           ;
 

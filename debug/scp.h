@@ -20,7 +20,9 @@
 #include "support/pmm.h"
 #include "absform_shared/reg.h"
 
-struct DebugPass;
+struct Messages;
+struct ModuleWriter;
+struct TypState;
 
 // Location kinds: the state of a lifetime record and the attribute of a range
 // entry. An entry's attribute is a kind (from here on there) or a kind + 8
@@ -78,13 +80,14 @@ struct ScpState {
 // names. Once per run, before the input is opened; later calls do nothing.
 void scp_init(ScpState& s);
 void scp_enable(ScpState& s);
-void scp_open(DebugPass& r);
-void scp_close(DebugPass& r);
+void scp_open(ScpState& s);
+// Writes the lifetimes of the scope's locals (the -c bits in strict) and closes it.
+void scp_close(ScpState& s, ModuleWriter& w, uint32_t strict);
 
-void lft_bind(DebugPass& r, const aout::SymRec& s, RecName name);   // class 98 or 99
-void lft_range(DebugPass& r, const aout::SymRec& s, RecName name);  // class 100, 101 or 102
+void lft_bind(ScpState& s, const TypState& t, Messages& m, const aout::SymRec& bind, RecName name);  // class 98 or 99
+void lft_range(ScpState& s, Messages& m, const aout::SymRec& range, RecName name);  // class 100, 101 or 102
 LftRec* lft_find(const ScpState& s, int32_t key);
 void lft_addrange(ScpState& s, LftRec& rec, uint32_t address, int32_t attribute, int32_t value);
-void lft_write(DebugPass& r, LftRec& rec);
-void lft_release(DebugPass& r, LftRec& rec);  // rec goes back to its pool: do not use it afterwards
-int32_t lft_hexoff(DebugPass& r, const char* text);
+void lft_write(ScpState& s, ModuleWriter& w, uint32_t strict, LftRec& rec);
+void lft_release(ScpState& s, LftRec& rec);  // rec goes back to its pool: do not use it afterwards
+int32_t lft_hexoff(Messages& m, const char* text);
