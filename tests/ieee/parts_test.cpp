@@ -289,6 +289,16 @@ TEST(ModuleTrailer, StartAddressAndItsOffsets) {
   EXPECT_EQ(m.r.part[7], 10u);
 }
 
+// The parts hand the writer bytes; with two bytes per MAU it writes MAUs:
+// the start address, and a section's alignment, size and address.
+TEST(ModuleTrailer, TheWriterConvertsTheStartAddressAndTheSectionsToMaus) {
+  ModuleRun m(AoutBuilder().section("code", 0x2000, 0x100).align(4).build());
+  m.tgt.bytes_per_mau = 2;
+  EXPECT_EQ(m.written([&] { part_trailer(m.r, 0x2468); }), "E2 C7 BE 82 12 34 BF E1");
+  EXPECT_EQ(m.written([&] { part_sections(m.r, true); }),
+            "E6 01 C1 D3 D0 04 63 6F 64 65 E7 01 02 E2 D3 01 81 80 E2 CC 01 82 10 00");
+}
+
 // The pass order of a conversion, then the rewrite of the header, the
 // environment and the sections in place, as the driver does it: what
 // changed in between (offsets, name indices, compiler, section types) must
