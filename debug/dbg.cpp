@@ -181,7 +181,7 @@ void dbg_regbind_oldstyle(DebugPass& r, const aout::SymRec& bind) {
 
 void dbg_var_oldstyle(DebugPass& r, const aout::SymRec& var, RecName name) {
   msg_oldstyle(r.msg);
-  gen_var(r, var, name, kAttrAuto, nullptr);
+  gen_var(r.w, r.dbg.typ, r.dbg.regs, r.strict, var, name, kAttrAuto, nullptr);
 }
 
 // Pass 3.

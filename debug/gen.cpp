@@ -22,24 +22,25 @@ static constexpr int kClassLabel = 27;
 static constexpr int kClassLip = 99;        // sdc_lip: lifetime binding of a parameter
 static constexpr int32_t kMaxLine = 32767;  // longer files share the last line number
 
-static void write_asn(DebugPass& r, uint32_t index, int32_t value) {
-  OutRecords(r.w.out, 12).byte(kAS).byte(kLetterN).number(index).number(value);
+static void write_asn(ModuleWriter& w, uint32_t index, int32_t value) {
+  OutRecords(w.out, 12).byte(kAS).byte(kLetterN).number(index).number(value);
 }
 
-void gen_var(DebugPass& r, const aout::SymRec& s, RecName rec_name, int attribute, const aout::SymRec* aux) {
-  const bool strict = r.strict & kStrictLocals;
-  const uint32_t index = ++r.w.name_count;
+void gen_var(ModuleWriter& w, const TypState& types, const RegMapState& regs, uint32_t strict_bits, const aout::SymRec& s,
+             RecName rec_name, int attribute, const aout::SymRec* aux) {
+  const bool strict = strict_bits & kStrictLocals;
+  const uint32_t index = ++w.name_count;
   const char* name = rec_name.text();
   const size_t length = std::strlen(name);
-  OutRecords(r.w.out, 7 + length).byte(kNN).number(index).string(name, length);
+  OutRecords(w.out, 7 + length).byte(kNN).number(index).string(name, length);
 
   int32_t type;
   if (attribute == kAttrAssembler)
-    type = s.section >= 2 && sec_type(r.w.sec, s.section) == 1 ? kTypeCodeAddress : 0;
+    type = s.section >= 2 && sec_type(w.sec, s.section) == 1 ? kTypeCodeAddress : 0;
   else if (s.cls() == kClassLabel)
     type = kTypeCodeAddress;
   else
-    type = typ_index(r.dbg.typ, s);
+    type = typ_index(types, s);
 
   // A parameter's frame offset is the low 16 bits of its value.
   int32_t key = static_cast<int32_t>(s.value);
@@ -47,20 +48,20 @@ void gen_var(DebugPass& r, const aout::SymRec& s, RecName rec_name, int attribut
   if (attribute == kAttrAuto) {
     if (s.cls() == kClassParam)
       key = strict ? static_cast<int32_t>(s.value & 0xFFFF) : static_cast<int16_t>(s.value & 0xFFFF);
-    reg = reg_getmap(r.dbg.regs, key);
+    reg = reg_getmap(regs, key);
     if (reg >= 0) attribute = kAttrRegister;
   }
 
-  OutRecords(r.w.out, 17).byte(kAT).byte(kLetterN).number(index).number(type).number(attribute);
+  OutRecords(w.out, 17).byte(kAT).byte(kLetterN).number(index).number(type).number(attribute);
   const int32_t value = static_cast<int32_t>(s.value);
   switch (attribute) {
-    case kAttrAuto: out_record(r.w.out, "l", {r.w.maus(key)}); break;
+    case kAttrAuto: out_record(w.out, "l", {w.maus(key)}); break;
     case kAttrRegister:
-      out_record(r.w.out, "i", {reg});
-      if (!strict) out_record(r.w.out, "i", {s.cls() == kClassParam ? 1 : 2});
+      out_record(w.out, "i", {reg});
+      if (!strict) out_record(w.out, "i", {s.cls() == kClassParam ? 1 : 2});
       break;
     case kAttrStatic:
-    case kAttrGlobal: write_asn(r, index, r.w.maus(value)); break;
+    case kAttrGlobal: write_asn(w, index, w.maus(value)); break;
     case kAttrExtFunc:
     case kAttrExtVar: break;
     case kAttrBased: {
@@ -72,18 +73,18 @@ void gen_var(DebugPass& r, const aout::SymRec& s, RecName rec_name, int attribut
         case 91: c = 3, g = value, b = a.desc, m = static_cast<int32_t>(a.value); break;
         default: msg_fatal("wrong atrribute in gen_var()");  // no based form for this record
       }
-      out_record(r.w.out, "iiii", {0, c, l, g});
-      if (b != 0) out_record(r.w.out, "i", {b});
-      write_asn(r, index, r.w.maus(m));
+      out_record(w.out, "iiii", {0, c, l, g});
+      if (b != 0) out_record(w.out, "i", {b});
+      write_asn(w, index, w.maus(m));
       break;
     }
     case kAttrConstant:
-      out_record(r.w.out, "i", {3});
-      write_asn(r, index, r.w.maus(value));
+      out_record(w.out, "i", {3});
+      write_asn(w, index, w.maus(value));
       break;
     case kAttrAssembler:
-      if (type != 0) out_record(r.w.out, "i", {1});
-      write_asn(r, index, r.w.maus(value));
+      if (type != 0) out_record(w.out, "i", {1});
+      write_asn(w, index, w.maus(value));
       break;
     default: msg_fatal("wrong atrribute in gen_var()");
   }

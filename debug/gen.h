@@ -17,14 +17,19 @@
 
 struct DebugPass;
 struct LftRec;
+struct RegMapState;
+struct TypState;
 struct BlkState;
 struct ModuleWriter;
 
 inline constexpr int32_t kTypeCodeAddress = 15;  // built-in "instruction address"
 
-// Writes one object. aux is the prefix record of a based variable (attribute
-// 12: class 94 before 22 or 89, class 90 before 91) and null otherwise.
-void gen_var(DebugPass& r, const aout::SymRec& s, RecName name, int attribute, const aout::SymRec* aux);
+// Writes one object, its type from the type tables, a local in the register
+// map as a register variable (strict: the -c bits). aux is the prefix record
+// of a based variable (attribute 12: class 94 before 22 or 89, class 90
+// before 91) and null otherwise.
+void gen_var(ModuleWriter& w, const TypState& types, const RegMapState& regs, uint32_t strict, const aout::SymRec& s,
+             RecName name, int attribute, const aout::SymRec* aux);
 
 // The line and stack records of the source block that b has open.
 void gen_line(BlkState& b, ModuleWriter& w, int32_t line, uint32_t address);  // ATN 7 and ASN

@@ -185,21 +185,21 @@ items2 : items2 item2
        | %empty
        ;
 item2 : C83 { reg_setnum(run.msg, run.tgt, $1.rec->desc, dbg_name(run, *$1.rec).text()); }
-      | C94 C22 { gen_var(run, *$2.rec, dbg_name(run, *$2.rec), kAttrBased, $1.rec); }
+      | C94 C22 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$2.rec, dbg_name(run, *$2.rec), kAttrBased, $1.rec); }
       | var
       ;
-var : C58 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), typ_kind(run.dbg.typ, typ_index(run.dbg.typ, *$1.rec)) == 'x' ? kAttrExtFunc : kAttrExtVar, nullptr); }
-    | C22 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrGlobal, nullptr); }
-    | C12 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
-    | C61 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
-    | C60 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
-    | C53 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
-    | C54 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
-    | C31 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrStatic, nullptr); }
-    | C89 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrStatic, nullptr); }
-    | C94 C89 { gen_var(run, *$2.rec, dbg_name(run, *$2.rec), kAttrBased, $1.rec); }
-    | C90 C91 { gen_var(run, *$2.rec, dbg_name(run, *$2.rec), kAttrBased, $1.rec); }
-    | C27 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrStatic, nullptr); }
+var : C58 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), typ_kind(run.dbg.typ, typ_index(run.dbg.typ, *$1.rec)) == 'x' ? kAttrExtFunc : kAttrExtVar, nullptr); }
+    | C22 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrGlobal, nullptr); }
+    | C12 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
+    | C61 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
+    | C60 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
+    | C53 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
+    | C54 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
+    | C31 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrStatic, nullptr); }
+    | C89 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrStatic, nullptr); }
+    | C94 C89 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$2.rec, dbg_name(run, *$2.rec), kAttrBased, $1.rec); }
+    | C90 C91 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$2.rec, dbg_name(run, *$2.rec), kAttrBased, $1.rec); }
+    | C27 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrStatic, nullptr); }
     | scope
     ;
 proc2_mark : %empty { dbg_proc_begin(run, *$-1.rec, dbg_name(run, *$-1.rec), *$0.rec); } ;
@@ -213,7 +213,7 @@ body : body body_item
 body_item : C64 { dbg_regbind_oldstyle(run, *$1.rec); }
           | C34 { dbg_var_oldstyle(run, *$1.rec, dbg_name(run, *$1.rec)); }
           | C6 { dbg_var_oldstyle(run, *$1.rec, dbg_name(run, *$1.rec)); }
-          | C24 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrStatic, nullptr); }
+          | C24 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrStatic, nullptr); }
           | C98 { lft_bind(run.dbg.scp, run.dbg.typ, run.msg, *$1.rec, dbg_name(run, *$1.rec)); }
           | C99 { lft_bind(run.dbg.scp, run.dbg.typ, run.msg, *$1.rec, dbg_name(run, *$1.rec)); }
           | C100 { lft_range(run.dbg.scp, run.msg, *$1.rec, dbg_name(run, *$1.rec)); }
@@ -251,7 +251,7 @@ pass4 : C4 module4_mark items4 { blk_end(run.dbg.blk, run.w); } ;
 items4 : items4 item4
        | %empty
        ;
-item4 : C128 { gen_var(run, *$1.rec, dbg_name(run, *$1.rec), kAttrAssembler, nullptr); }
+item4 : C128 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrAssembler, nullptr); }
       | C92 { sec_setaddr(run.w.sec, *$1.rec); }
       | C93 { if (auto range = sec_rangeblock(run.w.sec, *$1.rec)) blk_section(run.dbg.blk, run.w, *range); }
       ;

@@ -26,7 +26,7 @@ struct GenRun : DbgRun {
   }
   std::string var(std::string_view name, int attribute, const aout::SymRec* aux = nullptr) {
     size_t at = pos();
-    gen_var(run, named(name), RecName(keep(name)), attribute, aux);
+    gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, named(name), RecName(keep(name)), attribute, aux);
     return out_from(at);
   }
 };
