@@ -93,7 +93,7 @@ void dbg_types_write_begin(DebugPass& r, RecName unit) {
 void dbg_proc_type_write(DebugPass& r, const aout::SymRec& proc, RecName name, const aout::SymRec& attr) {
   ParseState& p = r.dbg.parse;
   if (!p.cursor) msg_fatal("premature end of linked list");
-  typ_write(r, proc, name, '(', p.depth, attr.desc, p.cursor->frame_high, p.cursor->frame_low);
+  typ_write(typ_out(r), proc, name, '(', p.depth, attr.desc, p.cursor->frame_high, p.cursor->frame_low);
   p.cursor = p.cursor->next;
   ++p.depth;
 }
@@ -117,15 +117,15 @@ void dbg_proc_type_end(DebugPass& r) { --r.dbg.parse.depth; }
 void dbg_range_write(DebugPass& r, const aout::SymRec& range, RecName name, const aout::SymRec& low,
                      const aout::SymRec& high) {
   if (!tgt_kind2(r.tgt)) return;
-  typ_write(r, range, name, 'R');
-  typ_write_bound(r, &low);
-  typ_write_bound(r, &high);
-  typ_write_range(r, range, 'R', low);
+  typ_write(typ_out(r), range, name, 'R');
+  typ_write_bound(typ_out(r), &low);
+  typ_write_bound(typ_out(r), &high);
+  typ_write_range(typ_out(r), range, 'R', low);
 }
 
 void dbg_bounds_write(DebugPass& r, const aout::SymRec& low, const aout::SymRec& high) {
-  if (tgt_kind2(r.tgt)) typ_write_bound(r, &low);
-  typ_write_bound(r, &high);
+  if (tgt_kind2(r.tgt)) typ_write_bound(typ_out(r), &low);
+  typ_write_bound(typ_out(r), &high);
 }
 
 void dbg_param_count(DebugPass& r) {
@@ -137,7 +137,7 @@ void dbg_param_count(DebugPass& r) {
 // first, then the types are written from the last parameter back to the
 // first, the last one led by the count.
 void dbg_param_write(DebugPass& r, const aout::SymRec& param) {
-  typ_write_param(r, r.dbg.parse.param_count, param.desc);
+  typ_write_param(typ_out(r), r.dbg.parse.param_count, param.desc);
   r.dbg.parse.param_count = 0;
 }
 

@@ -45,5 +45,8 @@ struct DebugPass {
   DebugState& dbg;
 };
 
+// What the type records' writes take of the pass.
+inline TypWrite typ_out(DebugPass& r) { return TypWrite{r.dbg.typ, r.w, r.tgt, r.dbg.lex}; }
+
 // The name of a record that the token reader delivered.
 inline RecName dbg_name(const DebugPass& r, const DbgRec& rec) { return r.dbg.lex.unit.name(rec); }

@@ -127,29 +127,29 @@ module1_mark : %empty { dbg_types_write_begin(run, dbg_name(run, *$-1.rec)); } ;
 items1 : items1 item1
        | %empty
        ;
-item1 : C45 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), ' '); }
-      | C13 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), 'T'); }
-      | C25 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), 'f'); }
-      | C66 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), 'f'); }
-      | C14 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), tgt_kind2(run.tgt) ? 'E' : 'N'); }
-      | C33 { typ_write_enumerator(run, *$1.rec, dbg_name(run, *$1.rec)); }
-      | C55 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), 'x'); }
+item1 : C45 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), ' '); }
+      | C13 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), 'T'); }
+      | C25 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), 'f'); }
+      | C66 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), 'f'); }
+      | C14 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), tgt_kind2(run.tgt) ? 'E' : 'N'); }
+      | C33 { typ_write_enumerator(typ_out(run), *$1.rec, dbg_name(run, *$1.rec)); }
+      | C55 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), 'x'); }
       | C37 C8 proc1_mark params { dbg_proc_type_params_end(run); }
       | C17 { dbg_proc_type_end(run); }
-      | C38 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), 'P'); }
-      | C40 members C18 { typ_write_compound(run, *$1.rec, dbg_name(run, *$1.rec), nod_reverse($2.chain), 'S'); }
+      | C38 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), 'P'); }
+      | C40 members C18 { typ_write_compound(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), nod_reverse($2.chain), 'S'); }
       | C68 members C18 /* nothing is written for the aggregate; its member chain is dropped */
-      | C59 members C26 { typ_write_compound(run, *$1.rec, dbg_name(run, *$1.rec), nod_reverse($2.chain), 'U'); }
-      | C7 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), 'g'); }
+      | C59 members C26 { typ_write_compound(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), nod_reverse($2.chain), 'U'); }
+      | C7 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), 'g'); }
       | C5 array1_mark bounds1
-      | C44 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), 's'); }
-      | C69 { typ_write(run, *$1.rec, dbg_name(run, *$1.rec), 's'); }
+      | C44 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), 's'); }
+      | C69 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), 's'); }
       | C67 arrayA1_mark boundsA1
       | C47 C30 C49 { dbg_range_write(run, *$1.rec, dbg_name(run, *$1.rec), *$2.rec, *$3.rec); }
       ;
 proc1_mark : %empty { dbg_proc_type_write(run, *$-1.rec, dbg_name(run, *$-1.rec), *$0.rec); } ;
-array1_mark : %empty { typ_write(run, *$0.rec, dbg_name(run, *$0.rec), tgt_kind2(run.tgt) ? 'A' : 'Z'); } ;
-arrayA1_mark : %empty { typ_write(run, *$0.rec, dbg_name(run, *$0.rec), 'A'); } ;
+array1_mark : %empty { typ_write(typ_out(run), *$0.rec, dbg_name(run, *$0.rec), tgt_kind2(run.tgt) ? 'A' : 'Z'); } ;
+arrayA1_mark : %empty { typ_write(typ_out(run), *$0.rec, dbg_name(run, *$0.rec), 'A'); } ;
 param_mark : %empty { dbg_param_count(run); } ;
 params : param param_mark params { dbg_param_write(run, *$1.rec); }
        | %empty
@@ -157,12 +157,12 @@ params : param param_mark params { dbg_param_write(run, *$1.rec); }
 param : C34 { msg_oldstyle(run.msg); } /* value: the record, whose desc word is the type number */
       | C36
       ;
-low_mark : %empty { typ_write_bound(run, $0.rec); } ;
-boundsA1 : C47 C30 low_mark C49 { typ_write_bound(run, $4.rec); }
-         | %empty { typ_write_bound(run, nullptr); }
+low_mark : %empty { typ_write_bound(typ_out(run), $0.rec); } ;
+boundsA1 : C47 C30 low_mark C49 { typ_write_bound(typ_out(run), $4.rec); }
+         | %empty { typ_write_bound(typ_out(run), nullptr); }
          ;
 bounds1 : C47 C30 C49 { dbg_bounds_write(run, *$2.rec, *$3.rec); }
-        | %empty { typ_write_bound(run, nullptr); }
+        | %empty { typ_write_bound(typ_out(run), nullptr); }
         ;
 members : members member { $$.chain = nod_push($2.chain, $1.chain); }
         | %empty { $$.chain = nullptr; }

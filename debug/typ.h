@@ -11,7 +11,8 @@
 #include "aout/aout_format.h"
 #include "debug/rec_name.h"
 
-struct DebugPass;
+struct LexState;
+struct ModuleWriter;
 struct TgtState;
 struct Node;
 
@@ -60,15 +61,25 @@ inline uint16_t typ_referenced(const aout::SymRec& s) { return static_cast<uint1
 int typ_kind(const TypState& t, int32_t index);
 int32_t typ_size(const TypState& t, int32_t index);
 
+// What the type records' writes work with: the type tables, the module
+// writer, the target settings (compiler kind, bits per MAU) and the token
+// reader (the record number of a fault, the pool of member chains).
+struct TypWrite {
+  TypState& t;
+  ModuleWriter& w;
+  const TgtState& g;
+  LexState& x;
+};
+
 // Type definition records (pass 1). Appends go to the TY record written last;
 // fields whose record is not of a kind that takes them (a damaged record
 // sequence, such as enumeration constants without their enumeration type)
 // are a fatal error, so no TY record is ever written with a foreign body.
-void typ_write(DebugPass& r, const aout::SymRec& s, RecName name, char kind, int level = 0, int flags = 0, int32_t frame_high = 0,
+void typ_write(const TypWrite& c, const aout::SymRec& s, RecName name, char kind, int level = 0, int flags = 0, int32_t frame_high = 0,
                int32_t frame_low = 0);
-void typ_write_param(DebugPass& r, int count, uint32_t type_number);
-void typ_write_bound(DebugPass& r, const aout::SymRec* s);  // null: no bound record, written as -1
-void typ_write_range(DebugPass& r, const aout::SymRec& range, char kind, const aout::SymRec& low);
-void typ_write_enumerator(DebugPass& r, const aout::SymRec& s, RecName name);
-void typ_write_compound(DebugPass& r, const aout::SymRec& begin, RecName name, Node* chain, char kind);
-void typ_write_member(DebugPass& r, const aout::SymRec& s, RecName name);
+void typ_write_param(const TypWrite& c, int count, uint32_t type_number);
+void typ_write_bound(const TypWrite& c, const aout::SymRec* s);  // null: no bound record, written as -1
+void typ_write_range(const TypWrite& c, const aout::SymRec& range, char kind, const aout::SymRec& low);
+void typ_write_enumerator(const TypWrite& c, const aout::SymRec& s, RecName name);
+void typ_write_compound(const TypWrite& c, const aout::SymRec& begin, RecName name, Node* chain, char kind);
+void typ_write_member(const TypWrite& c, const aout::SymRec& s, RecName name);
