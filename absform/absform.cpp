@@ -14,12 +14,12 @@
 
 #include "aout/hd.h"
 #include "debug/dbg.h"
-#include "debug/run.h"
+#include "absform/run.h"
 #include "ieee/parts.h"
 #include "support/fatal.h"
 #include "support/format.h"
 #include "support/kvr.h"
-#include "common/msg.h"
+#include "absform_shared/msg.h"
 
 static constexpr const char* kProgram = "absform";
 
@@ -92,14 +92,12 @@ void abs_options(Run& r, const std::vector<std::string>& args) {
     }
   }
   if (!have_out) usage_error();
-}
-
-// The input path without everything from its last '.' on (the directory
-// part stays), cut to what a one-byte string length can carry.
-static std::string module_name(const std::string& path) {
-  std::string name = path.substr(0, path.rfind('.'));
+  // The module's name: the input path without everything from its last '.'
+  // on (the directory part stays), cut to what a one-byte string length can
+  // carry.
+  std::string& name = r.w.module_name;
+  name = o.in_path.substr(0, o.in_path.rfind('.'));
   if (name.size() > 127) name.resize(127);
-  return name;
 }
 
 static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err, const MemoryFiles* mem) {
@@ -112,11 +110,12 @@ static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err,
   kvr_settarget(k, "C166/ST10");
   if (kvr_startup(k, args, abs_usage)) return 0;
   abs_options(r, args);
+  ModuleWriter& w = r.w;
   tgt_init(r.tgt, r.opt.host_value, TOOL_VERSION);
-  scp_init(r);
+  scp_init(r.dbg.scp);
   if (mem) {
     hd_open(r.hd, r.tgt, mem->in);
-    r.out.sink.open_memory(mem->out);
+    w.out.sink.open_memory(mem->out);
   } else {
     hd_open(r.hd, r.tgt, r.opt.in_path);
     // Creating the output would destroy an input that it names.
@@ -127,35 +126,36 @@ static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err,
       throw FatalError(1, FatalError::To::err,
                        format("Fatal error: cannot write messages to standard output: it is the input file \"%s\"\n",
                               r.opt.in_path.c_str()));
-    out_open(r.out, r.opt.out_path);
+    out_open(w.out, r.opt.out_path);
   }
-  r.module_name = module_name(r.opt.in_path);
+  const uint32_t start = r.opt.start_address;
 
-  part_header(r);
-  part_adext(r);
-  part_env(r);
+  part_header(w);
+  part_adext(w);
+  part_env(w);
   hd_load(r.hd);
-  part_sections(r, true);
+  part_sections(w, true);
   // A module too large for its 32-bit offsets fails here, before its
   // gigabytes are written, unless the debug part takes it past the limit.
-  r.data_size = part_data_size(r);
-  part_checksize(r, out_pos(r.out));
-  part_externals(r);
-  if (!dbg_pass(r)) msg_fatal("cannot parse a.out symbol records");
-  part_data(r);
-  part_trailer(r);
+  w.data_size = part_data_size(w);
+  part_checksize(w, start, out_pos(w.out));
+  part_externals(w);
+  DebugPass debug = r.debug();
+  if (!dbg_pass(debug)) msg_fatal("cannot parse a.out symbol records");
+  part_data(w, start);
+  part_trailer(w, start);
   aout::load_check_end(r.hd);  // a cut file never passes, even when no pass needed its last bytes
 
-  uint64_t end = out_pos(r.out);
-  out_seek(r.out, 0);
-  part_header(r);
-  if (out_tell(r.out) != r.part[ieee_part_number(IeeePart::AdExtension)]) msg_fatal("header part changed its length on the rewrite");
-  out_seek(r.out, r.part[ieee_part_number(IeeePart::Environment)]);
-  part_env(r);
-  part_sections(r, false);
-  if (out_tell(r.out) != r.part[ieee_part_number(IeeePart::Externals)]) msg_fatal("section part changed its length on the rewrite");
-  out_seek(r.out, end);
-  out_close(r.out);
+  uint64_t end = out_pos(w.out);
+  out_seek(w.out, 0);
+  part_header(w);
+  if (out_tell(w.out) != w.part[ieee_part_number(IeeePart::AdExtension)]) msg_fatal("header part changed its length on the rewrite");
+  out_seek(w.out, w.part[ieee_part_number(IeeePart::Environment)]);
+  part_env(w);
+  part_sections(w, false);
+  if (out_tell(w.out) != w.part[ieee_part_number(IeeePart::Externals)]) msg_fatal("section part changed its length on the rewrite");
+  out_seek(w.out, end);
+  out_close(w.out);
   return 0;
 }
 

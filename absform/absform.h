@@ -22,4 +22,6 @@ struct MemoryFiles {
 int absform_main(int argc, char** argv, std::ostream& out, std::ostream& err, const MemoryFiles& files);
 
 void abs_usage(std::ostream& os);
-void abs_options(Run& r, const std::vector<std::string>& args);  // usage and exit code 1 on any error
+// The options, the processor they select and the module's name (the input
+// path without its extension); usage and exit code 1 on any error.
+void abs_options(Run& r, const std::vector<std::string>& args);

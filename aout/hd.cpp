@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "common/msg.h"
-#include "common/tgt.h"
+#include "absform_shared/msg.h"
+#include "absform_shared/tgt.h"
 
 using namespace aout;
 

@@ -278,7 +278,10 @@ void load_name_slow(const LoadFile& f, uint32_t offset) {
   LoadReader& r = f.in;
   r.bytes_to(offset);
   const uint64_t pos = name_from(r.bytes_, offset, r.name_);
-  if (r.bytes_.eof()) cut_at(f, offset);
+  if (r.bytes_.eof()) {
+    r.bytes_pos_ = UINT64_MAX;  // the cursor stopped at the end of the file: the next name seeks afresh
+    cut_at(f, offset);
+  }
   r.bytes_pos_ = pos;
 }
 

@@ -1,4 +1,5 @@
 // State of the debug translation: block records, line numbers and stack adjustments (blk_).
+// Each takes the open blocks and the module writer (its messages and target settings too).
 //
 // Every BB record's size field is written as 0 and patched when its block's
 // BE record is written; the stack keeps where each open BB record starts.
@@ -7,9 +8,10 @@
 #include <cstdint>
 
 #include "aout/aout_format.h"
+#include "debug/rec_name.h"
 #include "ieee/sec.h"
 
-struct Run;
+struct ModuleWriter;
 
 inline constexpr uint32_t kBlkMaxDepth = 256;  // deeper blocks keep size 0
 
@@ -19,19 +21,19 @@ struct BlkState {
   uint32_t line_name = 0;             // name index of the current source block's line records, 0 = none yet
 };
 
-void blk_open(Run& r);
-void blk_close(Run& r);
+void blk_open(BlkState& b, ModuleWriter& w);
+void blk_close(BlkState& b, ModuleWriter& w);
 
-void blk_module(Run& r, const aout::SymRec& unit);      // BB1: type definitions
-void blk_hll_module(Run& r, const aout::SymRec& unit);  // BB3: variables and procedures
+void blk_module(BlkState& b, ModuleWriter& w, RecName unit);      // BB1: type definitions
+void blk_hll_module(BlkState& b, ModuleWriter& w, RecName unit);  // BB3: variables and procedures
 // BB4 (global, bit 1 of the attribute record's desc word) or BB6 procedure block.
-void blk_function(Run& r, const aout::SymRec& proc, const aout::SymRec& attr, int32_t type_index, int32_t frame_bytes);
-void blk_block(Run& r, const aout::SymRec& block);      // BB6: local block
-void blk_source(Run& r, const aout::SymRec& source);    // BB5: source lines of one file
-void blk_asm_module(Run& r, const aout::SymRec& unit);  // BB10: the unit as assembled
-void blk_section(Run& r, const SecRange& range);  // BB11 and its BE
-void blk_end(Run& r);
-void blk_end_function(Run& r, uint32_t end_address);
+void blk_function(BlkState& b, ModuleWriter& w, const aout::SymRec& proc, RecName name, const aout::SymRec& attr, int32_t type_index, int32_t frame_bytes);
+void blk_block(BlkState& b, ModuleWriter& w, const aout::SymRec& block, RecName name);      // BB6: local block
+void blk_source(BlkState& b, ModuleWriter& w, RecName source);    // BB5: source lines of one file
+void blk_asm_module(BlkState& b, ModuleWriter& w, RecName unit);  // BB10: the unit as assembled
+void blk_section(BlkState& b, ModuleWriter& w, const SecRange& range);  // BB11 and its BE
+void blk_end(BlkState& b, ModuleWriter& w);
+void blk_end_function(BlkState& b, ModuleWriter& w, uint32_t end_address);
 
 // The one name index that all line and stack records of a source block share.
-uint32_t blk_linename(Run& r);
+uint32_t blk_linename(BlkState& b, ModuleWriter& w);

@@ -4,12 +4,12 @@
 
 #include "debug/scp.h"  // scp_init: start-up of the debug translation
 
-struct Run;
+struct DebugPass;
 
 // Parses and translates every unit of debug records: 0 when all of them
 // parsed, 1 after a parse error (reported through dbg_perror).
-int dbg_parse(Run& r);
+int dbg_parse(DebugPass& r);
 // "Parser error: <text> at symbol #<record number>" on the message stream.
-void dbg_perror(Run& r, const char* text);
+void dbg_perror(DebugPass& r, const char* text);
 
-bool dbg_pass(Run& r);  // writes the debug information part; false when the records do not parse
+bool dbg_pass(DebugPass& r);  // writes the debug information part; false when the records do not parse

@@ -7,43 +7,40 @@
 #include <cstring>
 
 #include "debug/blk.h"
-#include "debug/run.h"
+#include "debug/debug_state.h"
 #include "debug/scp.h"
 #include "debug/typ.h"
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
 #include "ieee/sec.h"
-#include "common/msg.h"
-#include "common/reg.h"
-#include "common/tgt.h"
+#include "absform_shared/msg.h"
+#include "absform_shared/reg.h"
+#include "absform_shared/tgt.h"
 
 static constexpr int kClassParam = 34;
 static constexpr int kClassLabel = 27;
 static constexpr int kClassLip = 99;        // sdc_lip: lifetime binding of a parameter
 static constexpr int32_t kMaxLine = 32767;  // longer files share the last line number
 
-static uint32_t maus(const Run& r, uint32_t bytes) {
-  return static_cast<uint32_t>(tgt_maus(r.tgt, static_cast<int32_t>(bytes)));
+static void write_asn(ModuleWriter& w, uint32_t index, int32_t value) {
+  OutRecords(w.out, 12).byte(kAS).byte(kLetterN).number(index).number(value);
 }
 
-static void write_asn(Run& r, uint32_t index, int32_t value) {
-  OutRecords(r.out, 12).byte(kAS).byte(kLetterN).number(index).number(value);
-}
-
-void gen_var(Run& r, const aout::SymRec& s, int attribute, const aout::SymRec* aux) {
-  const bool strict = r.opt.strict & kStrictLocals;
-  const uint32_t index = ++r.name_count;
-  const char* name = hd_name(r.hd, s.name);
+void gen_var(ModuleWriter& w, const TypState& types, const RegMapState& regs, uint32_t strict_bits, const aout::SymRec& s,
+             RecName rec_name, int attribute, const aout::SymRec* aux) {
+  const bool strict = strict_bits & kStrictLocals;
+  const uint32_t index = ++w.name_count;
+  const char* name = rec_name.text();
   const size_t length = std::strlen(name);
-  OutRecords(r.out, 7 + length).byte(kNN).number(index).string(name, length);
+  OutRecords(w.out, 7 + length).byte(kNN).number(index).string(name, length);
 
   int32_t type;
   if (attribute == kAttrAssembler)
-    type = s.section >= 2 && sec_type(r.sec, s.section) == 1 ? kTypeCodeAddress : 0;
+    type = s.section >= 2 && sec_type(w.sec, s.section) == 1 ? kTypeCodeAddress : 0;
   else if (s.cls() == kClassLabel)
     type = kTypeCodeAddress;
   else
-    type = typ_index(r, s);
+    type = typ_index(types, s);
 
   // A parameter's frame offset is the low 16 bits of its value.
   int32_t key = static_cast<int32_t>(s.value);
@@ -51,20 +48,20 @@ void gen_var(Run& r, const aout::SymRec& s, int attribute, const aout::SymRec* a
   if (attribute == kAttrAuto) {
     if (s.cls() == kClassParam)
       key = strict ? static_cast<int32_t>(s.value & 0xFFFF) : static_cast<int16_t>(s.value & 0xFFFF);
-    reg = reg_getmap(r.dbg.regs, key);
+    reg = reg_getmap(regs, key);
     if (reg >= 0) attribute = kAttrRegister;
   }
 
-  OutRecords(r.out, 17).byte(kAT).byte(kLetterN).number(index).number(type).number(attribute);
+  OutRecords(w.out, 17).byte(kAT).byte(kLetterN).number(index).number(type).number(attribute);
   const int32_t value = static_cast<int32_t>(s.value);
   switch (attribute) {
-    case kAttrAuto: out_record(r.out, "l", {tgt_maus(r.tgt, key)}); break;
+    case kAttrAuto: out_record(w.out, "l", {w.maus(key)}); break;
     case kAttrRegister:
-      out_record(r.out, "i", {reg});
-      if (!strict) out_record(r.out, "i", {s.cls() == kClassParam ? 1 : 2});
+      out_record(w.out, "i", {reg});
+      if (!strict) out_record(w.out, "i", {s.cls() == kClassParam ? 1 : 2});
       break;
     case kAttrStatic:
-    case kAttrGlobal: write_asn(r, index, tgt_maus(r.tgt, value)); break;
+    case kAttrGlobal: write_asn(w, index, w.maus(value)); break;
     case kAttrExtFunc:
     case kAttrExtVar: break;
     case kAttrBased: {
@@ -76,44 +73,44 @@ void gen_var(Run& r, const aout::SymRec& s, int attribute, const aout::SymRec* a
         case 91: c = 3, g = value, b = a.desc, m = static_cast<int32_t>(a.value); break;
         default: msg_fatal("wrong atrribute in gen_var()");  // no based form for this record
       }
-      out_record(r.out, "iiii", {0, c, l, g});
-      if (b != 0) out_record(r.out, "i", {b});
-      write_asn(r, index, tgt_maus(r.tgt, m));
+      out_record(w.out, "iiii", {0, c, l, g});
+      if (b != 0) out_record(w.out, "i", {b});
+      write_asn(w, index, w.maus(m));
       break;
     }
     case kAttrConstant:
-      out_record(r.out, "i", {3});
-      write_asn(r, index, tgt_maus(r.tgt, value));
+      out_record(w.out, "i", {3});
+      write_asn(w, index, w.maus(value));
       break;
     case kAttrAssembler:
-      if (type != 0) out_record(r.out, "i", {1});
-      write_asn(r, index, tgt_maus(r.tgt, value));
+      if (type != 0) out_record(w.out, "i", {1});
+      write_asn(w, index, w.maus(value));
       break;
     default: msg_fatal("wrong atrribute in gen_var()");
   }
 }
 
-void gen_line(Run& r, int32_t line, uint32_t address) {
-  const uint32_t k = blk_linename(r);
-  OutRecords(r.out, 2 + 5 * 5 + 2 + 2 * 5)
+void gen_line(BlkState& b, ModuleWriter& w, int32_t line, uint32_t address) {
+  const uint32_t k = blk_linename(b, w);
+  OutRecords(w.out, 2 + 5 * 5 + 2 + 2 * 5)
       .byte(kAT).byte(kLetterN).number(k).number(0).number(kAttrLine).number(std::min(line, kMaxLine)).number(1)
-      .byte(kAS).byte(kLetterN).number(k).number(maus(r, address));
+      .byte(kAS).byte(kLetterN).number(k).number(w.maus(address));
 }
 
-void gen_stackadj(Run& r, uint32_t amount, uint32_t address) {
-  if (r.opt.strict & kStrictNoStackAdj) return;
-  const uint32_t k = blk_linename(r);
-  OutRecords(r.out, 2 + 5 * 5 + 2 * (2 + 2 * 5))
+void gen_stackadj(BlkState& b, ModuleWriter& w, uint32_t strict, uint32_t amount, uint32_t address) {
+  if (strict & kStrictNoStackAdj) return;
+  const uint32_t k = blk_linename(b, w);
+  OutRecords(w.out, 2 + 5 * 5 + 2 * (2 + 2 * 5))
       .byte(kAT).byte(kLetterN).number(k).number(0).number(kAttrMiscModule).number(kMiscStackAdjust).number(2)
-      .byte(kAS).byte(kLetterN).number(k).number(maus(r, address))
+      .byte(kAS).byte(kLetterN).number(k).number(w.maus(address))
       .byte(kAS).byte(kLetterN).number(k).number(amount);
 }
 
-void gen_local(Run& r, LftRec& rec) {
-  const uint32_t index = ++r.name_count;
+void gen_local(ModuleWriter& w, uint32_t strict, LftRec& rec) {
+  const uint32_t index = ++w.name_count;
   rec.name_index = static_cast<int32_t>(index);
   const size_t length = std::strlen(rec.name);
-  OutRecords(r.out, 7 + length).byte(kNN).number(index).string(rec.name, length);
+  OutRecords(w.out, 7 + length).byte(kNN).number(index).string(rec.name, length);
 
   // The main location is a start value with the kind it came from. A
   // variable that is nowhere now, or that began nowhere, takes the location
@@ -135,17 +132,17 @@ void gen_local(Run& r, LftRec& rec) {
   }
 
   if (kind == kLftMemory) {
-    OutRecords(r.out, 2 + 4 * 5)
-        .byte(kAT).byte(kLetterN).number(index).number(rec.type).number(kAttrAuto).number(tgt_maus(r.tgt, rec.start));
+    OutRecords(w.out, 2 + 4 * 5)
+        .byte(kAT).byte(kLetterN).number(index).number(rec.type).number(kAttrAuto).number(w.maus(rec.start));
   } else if (kind == kLftRegister) {
-    OutRecords(r.out, 2 + 4 * 5)
+    OutRecords(w.out, 2 + 4 * 5)
         .byte(kAT).byte(kLetterN).number(index).number(rec.type).number(kAttrRegister).number(rec.start);
-    if (!(r.opt.strict & kStrictLocals)) out_record(r.out, "i", {rec.cls == kClassLip ? 1 : 2});
+    if (!(strict & kStrictLocals)) out_record(w.out, "i", {rec.cls == kClassLip ? 1 : 2});
   }
 }
 
-void gen_lifetime(Run& r, uint32_t name_index, uint32_t address, int32_t attribute, int32_t value) {
-  OutRecords(r.out, 7 + 2 + 5 * 5 + 3 * (2 + 2 * 5))
+void gen_lifetime(ModuleWriter& w, uint32_t name_index, uint32_t address, int32_t attribute, int32_t value) {
+  OutRecords(w.out, 7 + 2 + 5 * 5 + 3 * (2 + 2 * 5))
       .byte(kNN).number(name_index).string("", 0)
       .byte(kAT).byte(kLetterN).number(name_index).number(0).number(kAttrMiscVariable).number(kMiscLifetime).number(3)
       .byte(kAS).byte(kLetterN).number(name_index).number(address)

@@ -12,21 +12,31 @@
 #include <cstdint>
 
 #include "aout/aout_format.h"
+#include "debug/rec_name.h"
 #include "ieee/ieee_codes.h"
 
-struct Run;
+struct DebugPass;
 struct LftRec;
+struct RegMapState;
+struct TypState;
+struct BlkState;
+struct ModuleWriter;
 
 inline constexpr int32_t kTypeCodeAddress = 15;  // built-in "instruction address"
 
-// Writes one object. aux is the prefix record of a based variable (attribute
-// 12: class 94 before 22 or 89, class 90 before 91) and null otherwise.
-void gen_var(Run& r, const aout::SymRec& s, int attribute, const aout::SymRec* aux);
+// Writes one object, its type from the type tables, a local in the register
+// map as a register variable (strict: the -c bits). aux is the prefix record
+// of a based variable (attribute 12: class 94 before 22 or 89, class 90
+// before 91) and null otherwise.
+void gen_var(ModuleWriter& w, const TypState& types, const RegMapState& regs, uint32_t strict, const aout::SymRec& s,
+             RecName name, int attribute, const aout::SymRec* aux);
 
-void gen_line(Run& r, int32_t line, uint32_t address);        // ATN 7 and ASN in the source block
-void gen_stackadj(Run& r, uint32_t amount, uint32_t address);  // ATN 64 code 51 and two ASN; none with -c2
+// The line and stack records of the source block that b has open.
+void gen_line(BlkState& b, ModuleWriter& w, int32_t line, uint32_t address);  // ATN 7 and ASN
+// ATN 64 code 51 and two ASN; none with kStrictNoStackAdj in strict.
+void gen_stackadj(BlkState& b, ModuleWriter& w, uint32_t strict, uint32_t amount, uint32_t address);
 
 // A local with lifetimes, when its scope closes: NN and ATN with its main
 // location (sets rec.name_index); then one lifetime record group per range.
-void gen_local(Run& r, LftRec& rec);
-void gen_lifetime(Run& r, uint32_t name_index, uint32_t address, int32_t attribute, int32_t value);
+void gen_local(ModuleWriter& w, uint32_t strict, LftRec& rec);
+void gen_lifetime(ModuleWriter& w, uint32_t name_index, uint32_t address, int32_t attribute, int32_t value);

@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <new>
 
 #include "aout/aout_classes.h"
+#include "absform_shared/msg.h"
+#include "absform_shared/tgt.h"
 #include "aout/hd.h"
-#include "debug/run.h"
-#include "common/msg.h"
 
 namespace {
 
@@ -27,15 +28,45 @@ constexpr std::array<uint8_t, kTokens> make_masks() {
 
 constexpr std::array<uint8_t, kTokens> kPassMask = make_masks();
 
-int token_of(const Run& r, const aout::SymRec& s) {
+// The delivered classes whose records no pass reads the name of: lines,
+// stack adjustments, section blocks, procedure attributes, ends of
+// procedures, blocks, structures, unions and source files, bounds,
+// parameters, register bindings, frames, the compiler kind, the members
+// that are dropped, and the prefixes of based variables.
+constexpr int kNameless[] = {2, 8, 10, 15, 17, 18, 19, 20, 26, 30, 36, 49, 64, 82, 86, 90, 92, 93, 94, 95, 96, 97};
+
+constexpr std::array<bool, kTokens> make_named() {
+  std::array<bool, kTokens> n{};
+  for (int t = 0; t < kTokens; ++t) n[t] = kPassMask[t] != 0 && kPassMask[t] != kMaskIgnored;
+  for (int t : kNameless) n[t] = false;
+  return n;
+}
+
+constexpr std::array<bool, kTokens> kNamed = make_named();
+
+int token_of(const TgtState& t, const aout::SymRec& s) {
   int cls = s.cls();
   if (cls != 0) return cls;
-  return aout::is_public(s, r.tgt.flag10) ? kTokPublic : kTokLocal;
+  return aout::is_public(s, t.flag10) ? kTokPublic : kTokLocal;
 }
 
 }  // namespace
 
 uint8_t dbg_passmask(int token) { return token >= 0 && token < kTokens ? kPassMask[token] : 0; }
+
+void UnitRecords::next_chunk(size_t n) {
+  if (used_ + n > kChunk) {
+    ++chunk_;
+    used_ = 0;
+  }
+  if (chunk_ == chunks_.size()) {
+    try {
+      chunks_.push_back(std::make_unique<char[]>(kChunk));
+    } catch (const std::bad_alloc&) {
+      msg_fatal("out of memory in dbg_lex()");
+    }
+  }
+}
 
 void UnitRecords::grow() {
   try {
@@ -53,34 +84,57 @@ bool ends_unit(int token) { return token == aout::kClassSecType || token == 4; }
 
 // A record's token as the pass sees it: a compiler of another kind leaves
 // records that passes 0 to 2 do not understand.
-int token_in_pass(const Run& r, int t, int pass) {
-  if (r.tgt.compiler_flag && pass < 3 && t != 4 && t != 80) return 0;
-  if (t == 34 && pass == 1 && !tgt_kind2(r.tgt)) return 0;
+int token_in_pass(const TgtState& g, int t, int pass) {
+  if (g.compiler_flag && pass < 3 && t != 4 && t != 80) return 0;
+  if (t == 34 && pass == 1 && !tgt_kind2(g)) return 0;
   return t;
+}
+
+// The name of a unit's record, read once: where it lies among the unit's
+// names, or the mark of a name that the file cuts short (its fault raised
+// where the name is used). A name read twice in a row is kept once.
+const char* unit_name(const aout::LoadFile& f, LexState& x, uint32_t offset) {
+  if (offset == 0) return "";
+  if (offset == x.last_name_offset) return x.last_name;
+  const char* name;
+  try {
+    name = x.unit.keep_name(aout::load_name(f, offset));
+  } catch (const FatalError& fault) {
+    x.unit.keep_fault(fault);
+    name = nullptr;
+  }
+  x.last_name_offset = offset;
+  x.last_name = name;
+  return name;
 }
 
 // The unit whose class-4 record is record `first`, up to the record that
 // ends it (left in x.value) or the end of the symbol table; in small blocks,
 // so that little is read beyond a short unit.
-void read_unit(Run& r, LexState& x, int64_t first) {
+void read_unit(aout::LoadFile& f, const TgtState& g, LexState& x, int64_t first) {
   constexpr size_t kStep = 128;
   x.unit.clear();
+  x.last_name_offset = 0;
   x.unit_start = first;
   x.table_ends = false;
   x.at = 0;
   int64_t i = first;
+  aout::SymRec read[kStep];
   for (;;) {
     size_t fit = 0;
-    aout::SymRec* dst = x.unit.room(fit);
-    const size_t want = std::min(fit, kStep);
-    const size_t got = aout::load_symbols(r.hd, i, dst, want);
+    DbgRec* dst = x.unit.room(fit);
+    const size_t got = aout::load_symbols(f, i, read, std::min(fit, kStep));
     for (size_t k = 0; k < got; ++k) {
-      const int t = token_of(r, dst[k]);
+      const aout::SymRec& s = read[k];
+      const int t = token_of(g, s);
       if (ends_unit(t) && i + static_cast<int64_t>(k) != first) {
-        x.value = dst[k];
+        static_cast<aout::SymRec&>(x.value) = s;
+        x.value.text = "";
         return;
       }
-      x.unit.add(t);
+      static_cast<aout::SymRec&>(dst[k]) = s;
+      dst[k].text = kNamed[t] ? unit_name(f, x, s.name) : "";
+      x.unit.add(kPassMask[t]);
     }
     i += static_cast<int64_t>(got);
     if (got == 0) {
@@ -90,24 +144,37 @@ void read_unit(Run& r, LexState& x, int64_t first) {
   }
 }
 
+// The first record from i on whose pass mask has a bit of stop, n when none:
+// eight masks at a time up to the eight that hold it.
+size_t next_read(const uint8_t* masks, size_t i, size_t n, uint8_t stop) {
+  const uint64_t each = 0x0101010101010101u * stop;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, masks + i, 8);
+    if (eight & each) break;
+  }
+  while (i < n && !(masks[i] & stop)) ++i;
+  return i;
+}
+
 // Before the first unit: the records are skipped up to the first class-4
 // record, which starts it (or a class-1 record, which ends the debug records).
-int lex_first_unit(Run& r, LexState& x, const aout::SymRec*& value) {
+int lex_first_unit(aout::LoadFile& f, const TgtState& g, LexState& x, const DbgRec*& value) {
   for (;;) {
     x.last = x.current;
-    if (!hd_symbol(r.hd, x.current, x.value)) {
+    if (!hd_symbol(f, x.current, x.value)) {
       x.ended = true;
       return kTokEnd;
     }
     value = &x.value;
-    const int t = token_of(r, x.value);
+    const int t = token_of(g, x.value);
     if (ends_unit(t)) {
       x.pass = 0;
       if (t == aout::kClassSecType) {
         x.ended = true;
         return kTokEnd;
       }
-      read_unit(r, x, x.current);
+      read_unit(f, g, x, x.current);
       value = &x.unit.rec(0);
       return kTokPass0;  // the next call delivers the unit's class-4 record
     }
@@ -116,18 +183,18 @@ int lex_first_unit(Run& r, LexState& x, const aout::SymRec*& value) {
 }
 
 // The unit's records that the pass reads, then the record that ends the unit.
-int lex_pass(Run& r, LexState& x, const aout::SymRec*& value) {
+int lex_pass(aout::LoadFile& f, const TgtState& g, Messages& m, LexState& x, const DbgRec*& value) {
   const size_t n = x.unit.size();
-  const uint8_t* tokens = x.unit.tokens();
+  const uint8_t* masks = x.unit.masks();
   const uint8_t bit = static_cast<uint8_t>(1 << x.pass);
   const uint8_t stop = x.pass == 0 ? bit | kMaskIgnored : bit;  // pass 0 warns of the ignored classes
   size_t i = x.at;
   for (;;) {
-    while (i < n && !(kPassMask[tokens[i]] & stop)) ++i;
+    i = next_read(masks, i, n, stop);
     if (i == n) break;
     // The pass reads the class; whether it reads this record can still
     // depend on the compiler kind.
-    const int t = token_in_pass(r, tokens[i], x.pass);
+    const int t = token_in_pass(g, token_of(g, x.unit.rec(i)), x.pass);
     const uint8_t mask = dbg_passmask(t);
     if (mask & bit) {
       x.at = i + 1;
@@ -135,7 +202,7 @@ int lex_pass(Run& r, LexState& x, const aout::SymRec*& value) {
       value = &x.unit.rec(i);
       return t;
     }
-    if (x.pass == 0 && mask == kMaskIgnored) msg_warning(r, "symbol %d is ignored", t);
+    if (x.pass == 0 && mask == kMaskIgnored) msg_warning(m, "symbol %d is ignored", t);
     ++i;
   }
   x.at = n;
@@ -155,21 +222,19 @@ int lex_pass(Run& r, LexState& x, const aout::SymRec*& value) {
     x.ended = true;
     return kTokEnd;
   }
-  read_unit(r, x, x.last);
+  read_unit(f, g, x, x.last);
   value = &x.unit.rec(0);
   return kTokPass0;
 }
 
 }  // namespace
 
-int dbg_lex(Run& r, const aout::SymRec*& value) {
-  LexState& x = r.dbg.lex;
+int dbg_lex(LexState& x, aout::LoadFile& f, const TgtState& t, Messages& m, const DbgRec*& value) {
   if (x.ended) return kTokEnd;
-  return x.pass >= 0 ? lex_pass(r, x, value) : lex_first_unit(r, x, value);
+  return x.pass >= 0 ? lex_pass(f, t, m, x, value) : lex_first_unit(f, t, x, value);
 }
 
-Node* nod_new(Run& r, const aout::SymRec& value, Node* next) {
-  LexState& x = r.dbg.lex;
+Node* nod_new(LexState& x, const DbgRec& value, Node* next) {
   Node* n = x.node_free;
   if (n) {
     x.node_free = n->next;
@@ -191,11 +256,11 @@ Node* nod_push(Node* node, Node* chain) {
   return node;
 }
 
-Node* nod_drop(Run& r, Node* node) {
+Node* nod_drop(LexState& x, Node* node) {
   if (!node) return nullptr;
   Node* next = node->next;
-  node->next = r.dbg.lex.node_free;
-  r.dbg.lex.node_free = node;
+  node->next = x.node_free;
+  x.node_free = node;
   return next;
 }
 

@@ -12,14 +12,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "aout/aout_classes.h"
 #include "aout/aout_format.h"
+#include "debug/rec_name.h"
 
-struct Run;
+struct Messages;
+struct TgtState;
+namespace aout {
+struct LoadFile;
+}
 
 inline constexpr int kTokEnd = -1;             // end of the debug records
 inline constexpr int kTokLocal = 128;          // class-0 record that is not public
@@ -27,10 +35,11 @@ inline constexpr int kTokPublic = 129;         // class-0 public record: never d
 inline constexpr int kTokPass0 = 200;          // pass markers 200..204
 inline constexpr uint8_t kMaskIgnored = aout::kPassIgnored;  // class known and skipped, with a warning in pass 0
 
-// One member of a structure or union chain: a copy of the record and the next node.
+// One member of a structure or union chain: a copy of the record (with its
+// name) and the next node.
 struct Node {
   Node* next = nullptr;
-  aout::SymRec value;
+  DbgRec value;
 };
 
 // An entry of the two lists of the debug passes. The procedure list (passes
@@ -56,34 +65,61 @@ struct List {
   ListEntry* last = nullptr;
 };
 
-// The records of one unit, from its class-4 record on, each with its token
-// number. The records lie in blocks, so that a growing unit never moves
-// them; the token numbers side by side, so that a pass skips the records it
-// does not read in a tight loop. The blocks stay for the next unit.
+// The records of one unit, from its class-4 record on, each with its name
+// and the pass mask of its token. The records lie in blocks, so that a
+// growing unit never moves them; the pass masks side by side, so that a pass
+// skips the records it does not read eight at a time. The blocks stay for
+// the next unit. The names of the classes that the translation names something by
+// are read once, when the unit is read; the others stay "".
 class UnitRecords {
  public:
   static constexpr size_t kBlock = 4096;
-  size_t size() const { return tokens_.size(); }
-  void clear() { tokens_.clear(); }
+  size_t size() const { return masks_.size(); }
+  void clear() {
+    masks_.clear();
+    chunk_ = used_ = 0;
+    fault_.reset();
+  }
   // Room at the end for up to `fit` records, in one block; each record
   // stored there joins the unit with add().
-  aout::SymRec* room(size_t& fit) {
-    const size_t n = tokens_.size();
+  DbgRec* room(size_t& fit) {
+    const size_t n = masks_.size();
     if (n == blocks_.size() * kBlock) grow();
     fit = kBlock - n % kBlock;
     return &blocks_[n / kBlock]->rec[n % kBlock];
   }
-  void add(int token) { tokens_.push_back(static_cast<uint8_t>(token)); }
-  const aout::SymRec& rec(size_t i) const { return blocks_[i / kBlock]->rec[i % kBlock]; }
-  const uint8_t* tokens() const { return tokens_.data(); }
+  void add(uint8_t passes) { masks_.push_back(passes); }
+  // A copy of a name, kept until the next unit.
+  const char* keep_name(const char* text) {
+    const size_t n = std::strlen(text) + 1;
+    if (used_ + n > kChunk || chunk_ == chunks_.size()) next_chunk(n);
+    char* kept = chunks_[chunk_].get() + used_;
+    std::memcpy(kept, text, n);
+    used_ += n;
+    return kept;
+  }
+  // The fault of a name that the file cuts short, kept until the next unit
+  // (the first one: the file gives the same for every name it cuts short).
+  void keep_fault(const FatalError& fault) {
+    if (!fault_) fault_.emplace(fault);
+  }
+  const DbgRec& rec(size_t i) const { return blocks_[i / kBlock]->rec[i % kBlock]; }
+  const uint8_t* masks() const { return masks_.data(); }
+  // The name of one of the unit's records.
+  RecName name(const DbgRec& r) const { return r.text ? RecName(r.text) : RecName::cut(*fault_); }
 
  private:
+  static constexpr size_t kChunk = 16384;  // names: 128 of the longest at least
   struct Block {
-    aout::SymRec rec[kBlock];
+    DbgRec rec[kBlock];
   };
   void grow();
+  void next_chunk(size_t n);  // a chunk with room for n more bytes
   std::vector<std::unique_ptr<Block>> blocks_;
-  std::vector<uint8_t> tokens_;
+  std::vector<uint8_t> masks_;
+  std::vector<std::unique_ptr<char[]>> chunks_;  // the names, in chunks that never move; they stay for the next unit
+  size_t chunk_ = 0, used_ = 0;                  // the chunk being filled and the bytes used in it
+  std::optional<FatalError> fault_;
 };
 
 struct LexState {
@@ -92,10 +128,12 @@ struct LexState {
   int pass = -1;            // 0..4; -1 before the first unit
   int64_t last = 0;         // record read most recently (for parser messages)
   bool ended = false;       // end of input was returned: every later call returns it again
-  aout::SymRec value;       // the record after the unit (class 4 or 1) that ends it
+  DbgRec value;             // the record after the unit (class 4 or 1) that ends it
   bool table_ends = false;  // the symbol table ends the unit: no record after it
   UnitRecords unit;         // the unit's records, its class-4 record first
   size_t at = 0;            // the unit's record that the pass goes over next
+  uint32_t last_name_offset = 0;  // the name read last for the unit, and its text
+  const char* last_name = "";
   // Nodes come from here and go back on nod_drop, so a chain that a failed
   // parse leaves behind is released with the run.
   std::deque<Node> node_store;
@@ -107,12 +145,12 @@ uint8_t dbg_passmask(int token);
 // The next token: a record class 2..127, 128, a pass marker 200..204, or kTokEnd.
 // `value` then points at the token's record (a pass marker's: the record that
 // raised it, the class-4 or class-1 record after the unit), which stays
-// until the next unit is read.
-int dbg_lex(Run& r, const aout::SymRec*& value);
+// until the next unit is read, with its name (a pass marker's: "").
+int dbg_lex(LexState& x, aout::LoadFile& f, const TgtState& t, Messages& m, const DbgRec*& value);
 
-Node* nod_new(Run& r, const aout::SymRec& value, Node* next);
+Node* nod_new(LexState& x, const DbgRec& value, Node* next);
 Node* nod_push(Node* node, Node* chain);
-Node* nod_drop(Run& r, Node* node);  // releases the node, returns its successor
+Node* nod_drop(LexState& x, Node* node);  // releases the node, returns its successor
 Node* nod_reverse(Node* chain);
 
 void lis_init(const List& l);  // fatal unless the list is empty

@@ -9,8 +9,9 @@
 
 #include "aout/aout_format.h"
 #include "debug/lex.h"
+#include "debug/rec_name.h"
 
-struct Run;
+struct DebugPass;
 
 struct ParseState {
   // Pass 0 appends one entry per procedure (its type index, and what its
@@ -27,45 +28,46 @@ struct ParseState {
   uint32_t lines_depth = 0;     // pass 3: open blocks before the unit's BB5
 };
 
-// The value of every grammar symbol: a terminal's record, kept by the token
+// The value of every grammar symbol: a terminal's record with its name, kept by the token
 // reader for as long as its unit is parsed; a nonterminal takes its first
 // symbol's record unless its action sets another value. members and member
 // carry a node chain in `chain`.
 struct DbgValue {
-  const aout::SymRec* rec = nullptr;
+  const DbgRec* rec = nullptr;
   Node* chain = nullptr;
 };
 
 // Pass 0.
-void dbg_types_begin(Run& r, const aout::SymRec& header);    // typ_init, address width, empty procedure list
-void dbg_proc_type(Run& r, const aout::SymRec& proc);        // class 37: procedure type and its list entry
-void dbg_frame_oldstyle(Run& r, const aout::SymRec& frame);  // class 6: frame size of the latest procedure
-void dbg_frame(Run& r, const aout::SymRec& frame);           // class 95: frame record of the latest procedure
+void dbg_types_begin(DebugPass& r, const aout::SymRec& header);    // typ_init, address width, empty procedure list
+void dbg_proc_type(DebugPass& r, const aout::SymRec& proc);        // class 37: procedure type and its list entry
+void dbg_frame_oldstyle(DebugPass& r, const aout::SymRec& frame);  // class 6: frame size of the latest procedure
+void dbg_frame(DebugPass& r, const aout::SymRec& frame);           // class 95: frame record of the latest procedure
 
 // Pass 1.
-void dbg_types_write_begin(Run& r, const aout::SymRec& unit);  // BB1; cursor on the first procedure
-void dbg_proc_type_write(Run& r, const aout::SymRec& proc, const aout::SymRec& attr);
-void dbg_proc_type_params_end(Run& r);  // parameter list end of a compiler-kind-2 procedure type
-void dbg_proc_type_end(Run& r);         // class 17: one nesting level less
-void dbg_range_write(Run& r, const aout::SymRec& range, const aout::SymRec& low, const aout::SymRec& high);
-void dbg_bounds_write(Run& r, const aout::SymRec& low, const aout::SymRec& high);
-void dbg_param_count(Run& r);
-void dbg_param_write(Run& r, const aout::SymRec& param);
+void dbg_types_write_begin(DebugPass& r, RecName unit);  // BB1; cursor on the first procedure
+void dbg_proc_type_write(DebugPass& r, const aout::SymRec& proc, RecName name, const aout::SymRec& attr);
+void dbg_proc_type_params_end(DebugPass& r);  // parameter list end of a compiler-kind-2 procedure type
+void dbg_proc_type_end(DebugPass& r);         // class 17: one nesting level less
+void dbg_range_write(DebugPass& r, const aout::SymRec& range, RecName name, const aout::SymRec& low,
+                     const aout::SymRec& high);
+void dbg_bounds_write(DebugPass& r, const aout::SymRec& low, const aout::SymRec& high);
+void dbg_param_count(DebugPass& r);
+void dbg_param_write(DebugPass& r, const aout::SymRec& param);
 
 // Pass 2.
-void dbg_vars_begin(Run& r, const aout::SymRec& unit);  // BB3; register numbers cleared
-void dbg_proc_begin(Run& r, const aout::SymRec& proc, const aout::SymRec& attr);
-void dbg_proc_end(Run& r, const aout::SymRec& end);
-void dbg_block_begin(Run& r, const aout::SymRec& block);
-void dbg_block_end(Run& r, const aout::SymRec& end);
-void dbg_regbind_oldstyle(Run& r, const aout::SymRec& bind);  // class 64
-void dbg_var_oldstyle(Run& r, const aout::SymRec& var);       // classes 6 and 34
+void dbg_vars_begin(DebugPass& r, RecName unit);  // BB3; register numbers cleared
+void dbg_proc_begin(DebugPass& r, const aout::SymRec& proc, RecName name, const aout::SymRec& attr);
+void dbg_proc_end(DebugPass& r, const aout::SymRec& end);
+void dbg_block_begin(DebugPass& r, const aout::SymRec& block, RecName name);
+void dbg_block_end(DebugPass& r, const aout::SymRec& end);
+void dbg_regbind_oldstyle(DebugPass& r, const aout::SymRec& bind);  // class 64
+void dbg_var_oldstyle(DebugPass& r, const aout::SymRec& var, RecName name);       // classes 6 and 34
 
 // Pass 3.
-void dbg_lines_begin(Run& r, const aout::SymRec& header);  // BB5 of the unit's source file
-void dbg_lines_end(Run& r);
-void dbg_line(Run& r, const aout::SymRec& line);
-void dbg_source_change(Run& r, const aout::SymRec& source);
-void dbg_source_end(Run& r);
-void dbg_proc_lines_begin(Run& r, const aout::SymRec& proc);
-void dbg_proc_lines_end(Run& r);
+void dbg_lines_begin(DebugPass& r, RecName header);  // BB5 of the unit's source file
+void dbg_lines_end(DebugPass& r);
+void dbg_line(DebugPass& r, const aout::SymRec& line);
+void dbg_source_change(DebugPass& r, RecName source);
+void dbg_source_end(DebugPass& r);
+void dbg_proc_lines_begin(DebugPass& r, const aout::SymRec& proc);
+void dbg_proc_lines_end(DebugPass& r);

@@ -8,11 +8,10 @@
 #include <new>
 
 #include "debug/gen.h"
-#include "debug/run.h"
 #include "debug/typ.h"
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
-#include "common/msg.h"
+#include "absform_shared/msg.h"
 
 static constexpr uint32_t kLookupBuckets = 511;
 static constexpr int32_t kFramesPerBlock = 10;
@@ -35,8 +34,7 @@ ScpState::~ScpState() {
   htb_free(mm, lookup);
 }
 
-void scp_init(Run& r) {
-  ScpState& s = r.dbg.scp;
+void scp_init(ScpState& s) {
   if (s.ready) return;
   pmm_seterr(s.mm, [](int) { msg_fatal("not enough memory available -- sorry!"); });
   reg_initnames(s.names);
@@ -48,42 +46,39 @@ void scp_init(Run& r) {
   s.ready = true;
 }
 
-void scp_enable(Run& r) { r.dbg.scp.enabled = true; }
+void scp_enable(ScpState& s) { s.enabled = true; }
 
-void scp_open(Run& r) {
-  ScpState& s = r.dbg.scp;
+void scp_open(ScpState& s) {
   if (!s.enabled) return;
-  scp_init(r);
+  scp_init(s);
   void* mem = pmm_alloc(s.mm, s.frames);
   if (!mem) msg_fatal("not enough memory available -- sorry!");
   s.current = new (mem) ScpFrame{s.current, nullptr, nullptr};
 }
 
-void scp_close(Run& r) {
-  ScpState& s = r.dbg.scp;
+void scp_close(ScpState& s, ModuleWriter& w, uint32_t strict) {
   if (!s.enabled) return;
   ScpFrame* f = s.current;
   if (!f) {
-    msg_warning(r, "End of block (sdc_eob) or end of procedure (sdc_eop) outside scope block");
+    msg_warning(w.msg, "End of block (sdc_eob) or end of procedure (sdc_eop) outside scope block");
     return;
   }
   // A record stays in its frame until it is written, and leaves it before it
   // is released: the frame never holds a released record.
   while (LftRec* rec = f->first) {
-    lft_write(r, *rec);
+    lft_write(s, w, strict, *rec);
     f->first = rec->next;
-    lft_release(r, *rec);
+    lft_release(s, *rec);
   }
   s.current = f->outer;
   pmm_free(s.mm, s.frames, f);
 }
 
-void lft_bind(Run& r, const aout::SymRec& b) {
-  const char* name = hd_name(r.hd, b.name);
+void lft_bind(ScpState& s, const TypState& t, Messages& m, const aout::SymRec& b, RecName rec_name) {
+  const char* name = rec_name.text();
   if (!*name) msg_fatal("lifetime record sdc_lia or sdc_lip without valid variable name");
-  ScpState& s = r.dbg.scp;
   if (!s.current) {
-    msg_warning(r, "lifetime binding (sdc_li[ap]) outside scope block");
+    msg_warning(m, "lifetime binding (sdc_li[ap]) outside scope block");
     return;
   }
   void* mem = pmm_alloc(s.mm, s.records);
@@ -98,7 +93,7 @@ void lft_bind(Run& r, const aout::SymRec& b) {
   LftRec* rec = new (mem) LftRec{};
   rec->key = static_cast<int32_t>(b.value);
   rec->name = copy;
-  rec->type = typ_index(r, b);
+  rec->type = typ_index(t, b);
   rec->cls = b.cls();
   rec->start = -1;
   rec->first_kind = kLftNone;
@@ -122,13 +117,12 @@ void lft_addrange(ScpState& s, LftRec& rec, uint32_t address, int32_t attribute,
   rec.ranges = new (mem) LftRange{address, attribute, value, rec.ranges};
 }
 
-void lft_range(Run& r, const aout::SymRec& s) {
-  ScpState& sc = r.dbg.scp;
-  const char* name = hd_name(r.hd, s.name);
+void lft_range(ScpState& sc, Messages& m, const aout::SymRec& s, RecName rec_name) {
+  const char* name = rec_name.text();
   const uint32_t address = s.value;
   LftRec* rec = lft_find(sc, s.desc);
   if (!rec) {
-    msg_warning(r, "missing \"sdc_lia\" or \"sdc_lip\" lifetime record");
+    msg_warning(m, "missing \"sdc_lia\" or \"sdc_lip\" lifetime record");
     return;
   }
   int32_t kind, v;
@@ -136,11 +130,11 @@ void lft_range(Run& r, const aout::SymRec& s) {
     case 100:
       kind = kLftRegister;
       v = reg_codeof(sc.names, name);
-      if (v < 0) msg_warning(r, "invalid register name \"%s\" in lifetime info", name);
+      if (v < 0) msg_warning(m, "invalid register name \"%s\" in lifetime info", name);
       break;
     case 101:
       kind = kLftMemory;
-      v = lft_hexoff(r, name);
+      v = lft_hexoff(m, name);
       break;
     case 102:
       kind = kLftNowhere;
@@ -176,9 +170,9 @@ void lft_range(Run& r, const aout::SymRec& s) {
   rec->state = kind;
 }
 
-int32_t lft_hexoff(Run& r, const char* text) {
+int32_t lft_hexoff(Messages& m, const char* text) {
   if (!*text) {
-    msg_warning(r, "missing hex offset in lifetime ?SYMB record");
+    msg_warning(m, "missing hex offset in lifetime ?SYMB record");
     return 0;  // no number to read: the offset is 0
   }
   const bool negative = text[0] == '-';
@@ -193,19 +187,17 @@ int32_t lft_hexoff(Run& r, const char* text) {
   return static_cast<int32_t>(negative ? 0u - v : v);
 }
 
-void lft_write(Run& r, LftRec& rec) {
+void lft_write(ScpState& s, ModuleWriter& w, uint32_t strict, LftRec& rec) {
   if (rec.state == kLftNone) return;  // bound but never placed: nothing to say
-  ScpState& s = r.dbg.scp;
-  gen_local(r, rec);
+  gen_local(w, strict, rec);
   while (LftRange* e = rec.ranges) {
-    gen_lifetime(r, static_cast<uint32_t>(rec.name_index), e->address, e->attribute, e->value);
+    gen_lifetime(w, static_cast<uint32_t>(rec.name_index), e->address, e->attribute, e->value);
     rec.ranges = e->next;
     pmm_free(s.mm, s.ranges, e);
   }
 }
 
-void lft_release(Run& r, LftRec& rec) {
-  ScpState& s = r.dbg.scp;
+void lft_release(ScpState& s, LftRec& rec) {
   std::free(rec.name);
   rec.name = nullptr;
   htb_remove(s.mm, s.lookup, &rec);

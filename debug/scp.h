@@ -15,11 +15,14 @@
 #include <cstdint>
 
 #include "aout/aout_format.h"
+#include "debug/rec_name.h"
 #include "support/htb.h"
 #include "support/pmm.h"
-#include "common/reg.h"
+#include "absform_shared/reg.h"
 
-struct Run;
+struct Messages;
+struct ModuleWriter;
+struct TypState;
 
 // Location kinds: the state of a lifetime record and the attribute of a range
 // entry. An entry's attribute is a kind (from here on there) or a kind + 8
@@ -75,15 +78,16 @@ struct ScpState {
 
 // Pools with their fatal error routine, the lookup table and the register
 // names. Once per run, before the input is opened; later calls do nothing.
-void scp_init(Run& r);
-void scp_enable(Run& r);
-void scp_open(Run& r);
-void scp_close(Run& r);
+void scp_init(ScpState& s);
+void scp_enable(ScpState& s);
+void scp_open(ScpState& s);
+// Writes the lifetimes of the scope's locals (the -c bits in strict) and closes it.
+void scp_close(ScpState& s, ModuleWriter& w, uint32_t strict);
 
-void lft_bind(Run& r, const aout::SymRec& s);   // class 98 or 99
-void lft_range(Run& r, const aout::SymRec& s);  // class 100, 101 or 102
+void lft_bind(ScpState& s, const TypState& t, Messages& m, const aout::SymRec& bind, RecName name);  // class 98 or 99
+void lft_range(ScpState& s, Messages& m, const aout::SymRec& range, RecName name);  // class 100, 101 or 102
 LftRec* lft_find(const ScpState& s, int32_t key);
 void lft_addrange(ScpState& s, LftRec& rec, uint32_t address, int32_t attribute, int32_t value);
-void lft_write(Run& r, LftRec& rec);
-void lft_release(Run& r, LftRec& rec);  // rec goes back to its pool: do not use it afterwards
-int32_t lft_hexoff(Run& r, const char* text);
+void lft_write(ScpState& s, ModuleWriter& w, uint32_t strict, LftRec& rec);
+void lft_release(ScpState& s, LftRec& rec);  // rec goes back to its pool: do not use it afterwards
+int32_t lft_hexoff(Messages& m, const char* text);

@@ -6,9 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "aout/hd.h"
-#include "debug/run.h"
-#include "common/msg.h"
+#include "absform_shared/tgt.h"
+#include "absform_shared/msg.h"
 
 namespace {
 
@@ -128,9 +127,8 @@ void typ_map(TypState& t, uint32_t number, int32_t index) {
 
 int32_t typ_lookup(const TypState& t, uint32_t number) { return number < t.cmap.size() ? t.cmap[number] : 0; }
 
-void typ_base(Run& r, const aout::SymRec& s) {
-  TypState& t = r.dbg.typ;
-  const char* name = hd_name(r.hd, s.name);
+void typ_base(TypState& t, const TgtState& g, const aout::SymRec& s, RecName rec_name) {
+  const char* name = rec_name.text();
   const int32_t size = record_size(s);
 
   for (int row = 0; row < kBaseRowCount; ++row) {
@@ -140,7 +138,7 @@ void typ_base(Run& r, const aout::SymRec& s) {
     bool fits = row_size(t, row, have) && have == size;
     int32_t unused = 0;
     // With 4 MAUs per address a 16-bit "int" is not the unit's int: it falls to the 16-bit alias rows.
-    if (!fits && !row_size(t, b.builtin, unused) && !(r.tgt.maus_per_address == 4 && size == 16)) {
+    if (!fits && !row_size(t, b.builtin, unused) && !(g.maus_per_address == 4 && size == 16)) {
       t.var_size[b.builtin - kFirstVarRow] = size;
       t.var_set[b.builtin - kFirstVarRow] = true;
       fits = true;
@@ -172,23 +170,22 @@ void typ_base(Run& r, const aout::SymRec& s) {
   typ_map(t, s.desc, typ_new(t, 'g', size));
 }
 
-void typ_derived(Run& r, const aout::SymRec& s, char kind) {
-  TypState& t = r.dbg.typ;
+void typ_derived(TypState& t, const TgtState& g, const aout::SymRec& s, char kind) {
   int32_t size = 0;
   switch (kind) {
     case 'P': {
-      size = r.tgt.maus_per_address * r.tgt.bits_per_mau;
+      size = g.maus_per_address * g.bits_per_mau;
       unsigned q = s.value >> 16 & 0xF;
       if (q & 1) {  // small pointer
         kind = 'O';
         size /= 2;
       }
-      if (q & 8) typ_derived(r, s, 'n');  // qualifier first: the pointer takes the next index
+      if (q & 8) typ_derived(t, g, s, 'n');  // qualifier first: the pointer takes the next index
       break;
     }
     case 'R':
     case 'T':
-    case 'f': size = typ_size(r, typ_lookup(t, typ_referenced(s))); break;
+    case 'f': size = typ_size(t, typ_lookup(t, typ_referenced(s))); break;
     case 's':
     case 'g': size = record_size(s); break;
     default: break;
@@ -198,19 +195,16 @@ void typ_derived(Run& r, const aout::SymRec& s, char kind) {
   if (kind != '(') typ_map(t, s.desc, index);
 }
 
-void typ_compound(Run& r, const aout::SymRec& begin, const aout::SymRec& end, char kind) {
-  TypState& t = r.dbg.typ;
+void typ_compound(TypState& t, const aout::SymRec& begin, const aout::SymRec& end, char kind) {
   typ_map(t, begin.desc, typ_new(t, kind, static_cast<int32_t>(end.value)));
 }
 
-int32_t typ_index(Run& r, const aout::SymRec& s) { return typ_lookup(r.dbg.typ, s.desc); }
+int32_t typ_index(const TypState& t, const aout::SymRec& s) { return typ_lookup(t, s.desc); }
 
-int typ_kind(Run& r, int32_t index) {
-  const TypState& t = r.dbg.typ;
+int typ_kind(const TypState& t, int32_t index) {
   return index >= 0 && static_cast<size_t>(index) < t.ieee.size() ? t.ieee[index].kind : 0;
 }
 
-int32_t typ_size(Run& r, int32_t index) {
-  const TypState& t = r.dbg.typ;
+int32_t typ_size(const TypState& t, int32_t index) {
   return index >= 0 && static_cast<size_t>(index) < t.ieee.size() ? t.ieee[index].size : 0;
 }

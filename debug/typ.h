@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "aout/aout_format.h"
+#include "debug/rec_name.h"
 
-struct Run;
+struct LexState;
+struct ModuleWriter;
+struct TgtState;
 struct Node;
 
 inline constexpr int32_t kTypFirstDerived = 256;
@@ -43,28 +46,40 @@ int32_t typ_new(TypState& t, char kind, int32_t size);
 void typ_map(TypState& t, uint32_t number, int32_t index);
 int32_t typ_lookup(const TypState& t, uint32_t number);  // 0 for an unmapped or out-of-range number
 
-void typ_base(Run& r, const aout::SymRec& s);
-void typ_derived(Run& r, const aout::SymRec& s, char kind);
-void typ_compound(Run& r, const aout::SymRec& begin, const aout::SymRec& end, char kind);
+// Pass 0: the IEEE index of a base type (by its name and size), a derived
+// type and a structure or union.
+void typ_base(TypState& t, const TgtState& g, const aout::SymRec& s, RecName name);
+void typ_derived(TypState& t, const TgtState& g, const aout::SymRec& s, char kind);
+void typ_compound(TypState& t, const aout::SymRec& begin, const aout::SymRec& end, char kind);
 
 // The IEEE type index that the compiler-type map holds for the record's
 // desc word (0 = unmapped), and the kind letter of an IEEE type index.
-int32_t typ_index(Run& r, const aout::SymRec& s);
+int32_t typ_index(const TypState& t, const aout::SymRec& s);
 // The compiler type number that a pointer, set, range or similar record
 // refers to: the low 16 bits of its value.
 inline uint16_t typ_referenced(const aout::SymRec& s) { return static_cast<uint16_t>(s.value); }
-int typ_kind(Run& r, int32_t index);
-int32_t typ_size(Run& r, int32_t index);
+int typ_kind(const TypState& t, int32_t index);
+int32_t typ_size(const TypState& t, int32_t index);
+
+// What the type records' writes work with: the type tables, the module
+// writer, the target settings (compiler kind, bits per MAU) and the token
+// reader (the record number of a fault, the pool of member chains).
+struct TypWrite {
+  TypState& t;
+  ModuleWriter& w;
+  const TgtState& g;
+  LexState& x;
+};
 
 // Type definition records (pass 1). Appends go to the TY record written last;
 // fields whose record is not of a kind that takes them (a damaged record
 // sequence, such as enumeration constants without their enumeration type)
 // are a fatal error, so no TY record is ever written with a foreign body.
-void typ_write(Run& r, const aout::SymRec& s, char kind, int level = 0, int flags = 0, int32_t frame_high = 0,
+void typ_write(const TypWrite& c, const aout::SymRec& s, RecName name, char kind, int level = 0, int flags = 0, int32_t frame_high = 0,
                int32_t frame_low = 0);
-void typ_write_param(Run& r, int count, uint32_t type_number);
-void typ_write_bound(Run& r, const aout::SymRec* s);  // null: no bound record, written as -1
-void typ_write_range(Run& r, const aout::SymRec& range, char kind, const aout::SymRec& low);
-void typ_write_enumerator(Run& r, const aout::SymRec& s);
-void typ_write_compound(Run& r, const aout::SymRec& begin, Node* chain, char kind);
-void typ_write_member(Run& r, const aout::SymRec& s);
+void typ_write_param(const TypWrite& c, int count, uint32_t type_number);
+void typ_write_bound(const TypWrite& c, const aout::SymRec* s);  // null: no bound record, written as -1
+void typ_write_range(const TypWrite& c, const aout::SymRec& range, char kind, const aout::SymRec& low);
+void typ_write_enumerator(const TypWrite& c, const aout::SymRec& s, RecName name);
+void typ_write_compound(const TypWrite& c, const aout::SymRec& begin, RecName name, Node* chain, char kind);
+void typ_write_member(const TypWrite& c, const aout::SymRec& s, RecName name);

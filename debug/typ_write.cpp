@@ -6,28 +6,26 @@
 //   TY  F2 type-index CE name-index kind-letter body...
 #include <cstring>
 
-#include "aout/hd.h"
 #include "debug/lex.h"
-#include "debug/run.h"
 #include "debug/typ.h"
 #include "ieee/ieee_codes.h"
 #include "ieee/out.h"
-#include "common/msg.h"
+#include "absform_shared/msg.h"
 
 namespace {
 
 // Appended fields need an open TY record of one of the given kinds.
-void expect_open(Run& r, const char* kinds) {
-  const char open = r.dbg.typ.open;
+void expect_open(const TypWrite& c, const char* kinds) {
+  const char open = c.t.open;
   if (open == 0 || !std::strchr(kinds, open))
-    msg_fatal("symbol #%ld: type fields without their type definition", static_cast<long>(r.dbg.lex.last));
+    msg_fatal("symbol #%ld: type fields without their type definition", static_cast<long>(c.x.last));
 }
 
-int32_t bits_per_mau(const Run& r) { return r.tgt.bits_per_mau > 0 ? r.tgt.bits_per_mau : 8; }
+int32_t bits_per_mau(const TypWrite& c) { return c.g.bits_per_mau > 0 ? c.g.bits_per_mau : 8; }
 
 // Bits rounded up to whole MAUs.
-int32_t size_in_maus(const Run& r, int32_t bits) {
-  int64_t b = bits_per_mau(r);
+int32_t size_in_maus(const TypWrite& c, int32_t bits) {
+  int64_t b = bits_per_mau(c);
   return static_cast<int32_t>((bits + b - 1) / b);
 }
 
@@ -43,22 +41,23 @@ int32_t set_element(const TypState& t, int32_t e) {
 
 // Procedure type: attribute, frame type, push mask, result type, and for
 // compilers other than kind 2 an empty parameter list and the nesting level.
-void write_proc_body(Run& r, int32_t result, int level, int flags, int32_t frame_high, int32_t frame_low) {
+void write_proc_body(const TypWrite& c, int32_t result, int level, int flags, int32_t frame_high, int32_t frame_low) {
   uint32_t attr = (frame_low == 0 ? 0x40u : 0u) | ((flags & 0x10) ? 0x80u : 0u) | (level > 0 ? 0x20u : 0u) |
                   ((flags & 0x20) ? 0x08u : 0u);
   uint32_t hi = static_cast<uint32_t>(frame_high), lo = static_cast<uint32_t>(frame_low);
   uint32_t frame_type = hi >> 15 & 1;
   uint32_t push_mask = (lo & 0xFFFF) | (hi & 0x7FFF) << 16 | (hi >> 14 & 1) << 31;
-  out_record(r.out, "iiii", {attr, frame_type, push_mask, result});
-  if (!tgt_kind2(r.tgt)) out_record(r.out, "ii", {-1, level});
+  out_record(c.w.out, "iiii", {attr, frame_type, push_mask, result});
+  if (!tgt_kind2(c.g)) out_record(c.w.out, "ii", {-1, level});
 }
 
 }  // namespace
 
-void typ_write(Run& r, const aout::SymRec& s, char kind, int level, int flags, int32_t frame_high, int32_t frame_low) {
-  TypState& t = r.dbg.typ;
+void typ_write(const TypWrite& c, const aout::SymRec& s, RecName name, char kind, int level, int flags, int32_t frame_high,
+               int32_t frame_low) {
+  TypState& t = c.t;
   const bool qualified = s.value >> 19 & 1;
-  if (kind == 'P' && qualified) typ_write(r, s, 'n');
+  if (kind == 'P' && qualified) typ_write(c, s, name, 'n');
 
   int32_t index;
   if (kind == '(' || kind == 'n') {  // not in the map under the record's desc word
@@ -71,10 +70,10 @@ void typ_write(Run& r, const aout::SymRec& s, char kind, int level, int flags, i
     if (index != ++t.ty_count) msg_fatal("type numbers out of sync !");
   }
 
-  ++r.name_count;
-  out_record(r.out, "bis", {kNN, r.name_count, hd_name(r.hd, s.name)});
-  char letter = kind == ' ' || kind == 'P' ? static_cast<char>(typ_kind(r, index)) : kind == '(' ? 'x' : kind;
-  out_record(r.out, "bibib", {kTY, index, kLetterN, r.name_count, letter});
+  ++c.w.name_count;
+  out_record(c.w.out, "bis", {kNN, c.w.name_count, name.text()});
+  char letter = kind == ' ' || kind == 'P' ? static_cast<char>(typ_kind(c.t, index)) : kind == '(' ? 'x' : kind;
+  out_record(c.w.out, "bibib", {kTY, index, kLetterN, c.w.name_count, letter});
   t.open = letter;
 
   const int32_t target = typ_lookup(t, typ_referenced(s));
@@ -82,78 +81,78 @@ void typ_write(Run& r, const aout::SymRec& s, char kind, int level, int flags, i
     case 'T':
     case 'f':
     case 'Z':
-    case 'A': out_record(r.out, "i", {target}); break;
-    case 'E': out_record(r.out, "i", {1}); break;
+    case 'A': out_record(c.w.out, "i", {target}); break;
+    case 'E': out_record(c.w.out, "i", {1}); break;
     case 'O':
-    case 'P': out_record(r.out, "i", {qualified ? index - 1 : target}); break;
-    case 'n': out_record(r.out, "iii", {3, target, static_cast<int32_t>(s.value) >> 20}); break;
+    case 'P': out_record(c.w.out, "i", {qualified ? index - 1 : target}); break;
+    case 'n': out_record(c.w.out, "iii", {3, target, static_cast<int32_t>(s.value) >> 20}); break;
     case 'S':
-    case 'U': out_record(r.out, "i", {size_in_maus(r, typ_size(r, index))}); break;
+    case 'U': out_record(c.w.out, "i", {size_in_maus(c, typ_size(c.t, index))}); break;
     case 'g': {
       uint32_t b = s.value >> 8 & 1;
-      out_record(r.out, "iii", {b, typ_size(r, index), 16 + b});
+      out_record(c.w.out, "iii", {b, typ_size(c.t, index), 16 + b});
       break;
     }
-    case 's': out_record(r.out, "ii", {size_in_maus(r, typ_size(r, index)), set_element(t, target)}); break;
+    case 's': out_record(c.w.out, "ii", {size_in_maus(c, typ_size(c.t, index)), set_element(t, target)}); break;
     case 'x': {
       int32_t result = kind == '(' ? typ_lookup(t, s.desc) : target;
-      write_proc_body(r, result, level, flags, frame_high, frame_low);
+      write_proc_body(c, result, level, flags, frame_high, frame_low);
       break;
     }
     default: break;  // 'N', 'R' and the letters of base types: fields are appended or there are none
   }
 }
 
-void typ_write_param(Run& r, int count, uint32_t type_number) {
-  expect_open(r, "x");
-  int32_t index = typ_lookup(r.dbg.typ, type_number);
+void typ_write_param(const TypWrite& c, int count, uint32_t type_number) {
+  expect_open(c, "x");
+  int32_t index = typ_lookup(c.t, type_number);
   if (count > 0)
-    out_record(r.out, "ii", {count, index});
+    out_record(c.w.out, "ii", {count, index});
   else
-    out_record(r.out, "i", {index});
+    out_record(c.w.out, "i", {index});
 }
 
-void typ_write_bound(Run& r, const aout::SymRec* s) {
-  expect_open(r, "ZAR");
-  out_record(r.out, "i", {s ? s->value : 0xFFFFFFFFu});
+void typ_write_bound(const TypWrite& c, const aout::SymRec* s) {
+  expect_open(c, "ZAR");
+  out_record(c.w.out, "i", {s ? s->value : 0xFFFFFFFFu});
 }
 
-void typ_write_range(Run& r, const aout::SymRec& range, char kind, const aout::SymRec& low) {
-  int32_t d = typ_lookup(r.dbg.typ, range.desc);
+void typ_write_range(const TypWrite& c, const aout::SymRec& range, char kind, const aout::SymRec& low) {
+  int32_t d = typ_lookup(c.t, range.desc);
   uint32_t is_signed = range.value >> 8 & 1;
   int32_t size = 1;
   if (typ_referenced(range) == 3 && static_cast<int32_t>(low.value) < 0) {
     is_signed = 1;
-    size = size_in_maus(r, typ_size(r, d));
+    size = size_in_maus(c, typ_size(c.t, d));
   }
   if (kind != 'R') return;
-  expect_open(r, "R");
-  out_record(r.out, "ii", {is_signed, size});
+  expect_open(c, "R");
+  out_record(c.w.out, "ii", {is_signed, size});
 }
 
-void typ_write_enumerator(Run& r, const aout::SymRec& s) {
-  expect_open(r, "EN");
-  const char* name = hd_name(r.hd, s.name);
-  if (tgt_kind2(r.tgt))
-    out_record(r.out, "s", {name});
+void typ_write_enumerator(const TypWrite& c, const aout::SymRec& s, RecName rec_name) {
+  expect_open(c, "EN");
+  const char* name = rec_name.text();
+  if (tgt_kind2(c.g))
+    out_record(c.w.out, "s", {name});
   else
-    out_record(r.out, "si", {name, s.value});
+    out_record(c.w.out, "si", {name, s.value});
 }
 
-void typ_write_compound(Run& r, const aout::SymRec& begin, Node* chain, char kind) {
-  typ_write(r, begin, kind);
+void typ_write_compound(const TypWrite& c, const aout::SymRec& begin, RecName name, Node* chain, char kind) {
+  typ_write(c, begin, name, kind);
   while (chain) {
-    typ_write_member(r, chain->value);
-    chain = nod_drop(r, chain);
+    typ_write_member(c, chain->value, c.x.unit.name(chain->value));
+    chain = nod_drop(c.x, chain);
   }
 }
 
 // Offsets are in bits; a bit-field member keeps its bit offset, others are
 // truncated to MAUs.
-void typ_write_member(Run& r, const aout::SymRec& s) {
-  expect_open(r, "SU");
-  int32_t index = typ_index(r, s);
+void typ_write_member(const TypWrite& c, const aout::SymRec& s, RecName name) {
+  expect_open(c, "SU");
+  int32_t index = typ_index(c.t, s);
   int32_t offset = static_cast<int32_t>(s.value);
-  if (typ_kind(r, index) != 'g') offset /= bits_per_mau(r);
-  out_record(r.out, "sii", {hd_name(r.hd, s.name), index, offset});
+  if (typ_kind(c.t, index) != 'g') offset /= bits_per_mau(c);
+  out_record(c.w.out, "sii", {name.text(), index, offset});
 }

@@ -1,6 +1,10 @@
-// The IEEE-695 byte writer: bytes, numbers in IEEE-695 form, counted strings,
-// patchable fixed-width fields, and out_record, which writes one record from
-// a string of format letters.
+// The IEEE-695 module writer: one unit that takes the load-file model and
+// the target settings and owns everything it writes: the sink, the section
+// table, where each part begins, the name counter and the conversion of byte
+// quantities into MAUs (callers hand it bytes and addresses; the writer
+// converts). Its byte writer writes bytes, numbers in IEEE-695 form, counted
+// strings, patchable fixed-width fields, and, with out_record, one record
+// from a string of format letters.
 #pragma once
 
 #include <array>
@@ -13,10 +17,40 @@
 #include <string>
 #include <string_view>
 
+#include "absform_shared/msg.h"
+#include "absform_shared/tgt.h"
+#include "aout/load.h"
+#include "ieee/ieee_tables.h"
+#include "ieee/sec.h"
 #include "support/fileio.h"
 
 struct OutState {
   OutSink sink;
+};
+
+struct ModuleWriter {
+  ModuleWriter(Messages& m, const TgtState& t, aout::LoadFile& f) : msg(m), tgt(t), hd(f) {}
+  ModuleWriter(const ModuleWriter&) = delete;
+  ModuleWriter& operator=(const ModuleWriter&) = delete;
+
+  // Bytes (a size, an address, a frame offset) in MAUs: divided by the
+  // processor's bytes per MAU, as a signed quantity.
+  int32_t maus(int32_t bytes) const {
+    if (tgt.bytes_per_mau <= 1) return bytes;
+    return bytes / tgt.bytes_per_mau;
+  }
+  uint32_t maus(uint32_t bytes) const { return static_cast<uint32_t>(maus(static_cast<int32_t>(bytes))); }
+
+  Messages& msg;
+  const TgtState& tgt;  // the processor's row, the tool and the host, read when a part is written
+  aout::LoadFile& hd;   // the load file, decoded once; the parts read it by position
+  OutState out;
+  SecTable sec;
+  std::string module_name;
+  uint32_t part[kIeeePartCount] = {};  // where each part begins (IeeePart order), announced by ASW0..ASW7
+  uint64_t data_size = 0;              // bytes of the data part, measured before the debug part
+  uint32_t env_name = 0;               // name index of the environment part, fixed by its first write
+  uint32_t name_count = 31;            // bumped before each use: the first index is 32
 };
 
 // One out_record argument; its format letter picks the member.
@@ -39,10 +73,14 @@ void out_open(OutState& o, const std::string& path);  // fatal "cannot open outp
 void out_close(OutState& o);                          // fatal when any write failed
 // The write position, for a field of the module: fatal when it does not fit
 // in 32 bits. out_pos is the position as it is, for moving back to it.
-uint32_t out_tell(const OutState& o);
-inline uint64_t out_pos(const OutState& o) { return o.sink.tell(); }
 [[noreturn]] void out_toolarge();  // fatal "module exceeds 4 GiB, ..."
-void out_seek(OutState& o, uint64_t pos);
+inline uint32_t out_tell(const OutState& o) {
+  const uint64_t at = o.sink.tell();
+  if (at > kMaxModuleOffset) out_toolarge();
+  return static_cast<uint32_t>(at);
+}
+inline uint64_t out_pos(const OutState& o) { return o.sink.tell(); }
+inline void out_seek(OutState& o, uint64_t pos) { o.sink.seek(pos); }
 inline void out_byte(OutState& o, uint32_t v) { o.sink.put(static_cast<uint8_t>(v)); }
 // The bytes out_number writes for v.
 constexpr uint32_t out_numsize(uint32_t v) {
@@ -117,9 +155,20 @@ class OutRecords {
   uint8_t* const start_;
   uint8_t* p_;
 };
-void out_long(OutState& o, uint32_t v);
-void out_bytes(OutState& o, std::span<const uint8_t> b);
-void out_string(OutState& o, const char* s);
+inline void out_long(OutState& o, uint32_t v) {
+  const uint8_t b[5] = {0x84, static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+                        static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+  o.sink.write(b, sizeof b);
+}
+inline void out_bytes(OutState& o, std::span<const uint8_t> b) {
+  o.sink.put(static_cast<uint8_t>(b.size()));
+  o.sink.write(b.data(), b.size());
+}
+inline void out_string(OutState& o, const char* s) {
+  const size_t n = s ? std::strlen(s) : 0;
+  o.sink.put(static_cast<uint8_t>(n));
+  o.sink.write(s, n);
+}
 // Letters: b byte, c letter|0x80, d counted bytes, i/l number, L fixed-width
 // number, s counted string; any other letter writes nothing and takes nothing.
 // Inline: the letters are constants at every call, so the compiler turns a

@@ -3,72 +3,78 @@
 // final values, so every field that can change has a fixed width.
 #include "ieee/parts.h"
 
+#include <cstring>
+#include <memory>
+
 #include "ieee/ieee_codes.h"
-#include "ieee/module.h"
+#include "ieee/out.h"
 #include "support/fatal.h"
-#include "common/msg.h"
+#include "absform_shared/msg.h"
 
 using aout::SectionRec;
 using aout::SymRec;
 
-void part_header(Module& r) {
-  out_record(r.out, "bss", {kMB, r.tgt.name ? r.tgt.name : "", r.module_name});
-  out_record(r.out, "biic", {kAD, r.tgt.bits_per_mau, r.tgt.maus_per_address, r.tgt.order});
+void part_header(ModuleWriter& w) {
+  const TgtState& t = w.tgt;
+  out_record(w.out, "bss", {kMB, t.name ? t.name : "", w.module_name});
+  out_record(w.out, "biic", {kAD, t.bits_per_mau, t.maus_per_address, t.order});
   for (int n = 0; n < kIeeePartCount; ++n) {
-    const bool empty = n + 1 < kIeeePartCount && r.part[n] == r.part[n + 1];
-    out_record(r.out, "bbbL", {kAS, kLetterW, n, empty && kIeeeParts[n].empty_is_zero ? 0 : r.part[n]});
+    const bool empty = n + 1 < kIeeePartCount && w.part[n] == w.part[n + 1];
+    out_record(w.out, "bbbL", {kAS, kLetterW, n, empty && kIeeeParts[n].empty_is_zero ? 0 : w.part[n]});
   }
 }
 
-void part_begin(Module& r, IeeePart p) { r.part[ieee_part_number(p)] = out_tell(r.out); }
+void part_begin(ModuleWriter& w, IeeePart p) { w.part[ieee_part_number(p)] = out_tell(w.out); }
 
-void part_adext(Module& r) {
-  part_begin(r, IeeePart::AdExtension);
-  uint32_t k = ++r.name_count;
-  out_record(r.out, "bis", {kNN, k, ""});
-  out_record(r.out, "bbiiii", {kAT, kLetterN, k, 0, kAttrFormatType, 1});
-  out_record(r.out, "bbiiii", {kAT, kLetterN, k, 0, kAttrCaseSensitivity, 2});
+void part_adext(ModuleWriter& w) {
+  part_begin(w, IeeePart::AdExtension);
+  uint32_t k = ++w.name_count;
+  out_record(w.out, "bis", {kNN, k, ""});
+  out_record(w.out, "bbiiii", {kAT, kLetterN, k, 0, kAttrFormatType, 1});
+  out_record(w.out, "bbiiii", {kAT, kLetterN, k, 0, kAttrCaseSensitivity, 2});
 }
 
-void part_env(Module& r) {
-  part_begin(r, IeeePart::Environment);
-  if (r.env_name == 0) r.env_name = ++r.name_count;
-  uint32_t m = r.env_name;
-  out_record(r.out, "bis", {kNN, m, ""});
-  out_record(r.out, "bbiiii", {kAT, kLetterN, m, 0, kAttrHost, r.tgt.atn53});
-  out_record(r.out, "bbiiiLii", {kAT, kLetterN, m, 0, kAttrTool, r.tgt.tool_number, r.tgt.version, r.tgt.revision});
+void part_env(ModuleWriter& w) {
+  part_begin(w, IeeePart::Environment);
+  if (w.env_name == 0) w.env_name = ++w.name_count;
+  const uint32_t m = w.env_name;
+  const TgtState& t = w.tgt;
+  out_record(w.out, "bis", {kNN, m, ""});
+  out_record(w.out, "bbiiii", {kAT, kLetterN, m, 0, kAttrHost, t.atn53});
+  out_record(w.out, "bbiiiLii", {kAT, kLetterN, m, 0, kAttrTool, t.tool_number, t.version, t.revision});
 }
 
-static char type_letter(Module& r, uint32_t section, const SectionRec& s, const char* name) {
-  if (!r.sec.types_known) return 'P';
-  switch (sec_type(r.sec, section)) {
+static char type_letter(ModuleWriter& w, uint32_t section, const SectionRec& s, const char* name) {
+  if (!w.sec.types_known) return 'P';
+  switch (sec_type(w.sec, section)) {
     case 1: return 'P';
     case 2: return s.stored != 0 ? 'R' : 'D';
     case 3: return 'D';
-    default: msg_warning(r, "Section type of %s could not be determined, so CODE is selected\n", name); return 'P';
+    default: msg_warning(w.msg, "Section type of %s could not be determined, so CODE is selected\n", name); return 'P';
   }
 }
 
-void part_sections(Module& r, bool first) {
-  part_begin(r, IeeePart::Sections);
+void part_sections(ModuleWriter& w, bool first) {
+  part_begin(w, IeeePart::Sections);
   uint32_t n = 1, sn = 2;
-  for (const aout::LoadSection& sec : r.hd.sections) {
+  for (const aout::LoadSection& sec : w.hd.sections) {
     const SectionRec& s = sec.rec;
     const char* name = sec.name.c_str();
     if (sec.kind != aout::kKindNoRanges) {
       uint64_t holes = 0;
-      part_holes(r.hd, sec, [&](uint32_t h, uint32_t e, uint64_t) { holes += e - h; });
+      part_holes(w.hd, sec, [&](uint32_t h, uint32_t e, uint64_t) { holes += e - h; });
       if (uint64_t{s.size} - s.stored != holes || s.stored > s.size)
         msg_fatal("Missing range record(s) for section: %s", name);
     }
     if (uint64_t{s.start} + s.size > kMaxModuleOffset + 1)  // its last bytes would have no address
       msg_fatal("Section %s: reaches beyond address 0xFFFFFFFF, the limit of 32-bit addresses", name);
-    char letter = type_letter(r, sn, s, name);
-    out_record(r.out, "bicccs", {kST, n, 'A', 'S', letter, name});
-    out_record(r.out, "bii", {kSA, n, tgt_maus(r.tgt, static_cast<int32_t>(s.align))});
-    out_record(r.out, "bbil", {kAS, kLetterS, n, tgt_maus(r.tgt, static_cast<int32_t>(s.size))});
-    out_record(r.out, "bbil", {kAS, kLetterL, n, tgt_maus(r.tgt, static_cast<int32_t>(s.start))});
-    if (first) sec_new(r.sec, sn, static_cast<int32_t>(n), s.start);
+    char letter = type_letter(w, sn, s, name);
+    if (first) sec_new(w.sec, sn, static_cast<int32_t>(n), s.start);
+    const uint32_t align = w.maus(s.align), size = w.maus(s.size), start = w.maus(s.start);
+    out_record(w.out, "bicccs", {kST, n, 'A', 'S', letter, name});
+    out_record(w.out, "bii", {kSA, n, align});
+    out_record(w.out, "bbil", {kAS, kLetterS, n, size});
+    out_record(w.out, "bbil", {kAS, kLetterL, n, start});
     ++n;
     ++sn;
   }
@@ -78,32 +84,81 @@ void part_holes_refused(const aout::LoadSection& sec) {
   msg_fatal("Section %s: range records out of order or outside the section", sec.name.c_str());
 }
 
-void gen_public(Module& r, const SymRec& s) {
-  uint32_t k = ++r.name_count;
-  out_record(r.out, "bis", {kNI, k, aout::load_name(r.hd, s.name)});
-  if (s.section >= 2 && sec_type(r.sec, s.section) == 1)
-    out_record(r.out, "bbiiii", {kAT, kLetterI, k, 15, kAttrAssembler, 1});  // type: instruction address
+void gen_public(ModuleWriter& w, const SymRec& s, const char* name) {
+  const uint32_t k = ++w.name_count;
+  const bool code = s.section >= 2 && sec_type(w.sec, s.section) == 1;
+  const uint32_t value = w.maus(s.value);
+  out_record(w.out, "bis", {kNI, k, name});
+  if (code)
+    out_record(w.out, "bbiiii", {kAT, kLetterI, k, 15, kAttrAssembler, 1});  // type: instruction address
   else
-    out_record(r.out, "bbiii", {kAT, kLetterI, k, 0, kAttrAssembler});
-  out_record(r.out, "bbil", {kAS, kLetterI, k, tgt_maus(r.tgt, static_cast<int32_t>(s.value))});
+    out_record(w.out, "bbiii", {kAT, kLetterI, k, 0, kAttrAssembler});
+  out_record(w.out, "bbil", {kAS, kLetterI, k, value});
 }
 
-void part_externals(Module& r) {
-  part_begin(r, IeeePart::Externals);
-  SymRec s;
-  for (int64_t i = 0; aout::load_symbol(r.hd, i, s); ++i) {
+namespace {
+
+// A block of symbol records, with the ones that the externals part writes
+// or reads the section types of, and the names of the public ones.
+struct ExternalsBlock {
+  static constexpr size_t kSize = 128;
+  SymRec rec[kSize];
+  uint8_t pick[kSize];     // the records that count, in order
+  uint16_t name_at[kSize]; // where a public record's name lies in names
+  char names[kSize * 128];
+};
+
+// Writes the picked records [0, n): the public symbols, the section types.
+void write_externals(ModuleWriter& w, const ExternalsBlock& b, size_t n) {
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = b.pick[k];
+    const SymRec& s = b.rec[i];
     switch (s.high_byte()) {
-      case aout::kClassPlain:
-        if (aout::is_public(s, r.tgt.flag10)) gen_public(r, s);
-        break;
       case aout::kClassSecType:
-        r.sec.types_known = true;
-        sec_setsectype(r, s);
+        w.sec.types_known = true;
+        sec_setsectype(w.sec, s);
         break;
-      case aout::kClassSecBlock: sec_settype(r, s); break;
-      case aout::kClassSecEnd: sec_setmvalue(r, s); break;
-      default: break;
+      case aout::kClassSecBlock: sec_settype(w.msg, w.sec, s); break;
+      case aout::kClassSecEnd: sec_setmvalue(w.msg, w.sec, s); break;
+      default: gen_public(w, s, b.names + b.name_at[i]); break;  // a public symbol
     }
+  }
+}
+
+}  // namespace
+
+void part_externals(ModuleWriter& w) {
+  part_begin(w, IeeePart::Externals);
+  auto b = std::make_unique<ExternalsBlock>();
+  int64_t i = 0;
+  while (size_t n = aout::load_symbols(w.hd, i, b->rec, ExternalsBlock::kSize)) {
+    size_t picked = 0, used = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const SymRec& s = b->rec[k];
+      switch (s.high_byte()) {
+        case aout::kClassPlain:
+          if (aout::is_public(s, w.tgt.flag10)) break;
+          continue;
+        case aout::kClassSecType:
+        case aout::kClassSecBlock:
+        case aout::kClassSecEnd: b->pick[picked++] = static_cast<uint8_t>(k); continue;
+        default: continue;
+      }
+      const char* name;
+      try {
+        name = aout::load_name(w.hd, s.name);
+      } catch (const FatalError&) {
+        write_externals(w, *b, picked);  // what comes before the cut name is written first
+        throw;
+      }
+      const size_t len = std::strlen(name) + 1;
+      std::memcpy(b->names + used, name, len);
+      b->name_at[k] = static_cast<uint16_t>(used);
+      used += len;
+      b->pick[picked++] = static_cast<uint8_t>(k);
+    }
+    write_externals(w, *b, picked);
+    i += static_cast<int64_t>(n);
   }
 }
 
@@ -111,15 +166,15 @@ void part_externals(Module& r) {
 // counts the bytes that writing would produce, so the module's size is known
 // before its gigabytes are written.
 struct DataPass {
-  Module& r;
+  ModuleWriter& r;
   uint64_t* bytes;
 };
 
 // Places the load address: SB and ASP.
 static void load_address(DataPass& d, uint32_t section, uint32_t addr) {
-  Module& r = d.r;
+  ModuleWriter& r = d.r;
   int index = sec_index(r.sec, section, addr);
-  uint32_t maus = static_cast<uint32_t>(tgt_maus(r.tgt, static_cast<int32_t>(addr)));
+  uint32_t maus = r.maus(addr);
   if (d.bytes) {
     *d.bytes += 3 + 2 * out_numsize(static_cast<uint32_t>(index)) + out_numsize(maus);
     return;
@@ -138,7 +193,7 @@ static void contents(DataPass& d, uint64_t at, uint64_t count) {
     *d.bytes += count + 2 * ((count + kMaxLoad - 1) / kMaxLoad);
     return;
   }
-  Module& r = d.r;
+  ModuleWriter& r = d.r;
   while (count > 0) {
     const uint32_t k = count < kMaxLoad ? static_cast<uint32_t>(count) : kMaxLoad;
     uint8_t* ld = r.out.sink.room(k + 2);
@@ -154,7 +209,7 @@ static void contents(DataPass& d, uint64_t at, uint64_t count) {
 // Each stretch of stored bytes is placed by SB and ASP and copied; the
 // stretches must hold the section's stored bytes exactly.
 static void data_pass(DataPass& d) {
-  Module& r = d.r;
+  ModuleWriter& r = d.r;
   uint32_t sn = 2;
   for (size_t i = 0; i < r.hd.sections.size(); ++i, ++sn) {
     const aout::LoadSection& sec = r.hd.sections[i];
@@ -176,7 +231,7 @@ static void data_pass(DataPass& d) {
   }
 }
 
-uint64_t part_data_size(Module& r) {
+uint64_t part_data_size(ModuleWriter& r) {
   uint64_t bytes = 0;
   DataPass d{r, &bytes};
   try {
@@ -188,23 +243,23 @@ uint64_t part_data_size(Module& r) {
   return bytes;
 }
 
-void part_checksize(Module& r, uint64_t data_at) {
-  const uint32_t start = static_cast<uint32_t>(tgt_maus(r.tgt, static_cast<int32_t>(r.opt.start_address)));
+void part_checksize(ModuleWriter& r, uint32_t start_address, uint64_t data_at) {
+  const uint32_t start = r.maus(start_address);
   const uint64_t module_end = data_at + r.data_size + 4 + out_numsize(start);  // where ME goes
   if (module_end > kMaxModuleOffset) out_toolarge();
 }
 
-void part_data(Module& r) {
+void part_data(ModuleWriter& r, uint32_t start_address) {
   part_begin(r, IeeePart::Data);
-  part_checksize(r, r.part[ieee_part_number(IeeePart::Data)]);
+  part_checksize(r, start_address, r.part[ieee_part_number(IeeePart::Data)]);
   DataPass d{r, nullptr};
   data_pass(d);
 }
 
-void part_trailer(Module& r) {
-  part_begin(r, IeeePart::Trailer);
-  out_record(r.out, "bbblb",
-             {kAS, kLetterG, kOpenParen, tgt_maus(r.tgt, static_cast<int32_t>(r.opt.start_address)), kCloseParen});
-  part_begin(r, IeeePart::ModuleEnd);
-  out_record(r.out, "b", {kME});
+void part_trailer(ModuleWriter& w, uint32_t start_address) {
+  const uint32_t start = w.maus(start_address);
+  part_begin(w, IeeePart::Trailer);
+  out_record(w.out, "bbblb", {kAS, kLetterG, kOpenParen, start, kCloseParen});
+  part_begin(w, IeeePart::ModuleEnd);
+  out_record(w.out, "b", {kME});
 }

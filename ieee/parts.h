@@ -5,25 +5,29 @@
 #include "aout/load.h"
 #include "ieee/ieee_tables.h"
 
-struct Module;
+struct ModuleWriter;
 
 // Stores where a part begins, for its ASW record: the one place that fills
-// Module::part. Each part writer calls it first; the rewrite stores the same.
-void part_begin(Module& r, IeeePart p);
+// ModuleWriter::part. Each part writer calls it first; the rewrite stores the same.
+void part_begin(ModuleWriter& w, IeeePart p);
 
-void part_header(Module& r);                // MB, AD, ASW0..ASW7
-void part_adext(Module& r);                 // NN, ATN 38, ATN 39
-void part_env(Module& r);                   // NN, ATN 53, ATN 54 (same name index on the rewrite)
-void part_sections(Module& r, bool first);  // ST, SA, ASS, ASL; the first write builds the section table
-void part_externals(Module& r);             // public symbols and section type records
-void gen_public(Module& r, const aout::SymRec& s);
-void part_data(Module& r);  // SB, ASP, LD
+void part_header(ModuleWriter& w);                // MB, AD, ASW0..ASW7
+void part_adext(ModuleWriter& w);                 // NN, ATN 38, ATN 39
+void part_env(ModuleWriter& w);                   // NN, ATN 53, ATN 54 (same name index on the rewrite)
+void part_sections(ModuleWriter& w, bool first);  // ST, SA, ASS, ASL; the first write builds the section table
+// Public symbols and section type records. The symbol records are read in
+// blocks, each with the names of its public symbols, and then written; a
+// name that the file cuts short is reported after the records before it.
+void part_externals(ModuleWriter& w);
+void gen_public(ModuleWriter& w, const aout::SymRec& s, const char* name);
+void part_data(ModuleWriter& w, uint32_t start_address);  // SB, ASP, LD
 // The bytes part_data will write (up to the first broken section, which it
 // reports), and the fatal error for a module whose data part, starting at
-// data_at, would take the module past its 32-bit file offsets.
-uint64_t part_data_size(Module& r);
-void part_checksize(Module& r, uint64_t data_at);
-void part_trailer(Module& r);  // ASG, ME
+// data_at, would take the module past its 32-bit file offsets (the trailer
+// holds the start address, in bytes here).
+uint64_t part_data_size(ModuleWriter& w);
+void part_checksize(ModuleWriter& w, uint32_t start_address, uint64_t data_at);
+void part_trailer(ModuleWriter& w, uint32_t start_address);  // ASG, ME
 
 // The holes of one section of the model in order, each to visit(start, end,
 // at) with at where it ended: fatal at the first hole that goes back, ends

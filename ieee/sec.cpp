@@ -1,8 +1,7 @@
 // The section table, indexed by a.out section number (2 = first section).
 #include "ieee/sec.h"
 
-#include "ieee/module.h"
-#include "common/msg.h"
+#include "absform_shared/msg.h"
 
 SecEntry* sec_entry(SecTable& t, uint32_t section) {
   if (section >= t.e.size() || !t.e[section].used) return nullptr;
@@ -18,26 +17,26 @@ void sec_new(SecTable& t, uint32_t section, int32_t index, uint32_t start) {
   e.start = start;
 }
 
-void sec_setsectype(Module& r, const aout::SymRec& s) {
-  SecEntry* e = sec_entry(r.sec, s.section);
+void sec_setsectype(SecTable& t, const aout::SymRec& s) {
+  SecEntry* e = sec_entry(t, s.section);
   if (!e) msg_fatal("invalid section number in sec_setsectype()");
   if (!e->type_set) e->type = (s.desc >> 8) == aout::kKindCode ? 1 : 2;
 }
 
-void sec_settype(Module& r, const aout::SymRec& s) {
-  SecEntry* e = sec_entry(r.sec, s.section);
+void sec_settype(Messages& m, SecTable& t, const aout::SymRec& s) {
+  SecEntry* e = sec_entry(t, s.section);
   if (!e) msg_fatal("invalid section number in sec_settype()");
   int16_t type = static_cast<int16_t>(s.desc);
-  if (e->type_set && e->type != type) msg_warning(r, "section type mismatch for section #%d", s.section);
+  if (e->type_set && e->type != type) msg_warning(m, "section type mismatch for section #%d", s.section);
   e->type = type;
   e->type_set = true;
 }
 
-void sec_setmvalue(Module& r, const aout::SymRec& s) {
-  SecEntry* e = sec_entry(r.sec, s.section);
+void sec_setmvalue(Messages& m, SecTable& t, const aout::SymRec& s) {
+  SecEntry* e = sec_entry(t, s.section);
   if (!e) msg_fatal("invalid section number in sec_setmvalue()");
   int16_t mvalue = static_cast<int16_t>(s.desc);
-  if (e->mvalue_set && e->mvalue != mvalue) msg_warning(r, "M-value mismatch for section #%d", s.section);
+  if (e->mvalue_set && e->mvalue != mvalue) msg_warning(m, "M-value mismatch for section #%d", s.section);
   e->mvalue = mvalue;
   e->mvalue_set = true;
 }

@@ -8,7 +8,7 @@
 
 #include "aout/aout_format.h"
 
-struct Module;
+struct Messages;
 
 struct SecEntry {
   bool used = false;
@@ -28,9 +28,9 @@ struct SecTable {
 
 SecEntry* sec_entry(SecTable& t, uint32_t section);  // null when there is no entry
 void sec_new(SecTable& t, uint32_t section, int32_t index, uint32_t start);
-void sec_setsectype(Module& r, const aout::SymRec& s);
-void sec_settype(Module& r, const aout::SymRec& s);
-void sec_setmvalue(Module& r, const aout::SymRec& s);
+void sec_setsectype(SecTable& t, const aout::SymRec& s);
+void sec_settype(Messages& m, SecTable& t, const aout::SymRec& s);    // warns of a second, different type
+void sec_setmvalue(Messages& m, SecTable& t, const aout::SymRec& s);  // warns of a second, different M-value
 int sec_mvalue(SecTable& t, uint32_t section);
 int sec_type(SecTable& t, uint32_t section);
 int sec_index(SecTable& t, uint32_t section, uint32_t address);

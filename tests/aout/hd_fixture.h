@@ -6,7 +6,7 @@
 #include <string>
 
 #include "aout/hd.h"
-#include "common/tgt.h"
+#include "absform_shared/tgt.h"
 #include "tests/support/aout_builder.h"
 
 inline const std::string kEof = "Fatal error: unexpected end of file on input\n";

@@ -21,8 +21,8 @@ uint32_t size_at(const std::string& bytes, size_t pos) {
 
 TEST(BlkModule, EmptyTypeBlockIsTenBytes) {
   DbgRun d("sym class=4 name=m");
-  blk_module(d.run, d.named("m"));
-  blk_end(d.run);
+  blk_module(d.run.dbg.blk, d.run.w, RecName(d.keep("m")));
+  blk_end(d.run.dbg.blk, d.run.w);
   EXPECT_EQ(d.out(), "F8 01 84 00 00 00 0A 01 6D F9");
   EXPECT_EQ(d.run.dbg.blk.depth, 0u);
 }
@@ -32,10 +32,10 @@ TEST(BlkModule, EmptyTypeBlockIsTenBytes) {
 TEST(BlkModule, BlockPastTheLastOffsetIsFatal) {
   for (uint64_t start : {0xFFFFFFF5ull, 0xFFFFFFF6ull}) {
     DbgRun d("sym class=4 name=m");
-    out_seek(d.run.out, start);  // the memory never gets the bytes: nothing flushes them
+    out_seek(d.run.w.out, start);  // the memory never gets the bytes: nothing flushes them
     const std::string text = fatal_text([&] {
-      blk_module(d.run, d.named("m"));
-      blk_end(d.run);
+      blk_module(d.run.dbg.blk, d.run.w, RecName(d.keep("m")));
+      blk_end(d.run.dbg.blk, d.run.w);
     });
     EXPECT_EQ(text, start == 0xFFFFFFF5 ? "(no fatal error)"
                                         : "Fatal error: module exceeds 4 GiB, the limit of its 32-bit file offsets\n");
@@ -50,7 +50,7 @@ TEST(BlkModule, NameIsCutAtTheLastDot) {
   };
   for (auto [name, want] : cases) {
     DbgRun d(std::string("sym class=4 name=") + name);
-    blk_module(d.run, d.sym(0));
+    blk_module(d.run.dbg.blk, d.run.w, d.name(0));
     EXPECT_EQ(d.out_from(7), want) << name;
   }
 }
@@ -58,8 +58,8 @@ TEST(BlkModule, NameIsCutAtTheLastDot) {
 TEST(BlkHllModule, WritesModuleInformation) {
   DbgRun d("sym class=4 name=m.c");
   tgt_setcompiler(d.run.tgt, 3);  // tool number 407
-  blk_hll_module(d.run, d.sym(0));
-  blk_end(d.run);
+  blk_hll_module(d.run.dbg.blk, d.run.w, d.name(0));
+  blk_end(d.run.dbg.blk, d.run.w);
   EXPECT_EQ(d.out(),
             "F8 03 84 00 00 00 22 01 6D "
             "F0 20 00 "
@@ -68,15 +68,15 @@ TEST(BlkHllModule, WritesModuleInformation) {
             "E2 CE 20 01 "
             "E2 CE 20 04 "
             "F9");
-  EXPECT_EQ(d.run.name_count, 32u);
+  EXPECT_EQ(d.run.w.name_count, 32u);
 }
 
 TEST(BlkFunction, GlobalProcedureEndsWithEndAddressMinusOne) {
   DbgRun d(
       "sym class=37 value=0x1000 name=f\n"
       "sym class=8 desc=2");
-  blk_function(d.run, d.sym(0), d.sym(1), 300, 8);
-  blk_end_function(d.run, 0x1234);
+  blk_function(d.run.dbg.blk, d.run.w, d.sym(0), d.name(0), d.sym(1), 300, 8);
+  blk_end_function(d.run.dbg.blk, d.run.w, 0x1234);
   EXPECT_EQ(d.out(), "F8 04 84 00 00 00 14 01 66 08 82 01 2C 82 10 00 F9 82 12 33");
 }
 
@@ -85,10 +85,10 @@ TEST(BlkFunction, LocalProcedureAndBlockAreBB6) {
       "sym class=37 value=0x1000 name=f\n"
       "sym class=8 desc=0x10\n"
       "sym class=9 value=0x1008 name=blk");
-  blk_function(d.run, d.sym(0), d.sym(1), 256, 0);
-  blk_block(d.run, d.sym(2));
-  blk_end_function(d.run, 0x1010);
-  blk_end_function(d.run, 0x1020);
+  blk_function(d.run.dbg.blk, d.run.w, d.sym(0), d.name(0), d.sym(1), 256, 0);
+  blk_block(d.run.dbg.blk, d.run.w, d.sym(2), d.name(2));
+  blk_end_function(d.run.dbg.blk, d.run.w, 0x1010);
+  blk_end_function(d.run.dbg.blk, d.run.w, 0x1020);
   EXPECT_EQ(d.out(),
             "F8 06 84 00 00 00 28 01 66 00 82 01 00 82 10 00 "
             "F8 06 84 00 00 00 14 03 62 6C 6B 00 00 82 10 08 F9 82 10 0F "
@@ -97,16 +97,16 @@ TEST(BlkFunction, LocalProcedureAndBlockAreBB6) {
 
 TEST(BlkAsmModule, HasAnEmptyNameAndZero) {
   DbgRun d("sym class=4 name=m.c");
-  blk_asm_module(d.run, d.sym(0));
-  blk_end(d.run);
+  blk_asm_module(d.run.dbg.blk, d.run.w, d.name(0));
+  blk_end(d.run.dbg.blk, d.run.w);
   EXPECT_EQ(d.out(), "F8 0A 84 00 00 00 0C 01 6D 00 00 F9");
 }
 
 TEST(BlkOpen, The257thNestedBlockKeepsSizeZero) {
   DbgRun d;
-  const aout::SymRec unnamed = rec(4, 0, 0);
-  for (int i = 0; i < 257; ++i) blk_module(d.run, unnamed);  // 8 bytes each
-  for (int i = 0; i < 257; ++i) blk_end(d.run);
+  const RecName unnamed;
+  for (int i = 0; i < 257; ++i) blk_module(d.run.dbg.blk, d.run.w, unnamed);  // 8 bytes each
+  for (int i = 0; i < 257; ++i) blk_end(d.run.dbg.blk, d.run.w);
   d.out();
   EXPECT_EQ(d.msg.str(), "Warning: BB<n> blocks nested too deep: blocksize set to 0\n");
   EXPECT_EQ(size_at(d.bytes, 256 * 8), 0u);
@@ -116,7 +116,7 @@ TEST(BlkOpen, The257thNestedBlockKeepsSizeZero) {
 
 TEST(BlkClose, WithoutAnOpenBlockWarnsAndPatchesNothing) {
   DbgRun d;
-  blk_end(d.run);
+  blk_end(d.run.dbg.blk, d.run.w);
   EXPECT_EQ(d.out(), "F9");
   EXPECT_EQ(d.msg.str(), "Warning: invalid BB<n> block nesting\n");
   EXPECT_EQ(d.run.dbg.blk.depth, 0u);
@@ -124,32 +124,32 @@ TEST(BlkClose, WithoutAnOpenBlockWarnsAndPatchesNothing) {
 
 TEST(BlkEndFunction, AddressExtremesWrapWithoutOverflow) {
   DbgRun d;
-  blk_block(d.run, rec(9, 0, 0xFFFFFFFF));
-  blk_end_function(d.run, 0);
+  blk_block(d.run.dbg.blk, d.run.w, rec(9, 0, 0xFFFFFFFF), RecName());
+  blk_end_function(d.run.dbg.blk, d.run.w, 0);
   EXPECT_EQ(d.out(), "F8 06 84 00 00 00 15 00 00 00 84 FF FF FF FF F9 84 FF FF FF FF");
 }
 
 TEST(BlkFunction, FieldExtremes) {
   DbgRun d;
-  blk_function(d.run, rec(37, 0xFFFF, 0x80000000), rec(8, 0xFFFF, 0), INT32_MIN, INT32_MIN);
-  blk_end_function(d.run, 0x80000000);
+  blk_function(d.run.dbg.blk, d.run.w, rec(37, 0xFFFF, 0x80000000), RecName(), rec(8, 0xFFFF, 0), INT32_MIN, INT32_MIN);
+  blk_end_function(d.run.dbg.blk, d.run.w, 0x80000000);
   EXPECT_EQ(d.out(), "F8 04 84 00 00 00 1D 00 84 80 00 00 00 84 80 00 00 00 84 80 00 00 00 F9 84 7F FF FF FF");
 }
 
 struct SecBlock : ::testing::Test {
   DbgRun d;
   void rangeblock(const aout::SymRec& s) {  // as the grammar's class-93 action
-    if (auto range = sec_rangeblock(d.run.sec, s)) blk_section(d.run, *range);
+    if (auto range = sec_rangeblock(d.run.w.sec, s)) blk_section(d.run.dbg.blk, d.run.w, *range);
   }
   void SetUp() override {
-    sec_new(d.run.sec, 2, 1, 0x1000);
-    sec_new(d.run.sec, 3, 2, 0x2000);
-    d.run.sec.e[3].type = 2;
+    sec_new(d.run.w.sec, 2, 1, 0x1000);
+    sec_new(d.run.w.sec, 3, 2, 0x2000);
+    d.run.w.sec.e[3].type = 2;
   }
 };
 
 TEST_F(SecBlock, RangeRunsFromTheBlockAddress) {
-  sec_setaddr(d.run.sec, rec(92, 0, 0x2000, 3));
+  sec_setaddr(d.run.w.sec, rec(92, 0, 0x2000, 3));
   rangeblock(rec(93, 0, 0x2010, 3));
   rangeblock(rec(93, 0, 0x2020, 3));  // the block address does not move
   EXPECT_EQ(d.out(),
@@ -163,14 +163,14 @@ TEST_F(SecBlock, NoBlockWhenTheRangeIsEmpty) {
 }
 
 TEST_F(SecBlock, AddressExtremes) {
-  sec_setaddr(d.run.sec, rec(92, 0, 0xFFFFFFFF, 2));
+  sec_setaddr(d.run.w.sec, rec(92, 0, 0xFFFFFFFF, 2));
   rangeblock(rec(93, 0, 0, 2));
   EXPECT_EQ(d.out(), "F8 0B 84 00 00 00 11 00 01 01 84 FF FF FF FF F9 01");
 }
 
 TEST_F(SecBlock, SectionWithoutEntryIsFatal) {
   for (uint16_t section : {0, 1, 4, 0xFFFF}) {
-    EXPECT_EQ(fatal_text([&] { sec_setaddr(d.run.sec, rec(92, 0, 1, section)); }),
+    EXPECT_EQ(fatal_text([&] { sec_setaddr(d.run.w.sec, rec(92, 0, 1, section)); }),
               "Fatal error: invalid section number in sec_setaddr()\n");
     EXPECT_EQ(fatal_text([&] { rangeblock(rec(93, 0, 1, section)); }),
               "Fatal error: invalid section number in sec_rangeblock()\n");

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "absform_shared/msg.h"
+#include "absform_shared/tgt.h"
 #include "aout/hd.h"
-#include "debug/run.h"
+#include "debug/debug_state.h"
+#include "ieee/out.h"
 #include "support/fatal.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/fatal_text.h"
@@ -19,7 +23,12 @@ struct DbgRun {
   std::ostringstream msg;
   std::string bytes;
   std::string in;  // the load file's bytes, read from memory
-  Run run{msg};
+  Messages m{msg};
+  TgtState tgt;
+  aout::LoadFile hd;
+  ModuleWriter w{m, tgt, hd};
+  DebugState dbg;
+  DebugPass run{m, tgt, hd, w, 0, dbg};
   AoutFile file;
 
   // records: lines of AoutBuilder::debug_text. The file has one section
@@ -27,27 +36,42 @@ struct DbgRun {
   explicit DbgRun(std::string_view records = "", AoutBuilder b = AoutBuilder().section("code", 0x1000, 0x100)) {
     file = b.debug_text(records).build();
     in = file.bytes();
-    hd_open(run.hd, run.tgt, std::string_view(in));
-    run.out.sink.open_memory(&bytes);
+    hd_open(hd, tgt, std::string_view(in));
+    w.out.sink.open_memory(&bytes);
   }
   // The i-th symbol record, as the token reader would deliver it.
   aout::SymRec sym(size_t i) const { return file.symbols.at(i); }
+  // The name of the i-th symbol record, as the token reader resolves it.
+  RecName name(size_t i) { return RecName(keep(aout::load_name(hd, file.symbols.at(i).name))); }
   // The first record with this name.
   aout::SymRec named(std::string_view name) const {
     int i = file.find_symbol(name);
     EXPECT_GE(i, 0) << name;
     return file.symbols.at(i < 0 ? 0 : static_cast<size_t>(i));
   }
+  // A name as the token reader hands it over, kept with the run.
+  const char* keep(std::string_view name) { return kept.emplace_back(name).c_str(); }
+  std::deque<std::string> kept;
   std::string out() {
-    run.out.sink.flush();
+    w.out.sink.flush();
     return hex(bytes);
   }
   // Bytes written since the given output position.
   std::string out_from(size_t pos) {
-    run.out.sink.flush();
+    w.out.sink.flush();
     return hex(std::string_view(bytes).substr(pos));
   }
-  size_t pos() const { return run.out.sink.tell(); }
+  size_t pos() const { return w.out.sink.tell(); }
+  // The next token of the token reader.
+  int lex(const DbgRec*& value) { return dbg_lex(dbg.lex, hd, tgt, m, value); }
+  // The i-th symbol record with its name, as the token reader delivers it.
+  DbgRec drec(size_t i) { return with_name(sym(i), name(i).text()); }
+  static DbgRec with_name(const aout::SymRec& s, const char* name = "") {
+    DbgRec d;
+    static_cast<aout::SymRec&>(d) = s;
+    d.text = name;
+    return d;
+  }
 };
 
 // A record built in place, for operations that read no name.

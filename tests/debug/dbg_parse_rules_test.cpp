@@ -217,10 +217,10 @@ TEST(DebugGrammar, ProcedureListLeftOverFromTheLastUnit) {
 // than follow a missing entry.
 TEST(DebugGrammar, MissingListEntriesAreFatal) {
   DbgRun d("sym class=4 name=m");
-  ::Run& r = d.run;
-  EXPECT_EQ(fatal_text([&] { dbg_proc_type_write(r, rec(37, 1, 0x1000), rec(8, 0, 0)); }),
+  DebugPass& r = d.run;
+  EXPECT_EQ(fatal_text([&] { dbg_proc_type_write(r, rec(37, 1, 0x1000), RecName(), rec(8, 0, 0)); }),
             "Fatal error: premature end of linked list\n");
-  EXPECT_EQ(fatal_text([&] { dbg_proc_begin(r, rec(37, 1, 0x1000), rec(8, 0, 0)); }),
+  EXPECT_EQ(fatal_text([&] { dbg_proc_begin(r, rec(37, 1, 0x1000), RecName(), rec(8, 0, 0)); }),
             "Fatal error: premature end of linked list\n");
   tgt_setcompiler(r.tgt, 2);
   r.dbg.parse.line_flag = true;

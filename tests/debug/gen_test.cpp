@@ -12,7 +12,7 @@
 #include "debug/typ.h"
 #include "ieee/sec.h"
 #include "support/fatal.h"
-#include "common/reg.h"
+#include "absform_shared/reg.h"
 #include "tests/debug/dbg_fixture.h"
 
 namespace {
@@ -22,11 +22,11 @@ struct GenRun : DbgRun {
   explicit GenRun(std::string_view records) : DbgRun(records) {
     typ_init(run.dbg.typ);
     typ_map(run.dbg.typ, 7, 0x101);
-    sec_new(run.sec, 2, 1, 0x1000);
+    sec_new(run.w.sec, 2, 1, 0x1000);
   }
   std::string var(std::string_view name, int attribute, const aout::SymRec* aux = nullptr) {
     size_t at = pos();
-    gen_var(run, named(name), attribute, aux);
+    gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, named(name), RecName(keep(name)), attribute, aux);
     return out_from(at);
   }
 };
@@ -44,7 +44,7 @@ TEST(GenVar, AddressedObjectsByAttribute) {
   EXPECT_EQ(d.var("x", kAttrExtFunc), "F0 22 01 78 F1 CE 22 82 01 01 04");
   EXPECT_EQ(d.var("x", kAttrExtVar), "F0 23 01 78 F1 CE 23 82 01 01 05");
   EXPECT_EQ(d.var("k", kAttrConstant), "F0 24 01 6B F1 CE 24 82 01 01 10 03 E2 CE 24 84 FF FF FF FD");
-  EXPECT_EQ(d.run.name_count, 0x24u);
+  EXPECT_EQ(d.run.w.name_count, 0x24u);
 }
 
 TEST(GenVar, LabelsGetTheInstructionAddressTypeWhateverTheirDesc) {
@@ -55,7 +55,7 @@ TEST(GenVar, LabelsGetTheInstructionAddressTypeWhateverTheirDesc) {
 TEST(GenVar, ParameterKeyIsTheLowSixteenBitsSignedUnlessStrict) {
   GenRun d("sym class=34 desc=7 value=0x1234FFFE name=p");
   EXPECT_EQ(d.var("p", kAttrAuto), "F0 20 01 70 F1 CE 20 82 01 01 01 84 FF FF FF FE");
-  d.run.opt.strict = 1;
+  d.run.strict = 1;
   EXPECT_EQ(d.var("p", kAttrAuto), "F0 21 01 70 F1 CE 21 82 01 01 01 82 FF FE");
 }
 
@@ -72,7 +72,7 @@ TEST(GenVar, LocalsInTheRegisterMapBecomeRegisterVariables) {
   reg_addmap(d.run.dbg.regs, -2, 9);  // the parameter's key, not its whole value
   EXPECT_EQ(d.var("a", kAttrAuto), "F0 20 01 61 F1 CE 20 82 01 01 0A 04 02");
   EXPECT_EQ(d.var("p", kAttrAuto), "F0 21 01 70 F1 CE 21 82 01 01 0A 09 01");
-  d.run.opt.strict = 1;
+  d.run.strict = 1;
   EXPECT_EQ(d.var("a", kAttrAuto), "F0 22 01 61 F1 CE 22 82 01 01 0A 04");
   // Strict: the parameter's key is 65534, which the map does not hold.
   EXPECT_EQ(d.var("p", kAttrAuto), "F0 23 01 70 F1 CE 23 82 01 01 01 82 FF FE");
@@ -106,8 +106,8 @@ TEST(GenVar, AssemblerSymbolsInCodeAndElsewhere) {
       "sym class=0 value=0x1008 section=code name=lab\n"
       "sym class=0 value=0x2004 section=3 name=dat\n"
       "sym class=0 value=0x0042 name=abs\n");
-  sec_new(d.run.sec, 3, 2, 0x2000);
-  sec_entry(d.run.sec, 3)->type = 2;
+  sec_new(d.run.w.sec, 3, 2, 0x2000);
+  sec_entry(d.run.w.sec, 3)->type = 2;
   EXPECT_EQ(d.var("lab", kAttrAssembler), "F0 20 03 6C 61 62 F1 CE 20 0F 13 01 E2 CE 20 82 10 08");
   EXPECT_EQ(d.var("dat", kAttrAssembler), "F0 21 03 64 61 74 F1 CE 21 00 13 E2 CE 21 82 20 04");
   EXPECT_EQ(d.var("abs", kAttrAssembler), "F0 22 03 61 62 73 F1 CE 22 00 13 E2 CE 22 42");
@@ -145,14 +145,14 @@ TEST(GenLine, SourceBlocksShareANameIndexUntilAPlainEnd) {
   DbgRun d(
       "sym class=80 name=a.c\n"
       "sym class=29 name=b.c");
-  blk_source(d.run, d.sym(0));
-  gen_line(d.run, 10, 0x1000);
-  gen_line(d.run, 11, 0x1002);
-  blk_source(d.run, d.sym(1));
-  gen_line(d.run, 1, 0x2000);
-  blk_end(d.run);
-  gen_line(d.run, 12, 0x1004);
-  blk_end(d.run);
+  blk_source(d.run.dbg.blk, d.run.w, d.name(0));
+  gen_line(d.run.dbg.blk, d.run.w, 10, 0x1000);
+  gen_line(d.run.dbg.blk, d.run.w, 11, 0x1002);
+  blk_source(d.run.dbg.blk, d.run.w, d.name(1));
+  gen_line(d.run.dbg.blk, d.run.w, 1, 0x2000);
+  blk_end(d.run.dbg.blk, d.run.w);
+  gen_line(d.run.dbg.blk, d.run.w, 12, 0x1004);
+  blk_end(d.run.dbg.blk, d.run.w);
   EXPECT_EQ(d.out(),
             "F8 05 84 00 00 00 55 03 61 2E 63 "
             "F0 20 00 F1 CE 20 00 07 0A 01 E2 CE 20 82 10 00 "
@@ -172,33 +172,33 @@ TEST(GenLine, LineNumbersAreLimitedTo32767) {
   for (auto [line, want] : cases) {
     DbgRun d;
     d.run.dbg.blk.line_name = 40;
-    gen_line(d.run, line, 0xFFFFFFFF);
+    gen_line(d.run.dbg.blk, d.run.w, line, 0xFFFFFFFF);
     EXPECT_EQ(d.out(), std::string("F1 CE 28 00 07 ") + want + " 01 E2 CE 28 84 FF FF FF FF") << line;
   }
 }
 
 TEST(GenStackadj, WritesAmountUnconverted) {
   DbgRun d;
-  gen_stackadj(d.run, 0xFFFF, 0x1000);
+  gen_stackadj(d.run.dbg.blk, d.run.w, d.run.strict, 0xFFFF, 0x1000);
   EXPECT_EQ(d.out(), "F0 20 00 F1 CE 20 00 40 33 02 E2 CE 20 82 10 00 E2 CE 20 82 FF FF");
 }
 
 TEST(GenStackadj, OptionC2LeavesNoTrace) {
   DbgRun d;
-  d.run.opt.strict = 2;
-  gen_stackadj(d.run, 4, 0x1000);
+  d.run.strict = 2;
+  gen_stackadj(d.run.dbg.blk, d.run.w, d.run.strict, 4, 0x1000);
   EXPECT_EQ(d.out(), "");
   EXPECT_EQ(d.run.dbg.blk.line_name, 0u);
-  gen_line(d.run, 1, 0);
+  gen_line(d.run.dbg.blk, d.run.w, 1, 0);
   EXPECT_EQ(d.out(), "F0 20 00 F1 CE 20 00 07 01 01 E2 CE 20 00");
 }
 
 TEST(GenLifetime, OneRecordGroup) {
   DbgRun d;
-  gen_lifetime(d.run, 50, 0x200, 2, 6);
+  gen_lifetime(d.run.w, 50, 0x200, 2, 6);
   EXPECT_EQ(d.out(), "F0 32 00 F1 CE 32 00 3F 46 03 E2 CE 32 82 02 00 E2 CE 32 02 E2 CE 32 06");
   size_t at = d.pos();
-  gen_lifetime(d.run, 50, 0x80000000u, 9, -4);  // values go out unconverted, negative ones in 4 bytes
+  gen_lifetime(d.run.w, 50, 0x80000000u, 9, -4);  // values go out unconverted, negative ones in 4 bytes
   EXPECT_EQ(d.out_from(at),
             "F0 32 00 F1 CE 32 00 3F 46 03 E2 CE 32 84 80 00 00 00 E2 CE 32 09 E2 CE 32 84 FF FF FF FC");
 }

@@ -14,7 +14,7 @@
 
 #include "aout/aout_classes.h"
 
-#include "common/tgt.h"
+#include "absform_shared/tgt.h"
 #include "tests/debug/dbg_fixture.h"
 
 namespace {
@@ -25,9 +25,9 @@ constexpr int E = kTokEnd;
 // record in pass 0 sets the compiler kind before the next record is read.
 std::vector<int> tokens(DbgRun& d) {
   std::vector<int> out;
-  const aout::SymRec* v = nullptr;
+  const DbgRec* v = nullptr;
   for (int i = 0; i < 1000; ++i) {
-    int t = dbg_lex(d.run, v);
+    int t = d.lex(v);
     out.push_back(t);
     if (t == E) break;
     if (t == 82 && d.run.dbg.lex.pass == 0) tgt_setcompiler(d.run.tgt, static_cast<int>(v->value));
@@ -128,19 +128,19 @@ TEST(DbgLex, TableWithoutClosingRecordEndsInsidePassZero) {
 
 TEST(DbgLex, ValuesAndRecordNumbers) {
   DbgRun d("sym class=2 desc=9\nsym class=4 name=m\nsym class=45 desc=7");
-  const aout::SymRec* v = nullptr;
-  EXPECT_EQ(dbg_lex(d.run, v), 200);
+  const DbgRec* v = nullptr;
+  EXPECT_EQ(d.lex(v), 200);
   EXPECT_EQ(v->cls(), 4);  // the record at which the marker was raised
   EXPECT_EQ(d.run.dbg.lex.last, 1);
-  EXPECT_EQ(dbg_lex(d.run, v), 4);
-  EXPECT_EQ(dbg_lex(d.run, v), 45);
+  EXPECT_EQ(d.lex(v), 4);
+  EXPECT_EQ(d.lex(v), 45);
   EXPECT_EQ(v->desc, 7);
   EXPECT_EQ(d.run.dbg.lex.last, 2);
-  EXPECT_EQ(dbg_lex(d.run, v), 201);
+  EXPECT_EQ(d.lex(v), 201);
   EXPECT_EQ(d.run.dbg.lex.last, 3);  // the class-1 record that ends the unit
-  while (dbg_lex(d.run, v) != E) {
+  while (d.lex(v) != E) {
   }
-  EXPECT_EQ(dbg_lex(d.run, v), E);  // and so on, without reading again
+  EXPECT_EQ(d.lex(v), E);  // and so on, without reading again
   EXPECT_EQ(d.run.dbg.lex.pass, 0);
 }
 
@@ -189,7 +189,7 @@ TEST(DbgPassmask, GrammarTokensAreTheClassesThePassesRead) {
 TEST(Nod, ChainsPushReverseAndDrop) {
   DbgRun d;
   Node* c = nullptr;
-  for (uint16_t i = 1; i <= 3; ++i) c = nod_push(nod_new(d.run, rec(23, i, 0), nullptr), c);
+  for (uint16_t i = 1; i <= 3; ++i) c = nod_push(nod_new(d.run.dbg.lex, DbgRun::with_name(rec(23, i, 0)), nullptr), c);
   EXPECT_EQ(nod_push(nullptr, c), c);
   c = nod_reverse(c);
   std::vector<int> order;
@@ -197,8 +197,8 @@ TEST(Nod, ChainsPushReverseAndDrop) {
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(nod_reverse(nullptr), nullptr);
   Node* second = c->next;
-  EXPECT_EQ(nod_drop(d.run, c), second);
-  Node* again = nod_new(d.run, rec(23, 9, 0), second);
+  EXPECT_EQ(nod_drop(d.run.dbg.lex, c), second);
+  Node* again = nod_new(d.run.dbg.lex, DbgRun::with_name(rec(23, 9, 0)), second);
   EXPECT_EQ(again, c);  // the released node is used again
   EXPECT_EQ(again->value.desc, 9);
   EXPECT_EQ(again->next, second);

@@ -24,10 +24,10 @@ constexpr int32_t kR5 = 0x100A;
 // A run with scope tracking on, compiler type 7 = IEEE type 0x101.
 struct ScpRun : DbgRun {
   explicit ScpRun(std::string_view records = "") : DbgRun(records) {
-    scp_init(run);
+    scp_init(run.dbg.scp);
     typ_init(run.dbg.typ);
     typ_map(run.dbg.typ, 7, 0x101);
-    scp_enable(run);
+    scp_enable(run.dbg.scp);
   }
   ScpState& scp() { return run.dbg.scp; }
   // Feeds records first..last (inclusive) to lft_bind or lft_range by class.
@@ -35,9 +35,9 @@ struct ScpRun : DbgRun {
     for (size_t i = first; i <= last; ++i) {
       aout::SymRec s = sym(i);
       if (s.cls() == 98 || s.cls() == 99)
-        lft_bind(run, s);
+        lft_bind(run.dbg.scp, run.dbg.typ, run.msg, s, name(i));
       else
-        lft_range(run, s);
+        lft_range(run.dbg.scp, run.msg, s, name(i));
     }
   }
   std::vector<Entry> entries(int32_t key) {
@@ -75,12 +75,12 @@ TEST(LftRange, RegisterThenMemoryThenEndWritesEveryEntryNewestFirst) {
       "sym class=100 desc=1 value=0x100 name=R4\n"
       "sym class=101 desc=1 value=0x120 name=-4\n"
       "sym class=102 desc=1 value=0x140\n");
-  scp_open(d.run);
+  scp_open(d.run.dbg.scp);
   d.feed(0, 3);
   EXPECT_EQ(d.entries(1), (std::vector<Entry>{{0x140, 9, -4}, {0x120, 1, -4}, {0x120, 10, kR4}, {0x100, 2, kR4}}));
   EXPECT_EQ(lft_find(d.scp(), 1)->state, kLftNowhere);
   size_t at = d.pos();
-  scp_close(d.run);
+  scp_close(d.run.dbg.scp, d.run.w, d.run.strict);
   // No location at the end: the main location is the one of the lowest address, R4.
   EXPECT_EQ(d.out_from(at), "F0 20 01 76 F1 CE 20 82 01 01 0A 82 10 08 02 " +
                                 group20("82 01 40", "09", "84 FF FF FF FC") + " " +
@@ -100,12 +100,12 @@ TEST(GenLocal, VariableThatMovedWithoutEndRecordKeepsItsFirstLocationKind) {
       "sym class=99 desc=7 value=3 name=p\n"
       "sym class=101 desc=3 value=0x100 name=-1c\n"
       "sym class=100 desc=3 value=0x110 name=R5\n");
-  scp_open(d.run);
+  scp_open(d.run.dbg.scp);
   d.feed(0, 5);
   EXPECT_EQ(d.entries(2), (std::vector<Entry>{{0x120, 1, -4}, {0x120, 10, kR4}, {0x100, 2, kR4}}));
   EXPECT_EQ(d.entries(3), (std::vector<Entry>{{0x110, 2, kR5}, {0x110, 9, -28}, {0x100, 1, -28}}));
   size_t at = d.pos();
-  scp_close(d.run);
+  scp_close(d.run.dbg.scp, d.run.w, d.run.strict);
   std::string out = d.out_from(at);
   EXPECT_EQ(out.substr(0, 35), "F0 20 01 77 F1 CE 20 82 01 01 0A 82");  // w: register variable
   EXPECT_TRUE(contains_hex(unhex(out), "F0 20 01 77 F1 CE 20 82 01 01 0A 82 10 08 02 F0 20 00"));
@@ -128,11 +128,11 @@ TEST(GenLocal, StrictDropsTheBindingClassNumber) {
   for (const auto& c : cases) {
     ScpRun d(std::string("sym class=") + c.binding +
              " desc=7 value=4 name=a\nsym class=100 desc=4 value=0x10 name=R4\n");
-    d.run.opt.strict = c.strict;
-    scp_open(d.run);
+    d.run.strict = c.strict;
+    scp_open(d.run.dbg.scp);
     d.feed(0, 1);
     size_t at = d.pos();
-    scp_close(d.run);
+    scp_close(d.run.dbg.scp, d.run.w, d.run.strict);
     EXPECT_EQ(d.out_from(at).substr(0, std::string(c.want).size()), c.want) << c.strict << " " << c.binding;
   }
 }
@@ -147,7 +147,7 @@ TEST(GenLocal, NowhereTakesTheLocationOfTheLowestAddress) {
   rec.state = rec.first_kind = kLftNowhere;
   lft_addrange(d.scp(), rec, 0x80, kLftMemory, -4);
   lft_addrange(d.scp(), rec, 0x100, kLftRegister, 4);
-  gen_local(d.run, rec);
+  gen_local(d.run.w, d.run.strict, rec);
   EXPECT_EQ(d.out(), "F0 20 01 76 F1 CE 20 82 01 01 01 84 FF FF FF FC");
   EXPECT_EQ(rec.state, kLftMemory);
   EXPECT_EQ(rec.start, -4);
@@ -161,7 +161,7 @@ TEST(GenLocal, NowhereTakesTheLocationOfTheLowestAddress) {
   lft_addrange(d.scp(), tie, 0x40, kLftRegister, kR5);
   lft_addrange(d.scp(), tie, 0x40, kLftMemory + kLftEnd, 2);  // end entries never count
   lft_addrange(d.scp(), tie, 0x40, kLftMemory, 2);
-  gen_local(d.run, tie);
+  gen_local(d.run.w, d.run.strict, tie);
   EXPECT_EQ(tie.state, kLftRegister);
   EXPECT_EQ(tie.start, kR5);
 
@@ -171,7 +171,7 @@ TEST(GenLocal, NowhereTakesTheLocationOfTheLowestAddress) {
   none.state = kLftNowhere;
   lft_addrange(d.scp(), none, 0x40, kLftMemory + kLftEnd, 0);
   size_t at = d.pos();
-  gen_local(d.run, none);
+  gen_local(d.run.w, d.run.strict, none);
   EXPECT_EQ(d.out_from(at), "F0 22 01 76 F1 CE 22 82 01 01 01 00");
 }
 
@@ -184,14 +184,14 @@ TEST(LftRange, FirstRecordNowhereAndRepeatedEnds) {
       "sym class=102 desc=6 value=0x120\n"
       "sym class=102 desc=6 value=0x130\n"
       "sym class=101 desc=6 value=0x140 name=-2\n");
-  scp_open(d.run);
+  scp_open(d.run.dbg.scp);
   d.feed(0, 1);
   EXPECT_EQ(d.entries(5), (std::vector<Entry>{{0x100, 9, 0}}));
   EXPECT_EQ(lft_find(d.scp(), 5)->state, kLftNowhere);
   d.feed(2, 6);
   EXPECT_EQ(d.entries(6), (std::vector<Entry>{{0x140, 1, -2}, {0x120, 9, 16}, {0x100, 1, 16}}));
   size_t at = d.pos();
-  scp_close(d.run);
+  scp_close(d.run.dbg.scp, d.run.w, d.run.strict);
   std::string out = unhex(d.out_from(at));
   // n was never anywhere: memory at offset 0.
   EXPECT_TRUE(contains_hex(out, "F0 20 01 6E F1 CE 20 82 01 01 01 00 F0 20 00"));
@@ -203,21 +203,21 @@ TEST(LftRange, BeganNowhereThenPlacedUsesTheLowestPlacedAddress) {
       "sym class=98 desc=7 value=5 name=n\n"
       "sym class=102 desc=5 value=0x100\n"
       "sym class=100 desc=5 value=0x120 name=R5\n");
-  scp_open(d.run);
+  scp_open(d.run.dbg.scp);
   d.feed(0, 2);
   EXPECT_EQ(d.entries(5), (std::vector<Entry>{{0x120, 2, kR5}, {0x100, 9, 0}}));
   size_t at = d.pos();
-  scp_close(d.run);
+  scp_close(d.run.dbg.scp, d.run.w, d.run.strict);
   EXPECT_EQ(d.out_from(at).substr(0, 47), "F0 20 01 6E F1 CE 20 82 01 01 0A 82 10 0A 02 F0");
 }
 
 TEST(ScpClose, BindingWithoutRangesWritesNothing) {
   ScpRun d("sym class=98 desc=7 value=1 name=v\n");
-  scp_open(d.run);
+  scp_open(d.run.dbg.scp);
   d.feed(0, 0);
-  scp_close(d.run);
+  scp_close(d.run.dbg.scp, d.run.w, d.run.strict);
   EXPECT_EQ(d.out(), "");
-  EXPECT_EQ(d.run.name_count, 31u);
+  EXPECT_EQ(d.run.w.name_count, 31u);
   d.expect_all_released();
 }
 
@@ -227,17 +227,17 @@ TEST(ScpClose, NestedBindingsOfOneKeyHideTheOuterUntilTheInnerScopeCloses) {
       "sym class=98 desc=7 value=9 name=inner\n"
       "sym class=101 desc=9 value=0x100 name=4\n"
       "sym class=101 desc=9 value=0x200 name=8\n");
-  scp_open(d.run);
+  scp_open(d.run.dbg.scp);
   d.feed(0, 0);
-  scp_open(d.run);
+  scp_open(d.run.dbg.scp);
   d.feed(1, 2);
   EXPECT_STREQ(lft_find(d.scp(), 9)->name, "inner");
-  scp_close(d.run);
+  scp_close(d.run.dbg.scp, d.run.w, d.run.strict);
   EXPECT_STREQ(lft_find(d.scp(), 9)->name, "outer");
   EXPECT_EQ(lft_find(d.scp(), 9)->state, kLftNone);
   d.feed(3, 3);
   EXPECT_EQ(d.entries(9), (std::vector<Entry>{{0x200, 1, 8}}));
-  scp_close(d.run);
+  scp_close(d.run.dbg.scp, d.run.w, d.run.strict);
   std::string out = unhex(d.out());
   EXPECT_TRUE(contains_hex(out, "F0 20 05 69 6E 6E 65 72 F1 CE 20 82 01 01 01 04"));
   EXPECT_TRUE(contains_hex(out, "F0 21 05 6F 75 74 65 72 F1 CE 21 82 01 01 01 08"));
@@ -250,9 +250,9 @@ TEST(ScpClose, RecordsOfAFrameAreWrittenInBindingOrder) {
       "sym class=98 desc=7 value=2 name=b\n"
       "sym class=101 desc=2 value=0x10 name=2\n"
       "sym class=101 desc=1 value=0x10 name=4\n");
-  scp_open(d.run);
+  scp_open(d.run.dbg.scp);
   d.feed(0, 3);
-  scp_close(d.run);
+  scp_close(d.run.dbg.scp, d.run.w, d.run.strict);
   std::string out = d.out();
   EXPECT_EQ(out.substr(0, 11), "F0 20 01 61");
   EXPECT_TRUE(contains_hex(unhex(out), "F0 21 01 62 F1 CE 21"));
@@ -262,11 +262,11 @@ TEST(LftBind, KeyBeyondSixteenBitsIsNeverFound) {
   ScpRun d(
       "sym class=98 desc=7 value=0x10001 name=v\n"
       "sym class=101 desc=1 value=0x10 name=4\n");
-  scp_open(d.run);
+  scp_open(d.run.dbg.scp);
   d.feed(0, 1);
   EXPECT_NE(lft_find(d.scp(), 0x10001), nullptr);
   EXPECT_EQ(d.msg.str(), "Warning: missing \"sdc_lia\" or \"sdc_lip\" lifetime record\n");
-  scp_close(d.run);
+  scp_close(d.run.dbg.scp, d.run.w, d.run.strict);
   EXPECT_EQ(d.out(), "");
 }
 
@@ -274,7 +274,7 @@ TEST(LftBind, KeepsTypeClassAndAnOwnCopyOfTheName) {
   ScpRun d(
       "sym class=99 desc=7 value=-3 name=param\n"
       "sym class=98 desc=8 value=4 name=other\n");
-  scp_open(d.run);
+  scp_open(d.run.dbg.scp);
   d.feed(0, 1);
   LftRec* p = lft_find(d.scp(), -3);
   ASSERT_NE(p, nullptr);
@@ -293,12 +293,12 @@ TEST(LftWarnings, OutsideScopesBadNamesAndStrayEnds) {
       "sym class=98 desc=7 value=1 name=v\n"
       "sym class=100 desc=1 value=0x10 name=R99\n"
       "sym class=101 desc=1 value=0x20 name=\n");
-  lft_bind(d.run, d.sym(0));  // no frame open
-  scp_close(d.run);
-  scp_open(d.run);
+  lft_bind(d.run.dbg.scp, d.run.dbg.typ, d.run.msg, d.sym(0), d.name(0));  // no frame open
+  scp_close(d.run.dbg.scp, d.run.w, d.run.strict);
+  scp_open(d.run.dbg.scp);
   d.feed(0, 2);
   EXPECT_EQ(d.entries(1), (std::vector<Entry>{{0x20, 1, 0}, {0x20, 10, -1}, {0x10, 2, -1}}));
-  scp_close(d.run);
+  scp_close(d.run.dbg.scp, d.run.w, d.run.strict);
   EXPECT_EQ(d.msg.str(),
             "Warning: lifetime binding (sdc_li[ap]) outside scope block\n"
             "Warning: End of block (sdc_eob) or end of procedure (sdc_eop) outside scope block\n"
@@ -311,9 +311,9 @@ TEST(LftWarnings, OutsideScopesBadNamesAndStrayEnds) {
 
 TEST(LftBind, NamelessBindingIsFatal) {
   ScpRun d("sym class=98 desc=7 value=1\n");
-  scp_open(d.run);
+  scp_open(d.run.dbg.scp);
   try {
-    lft_bind(d.run, d.sym(0));
+    lft_bind(d.run.dbg.scp, d.run.dbg.typ, d.run.msg, d.sym(0), d.name(0));
     FAIL() << "no fatal error";
   } catch (const FatalError& e) {
     EXPECT_EQ(e.text(), "Fatal error: lifetime record sdc_lia or sdc_lip without valid variable name\n");
@@ -322,21 +322,21 @@ TEST(LftBind, NamelessBindingIsFatal) {
 
 TEST(ScpSwitch, TrackingOffOpensNoFramesAndCloseIsSilent) {
   DbgRun d("sym class=98 desc=7 value=1 name=v\n");
-  scp_init(d.run);
-  scp_open(d.run);
+  scp_init(d.run.dbg.scp);
+  scp_open(d.run.dbg.scp);
   EXPECT_EQ(d.run.dbg.scp.current, nullptr);
-  lft_bind(d.run, d.sym(0));
-  scp_close(d.run);
+  lft_bind(d.run.dbg.scp, d.run.dbg.typ, d.run.msg, d.sym(0), d.name(0));
+  scp_close(d.run.dbg.scp, d.run.w, d.run.strict);
   EXPECT_EQ(d.msg.str(), "Warning: lifetime binding (sdc_li[ap]) outside scope block\n");
-  scp_enable(d.run);
-  scp_open(d.run);
+  scp_enable(d.run.dbg.scp);
+  scp_open(d.run.dbg.scp);
   EXPECT_NE(d.run.dbg.scp.current, nullptr);
-  scp_close(d.run);
+  scp_close(d.run.dbg.scp, d.run.w, d.run.strict);
 }
 
 TEST(ScpInit, PoolFailuresAreFatalAndRegisterNamesAreBuilt) {
   DbgRun d;
-  scp_init(d.run);
+  scp_init(d.run.dbg.scp);
   ScpState& s = d.run.dbg.scp;
   EXPECT_EQ(reg_codeof(s.names, "R3R4"), 0x4086);
   EXPECT_EQ(s.lookup->bucket_count, 511u);
@@ -358,9 +358,9 @@ TEST(LftHexoff, Texts) {
     int32_t value;
   } cases[] = {{"-1c", -28}, {"10", 16}, {"0x1F", 31},     {"-0X10", -16},          {" 7", 7}, {"12z", 18}, {"zz", 0},
                {"-", 0},     {"0x", 0},  {"FFFFFFFF", -1}, {"-80000000", INT32_MIN}};
-  for (const auto& c : cases) EXPECT_EQ(lft_hexoff(d.run, c.text), c.value) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(lft_hexoff(d.run.msg, c.text), c.value) << c.text;
   EXPECT_EQ(d.msg.str(), "");
-  EXPECT_EQ(lft_hexoff(d.run, ""), 0);
+  EXPECT_EQ(lft_hexoff(d.run.msg, ""), 0);
   EXPECT_EQ(d.msg.str(), "Warning: missing hex offset in lifetime ?SYMB record\n");
 }
 
@@ -371,13 +371,13 @@ TEST(ScpClose, ThousandsOfBindingsGrowThePoolsAndGiveEverythingBack) {
     text += "sym class=101 desc=" + std::to_string(i) + " value=0x10 name=2\n";
   }
   ScpRun d(text);
-  for (int depth = 0; depth < 12; ++depth) scp_open(d.run);  // a second block of frames
+  for (int depth = 0; depth < 12; ++depth) scp_open(d.run.dbg.scp);  // a second block of frames
   d.feed(0, 2 * 1100 - 1);
   EXPECT_NE(d.scp().records->blocks->next, nullptr);
   EXPECT_NE(d.scp().ranges->blocks->next, nullptr);
   EXPECT_NE(d.scp().frames->blocks->next, nullptr);
-  for (int depth = 0; depth < 12; ++depth) scp_close(d.run);
-  EXPECT_EQ(d.run.name_count, 31u + 1100u);
+  for (int depth = 0; depth < 12; ++depth) scp_close(d.run.dbg.scp, d.run.w, d.run.strict);
+  EXPECT_EQ(d.run.w.name_count, 31u + 1100u);
   d.expect_all_released();
 }
 
@@ -386,7 +386,7 @@ TEST(ScpState, OpenFramesAreReleasedWithTheRun) {
   ScpRun d(
       "sym class=98 desc=7 value=1 name=v\n"
       "sym class=101 desc=1 value=0x10 name=2\n");
-  scp_open(d.run);
-  scp_open(d.run);
+  scp_open(d.run.dbg.scp);
+  scp_open(d.run.dbg.scp);
   d.feed(0, 1);
 }

@@ -12,7 +12,7 @@
 #include "debug/lex.h"
 #include "debug/typ.h"
 #include "support/fatal.h"
-#include "common/tgt.h"
+#include "absform_shared/tgt.h"
 #include "tests/debug/dbg_fixture.h"
 
 namespace {
@@ -30,25 +30,25 @@ struct Unit {
     typ_init(d.run.dbg.typ);
     tgt_setaddrbits(d.run.tgt, 16);
   }
-  Run& r() { return d.run; }
+  DebugPass& r() { return d.run; }
   TypState& t() { return d.run.dbg.typ; }
 };
 
 TEST(TypWrite, FirstDerivedTypeHead) {
   Unit u;
-  typ_derived(u.r(), rec(13, 1, 0), 'T');
-  u.r().name_count = 39;
-  typ_write(u.r(), rec(13, 1, 0), 'T');
+  typ_derived(u.r().dbg.typ, u.r().tgt, rec(13, 1, 0), 'T');
+  u.r().w.name_count = 39;
+  typ_write(typ_out(u.r()), rec(13, 1, 0), RecName(), 'T');
   EXPECT_EQ(u.d.out(), "F0 28 00 F2 82 01 00 CE 28 54 00");
 }
 
 TEST(TypWrite, TypedefOfABuiltinType) {
   Unit u(base_line(1, 16, "unsigned short int") + "sym class=13 desc=2 value=1 name=mytype");
-  typ_base(u.r(), u.d.sym(0));
-  typ_derived(u.r(), u.d.sym(1), 'T');
-  typ_write(u.r(), u.d.sym(0), ' ');  // built-in: neither NN nor TY
-  EXPECT_EQ(u.r().name_count, 31u);
-  typ_write(u.r(), u.d.sym(1), 'T');
+  typ_base(u.r().dbg.typ, u.r().tgt, u.d.sym(0), u.d.name(0));
+  typ_derived(u.r().dbg.typ, u.r().tgt, u.d.sym(1), 'T');
+  typ_write(typ_out(u.r()), u.d.sym(0), u.d.name(0), ' ');  // built-in: neither NN nor TY
+  EXPECT_EQ(u.r().w.name_count, 31u);
+  typ_write(typ_out(u.r()), u.d.sym(1), u.d.name(1), 'T');
   EXPECT_EQ(u.d.out(), "F0 20 06 6D 79 74 79 70 65 F2 82 01 00 CE 20 54 05");
 }
 
@@ -59,10 +59,10 @@ TEST(TypWrite, QualifiedPointerWritesTheQualifierFirst) {
   for (int i = 256; i <= 300; ++i) typ_new(u.t(), 'g', 8);
   typ_map(u.t(), 1, 300);
   u.t().ty_count = 300;  // as if 256..300 were written
-  typ_derived(u.r(), u.d.sym(0), 'P');
-  typ_derived(u.r(), u.d.sym(1), 'P');  // small and qualified
-  typ_write(u.r(), u.d.sym(0), 'P');
-  typ_write(u.r(), u.d.sym(1), 'P');
+  typ_derived(u.r().dbg.typ, u.r().tgt, u.d.sym(0), 'P');
+  typ_derived(u.r().dbg.typ, u.r().tgt, u.d.sym(1), 'P');  // small and qualified
+  typ_write(typ_out(u.r()), u.d.sym(0), u.d.name(0), 'P');
+  typ_write(typ_out(u.r()), u.d.sym(1), u.d.name(1), 'P');
   EXPECT_EQ(u.d.out(),
             "F0 20 01 70 F2 82 01 2D CE 20 6E 03 82 01 2C 82 01 23 "
             "F0 21 01 70 F2 82 01 2E CE 21 50 82 01 2D "
@@ -73,8 +73,8 @@ TEST(TypWrite, QualifiedPointerWritesTheQualifierFirst) {
 TEST(TypWrite, PointerBodyIsItsTarget) {
   Unit u;
   typ_map(u.t(), 1, 19);
-  typ_derived(u.r(), rec(38, 2, 1), 'P');
-  typ_write(u.r(), rec(38, 2, 1), 'P');
+  typ_derived(u.r().dbg.typ, u.r().tgt, rec(38, 2, 1), 'P');
+  typ_write(typ_out(u.r()), rec(38, 2, 1), RecName(), 'P');
   EXPECT_EQ(u.d.out(), "F0 20 00 F2 82 01 00 CE 20 50 13");
 }
 
@@ -84,15 +84,15 @@ TEST(TypWrite, StructureWithMembers) {
          "sym class=23 desc=1 value=0 name=a\n"
          "sym class=23 desc=2 value=16 name=b\n"
          "sym class=18 value=32");
-  typ_base(u.r(), u.d.sym(0));
-  typ_base(u.r(), u.d.sym(1));
-  typ_compound(u.r(), u.d.sym(2), u.d.sym(5), 'S');
-  u.r().name_count = 32;
+  typ_base(u.r().dbg.typ, u.r().tgt, u.d.sym(0), u.d.name(0));
+  typ_base(u.r().dbg.typ, u.r().tgt, u.d.sym(1), u.d.name(1));
+  typ_compound(u.r().dbg.typ, u.d.sym(2), u.d.sym(5), 'S');
+  u.r().w.name_count = 32;
   // The grammar pushes each member in front, then reverses the chain.
   Node* chain = nullptr;
-  chain = nod_push(nod_new(u.r(), u.d.sym(3), nullptr), chain);
-  chain = nod_push(nod_new(u.r(), u.d.sym(4), nullptr), chain);
-  typ_write_compound(u.r(), u.d.sym(2), nod_reverse(chain), 'S');
+  chain = nod_push(nod_new(u.r().dbg.lex, u.d.drec(3), nullptr), chain);
+  chain = nod_push(nod_new(u.r().dbg.lex, u.d.drec(4), nullptr), chain);
+  typ_write_compound(typ_out(u.r()), u.d.sym(2), u.d.name(2), nod_reverse(chain), 'S');
   EXPECT_EQ(u.d.out(), "F0 21 01 73 F2 82 01 00 CE 21 53 04 01 61 10 00 01 62 13 02");
   // Both nodes were released.
   Node* f = u.r().dbg.lex.node_free;
@@ -103,12 +103,12 @@ TEST(TypWrite, StructureWithMembers) {
 
 TEST(TypWrite, MemberOffsetsInMausExceptBitFields) {
   Unit u;
-  typ_compound(u.r(), rec(40, 3, 0), rec(18, 0, 24), 'S');
-  typ_derived(u.r(), rec(7, 4, 0x00030000), 'g');
+  typ_compound(u.r().dbg.typ, rec(40, 3, 0), rec(18, 0, 24), 'S');
+  typ_derived(u.r().dbg.typ, u.r().tgt, rec(7, 4, 0x00030000), 'g');
   typ_map(u.t(), 1, 16);
-  Node* chain = nod_new(u.r(), rec(23, 1, 16), nod_new(u.r(), rec(23, 4, 13), nod_new(u.r(), rec(23, 1, 15), nullptr)));
-  typ_write_compound(u.r(), rec(40, 3, 0), chain, 'S');
-  typ_write(u.r(), rec(7, 4, 0x00030000), 'g');
+  Node* chain = nod_new(u.r().dbg.lex, DbgRun::with_name(rec(23, 1, 16)), nod_new(u.r().dbg.lex, DbgRun::with_name(rec(23, 4, 13)), nod_new(u.r().dbg.lex, DbgRun::with_name(rec(23, 1, 15)), nullptr)));
+  typ_write_compound(typ_out(u.r()), rec(40, 3, 0), RecName(), chain, 'S');
+  typ_write(typ_out(u.r()), rec(7, 4, 0x00030000), RecName(), 'g');
   EXPECT_EQ(u.d.out(),
             "F0 20 00 F2 82 01 00 CE 20 53 03 00 10 02 00 82 01 01 0D 00 10 01 "
             "F0 21 00 F2 82 01 01 CE 21 67 00 03 10");
@@ -126,9 +126,9 @@ TEST(TypWrite, SizeAndOffsetExtremes) {
   };
   for (const Case& c : cases) {
     Unit u;
-    typ_compound(u.r(), rec(40, 0xFFFF, 0), rec(18, 0, c.end), 'S');
-    typ_write_compound(u.r(), rec(40, 0xFFFF, 0),
-                       nod_new(u.r(), rec(23, 0xFFFF, 0x80000000), nod_new(u.r(), rec(23, 1234, 0x7FFFFFFF), nullptr)),
+    typ_compound(u.r().dbg.typ, rec(40, 0xFFFF, 0), rec(18, 0, c.end), 'S');
+    typ_write_compound(typ_out(u.r()), rec(40, 0xFFFF, 0), RecName(),
+                       nod_new(u.r().dbg.lex, DbgRun::with_name(rec(23, 0xFFFF, 0x80000000)), nod_new(u.r().dbg.lex, DbgRun::with_name(rec(23, 1234, 0x7FFFFFFF)), nullptr)),
                        'S');
     // Members: the structure itself (INT32_MIN bits), an unmapped type (INT32_MAX bits).
     EXPECT_EQ(u.d.out(), std::string("F0 20 00 F2 82 01 00 CE 20 53 ") + c.size +
@@ -149,20 +149,20 @@ TEST(TypWrite, BodiesByKind) {
   };
   for (const Case& c : cases) {
     Unit u(base_line(3, 16, "signed short int"));
-    typ_base(u.r(), u.d.sym(0));  // number 3 is built-in 4
+    typ_base(u.r().dbg.typ, u.r().tgt, u.d.sym(0), u.d.name(0));  // number 3 is built-in 4
     aout::SymRec s = rec(c.cls, 1, c.kind == 'g' ? 0x00030100 : 3);
-    typ_derived(u.r(), s, c.kind);
-    typ_write(u.r(), s, c.kind);
+    typ_derived(u.r().dbg.typ, u.r().tgt, s, c.kind);
+    typ_write(typ_out(u.r()), s, RecName(), c.kind);
     EXPECT_EQ(u.d.out(), std::string("F0 20 00 F2 82 01 00 CE 20 ") + c.letter_and_body) << c.kind;
   }
 }
 
 TEST(TypWrite, BaseTypesCarryTheirRowLetter) {
   Unit u(base_line(1, 8, "BYTE") + base_line(2, 24, "foo"));
-  typ_base(u.r(), u.d.sym(0));
-  typ_base(u.r(), u.d.sym(1));
-  typ_write(u.r(), u.d.sym(0), ' ');
-  typ_write(u.r(), u.d.sym(1), ' ');
+  typ_base(u.r().dbg.typ, u.r().tgt, u.d.sym(0), u.d.name(0));
+  typ_base(u.r().dbg.typ, u.r().tgt, u.d.sym(1), u.d.name(1));
+  typ_write(typ_out(u.r()), u.d.sym(0), u.d.name(0), ' ');
+  typ_write(typ_out(u.r()), u.d.sym(1), u.d.name(1), ' ');
   EXPECT_EQ(u.d.out(),
             "F0 20 04 42 59 54 45 F2 82 01 00 CE 20 43 "
             "F0 21 03 66 6F 6F F2 82 01 01 CE 21 67 00 18 10");
@@ -173,29 +173,29 @@ TEST(TypWrite, SetElementIsTheLowestTypeOfItsSize) {
       base_line(1, 8, "foo") + "sym class=44 desc=2 value=0x80001\n" + base_line(5, 8, "signed char");
   {
     Unit u(unit);
-    typ_base(u.r(), u.d.sym(0));
-    typ_derived(u.r(), u.d.sym(1), 's');
-    typ_write(u.r(), u.d.sym(0), ' ');
-    typ_write(u.r(), u.d.sym(1), 's');  // no lower entry of 8 bits: the element itself
+    typ_base(u.r().dbg.typ, u.r().tgt, u.d.sym(0), u.d.name(0));
+    typ_derived(u.r().dbg.typ, u.r().tgt, u.d.sym(1), 's');
+    typ_write(typ_out(u.r()), u.d.sym(0), u.d.name(0), ' ');
+    typ_write(typ_out(u.r()), u.d.sym(1), u.d.name(1), 's');  // no lower entry of 8 bits: the element itself
     EXPECT_EQ(u.d.out(), "F0 20 03 66 6F 6F F2 82 01 00 CE 20 42 F0 21 00 F2 82 01 01 CE 21 73 01 82 01 00");
   }
   {
     Unit u(unit);
-    typ_base(u.r(), u.d.sym(2));  // an earlier unit defines built-in 2, 8 bits
+    typ_base(u.r().dbg.typ, u.r().tgt, u.d.sym(2), u.d.name(2));  // an earlier unit defines built-in 2, 8 bits
     typ_init(u.t());
-    typ_base(u.r(), u.d.sym(0));
-    typ_derived(u.r(), u.d.sym(1), 's');
-    typ_write(u.r(), u.d.sym(0), ' ');
-    typ_write(u.r(), u.d.sym(1), 's');
+    typ_base(u.r().dbg.typ, u.r().tgt, u.d.sym(0), u.d.name(0));
+    typ_derived(u.r().dbg.typ, u.r().tgt, u.d.sym(1), 's');
+    typ_write(typ_out(u.r()), u.d.sym(0), u.d.name(0), ' ');
+    typ_write(typ_out(u.r()), u.d.sym(1), u.d.name(1), 's');
     EXPECT_EQ(u.d.out(), "F0 20 03 66 6F 6F F2 82 01 00 CE 20 42 F0 21 00 F2 82 01 01 CE 21 73 01 02");
   }
 }
 
 TEST(TypWrite, ProcedureTypeAttributes) {
   Unit u(base_line(1, 16, "int") + "sym class=37 desc=1 name=f", 1);
-  typ_base(u.r(), u.d.sym(0));
-  typ_derived(u.r(), u.d.sym(1), '(');
-  typ_write(u.r(), u.d.sym(1), '(', 1, 0x30, 0, 5);
+  typ_base(u.r().dbg.typ, u.r().tgt, u.d.sym(0), u.d.name(0));
+  typ_derived(u.r().dbg.typ, u.r().tgt, u.d.sym(1), '(');
+  typ_write(typ_out(u.r()), u.d.sym(1), u.d.name(1), '(', 1, 0x30, 0, 5);
   EXPECT_EQ(u.d.out(), "F0 20 01 66 F2 82 01 00 CE 20 78 81 A8 00 05 10 84 FF FF FF FF 01");
 }
 
@@ -213,9 +213,9 @@ TEST(TypWrite, ProcedureFrameParts) {
   };
   for (const Case& c : cases) {
     Unit u("", 2);  // compiler kind 2: the parameters follow from the grammar
-    typ_derived(u.r(), rec(37, 0xFFFF, 0), '(');
+    typ_derived(u.r().dbg.typ, u.r().tgt, rec(37, 0xFFFF, 0), '(');
     int32_t f = static_cast<int32_t>(c.frame);
-    typ_write(u.r(), rec(37, 0xFFFF, 0), '(', 0, 0, f >> 16, f & 0xFFFF);
+    typ_write(typ_out(u.r()), rec(37, 0xFFFF, 0), RecName(), '(', 0, 0, f >> 16, f & 0xFFFF);
     EXPECT_EQ(u.d.out(), std::string("F0 20 00 F2 82 01 00 CE 20 78 ") + c.attr_type_mask + " 00") << c.frame;
   }
 }
@@ -223,8 +223,8 @@ TEST(TypWrite, ProcedureFrameParts) {
 TEST(TypWrite, SingleRecordProcedureType) {
   Unit u;
   typ_map(u.t(), 7, 16);
-  typ_derived(u.r(), rec(55, 1, 7), 'x');
-  typ_write(u.r(), rec(55, 1, 7), 'x');
+  typ_derived(u.r().dbg.typ, u.r().tgt, rec(55, 1, 7), 'x');
+  typ_write(typ_out(u.r()), rec(55, 1, 7), RecName(), 'x');
   EXPECT_EQ(u.d.out(), "F0 20 00 F2 82 01 00 CE 20 78 40 00 00 10 84 FF FF FF FF 00");
 }
 
@@ -232,39 +232,39 @@ TEST(TypWrite, EnumeratorsByCompilerKind) {
   for (int compiler : {1, 2}) {
     Unit u("sym class=33 value=5 name=red", compiler);
     const char kind = compiler == 2 ? 'E' : 'N';
-    typ_derived(u.r(), rec(14, 1, 0), kind);
-    typ_write(u.r(), rec(14, 1, 0), kind);
+    typ_derived(u.r().dbg.typ, u.r().tgt, rec(14, 1, 0), kind);
+    typ_write(typ_out(u.r()), rec(14, 1, 0), RecName(), kind);
     size_t at = u.d.pos();
-    typ_write_enumerator(u.r(), u.d.sym(0));
+    typ_write_enumerator(typ_out(u.r()), u.d.sym(0), u.d.name(0));
     EXPECT_EQ(u.d.out_from(at), compiler == 2 ? "03 72 65 64" : "03 72 65 64 05");
   }
 }
 
 TEST(TypWrite, BoundsRangesAndParameters) {
   Unit u(base_line(3, 16, "signed short int"), 2);
-  typ_base(u.r(), u.d.sym(0));
+  typ_base(u.r().dbg.typ, u.r().tgt, u.d.sym(0), u.d.name(0));
   const aout::SymRec range = rec(47, 1, 3), low = rec(30, 0, 0xFFFFFFFB), high = rec(49, 0, 10);
   const aout::SymRec proc = rec(55, 2, 3);
-  typ_derived(u.r(), range, 'R');
-  typ_derived(u.r(), proc, 'x');
-  typ_write(u.r(), range, 'R');
-  typ_write_bound(u.r(), &low);
-  typ_write_bound(u.r(), &high);
-  typ_write_range(u.r(), range, 'R', low);  // signed, 16 bits = 2 MAUs
+  typ_derived(u.r().dbg.typ, u.r().tgt, range, 'R');
+  typ_derived(u.r().dbg.typ, u.r().tgt, proc, 'x');
+  typ_write(typ_out(u.r()), range, RecName(), 'R');
+  typ_write_bound(typ_out(u.r()), &low);
+  typ_write_bound(typ_out(u.r()), &high);
+  typ_write_range(typ_out(u.r()), range, 'R', low);  // signed, 16 bits = 2 MAUs
   EXPECT_EQ(u.d.out(), "F0 20 00 F2 82 01 00 CE 20 52 84 FF FF FF FB 0A 01 02");
 
   size_t at = u.d.pos();
-  typ_write_range(u.r(), range, 'R', high);             // low bound not negative: bit 8, size 1
-  typ_write_range(u.r(), rec(47, 1, 0x103), 'R', low);  // referenced number 0x103 is not 3
-  typ_write_range(u.r(), range, 'Z', low);              // other kinds: nothing
-  typ_write_bound(u.r(), nullptr);
+  typ_write_range(typ_out(u.r()), range, 'R', high);             // low bound not negative: bit 8, size 1
+  typ_write_range(typ_out(u.r()), rec(47, 1, 0x103), 'R', low);  // referenced number 0x103 is not 3
+  typ_write_range(typ_out(u.r()), range, 'Z', low);              // other kinds: nothing
+  typ_write_bound(typ_out(u.r()), nullptr);
   EXPECT_EQ(u.d.out_from(at), "00 01 01 01 84 FF FF FF FF");
 
-  typ_write(u.r(), proc, 'x');
+  typ_write(typ_out(u.r()), proc, RecName(), 'x');
   at = u.d.pos();
-  typ_write_param(u.r(), 2, 3);
-  typ_write_param(u.r(), 0, 3);
-  typ_write_param(u.r(), 0, 0xFFFFFFFF);
+  typ_write_param(typ_out(u.r()), 2, 3);
+  typ_write_param(typ_out(u.r()), 0, 3);
+  typ_write_param(typ_out(u.r()), 0, 0xFFFFFFFF);
   EXPECT_EQ(u.d.out_from(at), "02 04 04 00");
 }
 
@@ -276,45 +276,45 @@ TEST(TypWrite, FieldsWithoutTheirTypeAreFatal) {
   Unit u(base_line(3, 16, "int"), 0);
   const aout::SymRec any = rec(33, 1, 5);
   const std::pair<const char*, std::function<void()>> appends[] = {
-      {"enumerator", [&] { typ_write_enumerator(u.r(), any); }}, {"bound", [&] { typ_write_bound(u.r(), nullptr); }},
-      {"range", [&] { typ_write_range(u.r(), any, 'R', any); }}, {"member", [&] { typ_write_member(u.r(), any); }},
-      {"parameter", [&] { typ_write_param(u.r(), 1, 3); }},
+      {"enumerator", [&] { typ_write_enumerator(typ_out(u.r()), any, RecName()); }}, {"bound", [&] { typ_write_bound(typ_out(u.r()), nullptr); }},
+      {"range", [&] { typ_write_range(typ_out(u.r()), any, 'R', any); }}, {"member", [&] { typ_write_member(typ_out(u.r()), any, RecName()); }},
+      {"parameter", [&] { typ_write_param(typ_out(u.r()), 1, 3); }},
   };
   const std::string text = "Fatal error: symbol #0: type fields without their type definition\n";
   for (const auto& [what, append] : appends) EXPECT_EQ(fatal_text(append), text) << what << " before any TY record";
 
-  typ_derived(u.r(), rec(13, 1, 0), 'T');
-  typ_write(u.r(), rec(13, 1, 0), 'T');
+  typ_derived(u.r().dbg.typ, u.r().tgt, rec(13, 1, 0), 'T');
+  typ_write(typ_out(u.r()), rec(13, 1, 0), RecName(), 'T');
   for (const auto& [what, append] : appends) EXPECT_EQ(fatal_text(append), text) << what << " after a typedef";
 
-  typ_base(u.r(), u.d.sym(0));  // built in: no TY record
-  typ_write(u.r(), u.d.sym(0), ' ');
+  typ_base(u.r().dbg.typ, u.r().tgt, u.d.sym(0), u.d.name(0));  // built in: no TY record
+  typ_write(typ_out(u.r()), u.d.sym(0), u.d.name(0), ' ');
   for (const auto& [what, append] : appends) EXPECT_EQ(fatal_text(append), text) << what << " after a built-in type";
   EXPECT_EQ(u.d.out(), "F0 20 00 F2 82 01 00 CE 20 54 00");
 
-  typ_derived(u.r(), rec(14, 2, 0), 'N');
-  typ_write(u.r(), rec(14, 2, 0), 'N');
-  typ_write(u.r(), u.d.sym(0), ' ');  // the built-in type again
+  typ_derived(u.r().dbg.typ, u.r().tgt, rec(14, 2, 0), 'N');
+  typ_write(typ_out(u.r()), rec(14, 2, 0), RecName(), 'N');
+  typ_write(typ_out(u.r()), u.d.sym(0), u.d.name(0), ' ');  // the built-in type again
   const size_t at = u.d.pos();
-  typ_write_enumerator(u.r(), any);
+  typ_write_enumerator(typ_out(u.r()), any, RecName());
   EXPECT_EQ(u.d.out_from(at), "00 05") << "enumerator after an enumeration and a built-in type";
 }
 
 TEST(TypWrite, UnmappedRecordsWriteNothing) {
   Unit u;
-  typ_write(u.r(), rec(13, 0xFFFF, 0), 'T');
-  typ_write(u.r(), rec(38, 7, 0xFFFFFFFF & ~(1u << 19)), 'P');
+  typ_write(typ_out(u.r()), rec(13, 0xFFFF, 0), RecName(), 'T');
+  typ_write(typ_out(u.r()), rec(38, 7, 0xFFFFFFFF & ~(1u << 19)), RecName(), 'P');
   EXPECT_EQ(u.d.out(), "");
-  EXPECT_EQ(u.r().name_count, 31u);
+  EXPECT_EQ(u.r().w.name_count, 31u);
   EXPECT_EQ(u.t().ty_count, 255);
 }
 
 TEST(TypWrite, OutOfOrderIsFatal) {
   Unit u;
-  typ_derived(u.r(), rec(13, 1, 0), 'T');
-  typ_derived(u.r(), rec(13, 2, 0), 'T');
+  typ_derived(u.r().dbg.typ, u.r().tgt, rec(13, 1, 0), 'T');
+  typ_derived(u.r().dbg.typ, u.r().tgt, rec(13, 2, 0), 'T');
   try {
-    typ_write(u.r(), rec(13, 2, 0), 'T');
+    typ_write(typ_out(u.r()), rec(13, 2, 0), RecName(), 'T');
     FAIL() << "no fatal error";
   } catch (const FatalError& e) {
     EXPECT_EQ(e.text(), "Fatal error: type numbers out of sync !\n");
@@ -338,21 +338,21 @@ TEST(TypWrite, FieldExtremesStayInSync) {
         for (char kind : kinds) {
           // Distinct desc words keep each record's mapping its own.
           aout::SymRec s = rec(13, kind == '(' ? desc : next++, value);
-          typ_derived(u.r(), s, kind);
+          typ_derived(u.r().dbg.typ, u.r().tgt, s, kind);
           order.emplace_back(s, kind);
         }
-    typ_compound(u.r(), rec(40, next, 0), rec(18, 0, 0x80000000), 'U');
+    typ_compound(u.r().dbg.typ, rec(40, next, 0), rec(18, 0, 0x80000000), 'U');
     // Each record gets the fields that its TY record takes.
     for (auto& [s, kind] : order) {
-      typ_write(u.r(), s, kind, 0x7FFFFFFF, 0xFFFF, INT32_MIN, INT32_MAX);
+      typ_write(typ_out(u.r()), s, RecName(), kind, 0x7FFFFFFF, 0xFFFF, INT32_MIN, INT32_MAX);
       const char open = u.t().open;
       if (open == 0) continue;
-      if (std::strchr("ZAR", open)) typ_write_bound(u.r(), &s);
-      if (open == 'R') typ_write_range(u.r(), s, 'R', s);
-      if (std::strchr("EN", open)) typ_write_enumerator(u.r(), s);
-      if (open == 'x') typ_write_param(u.r(), INT32_MAX, s.desc);
+      if (std::strchr("ZAR", open)) typ_write_bound(typ_out(u.r()), &s);
+      if (open == 'R') typ_write_range(typ_out(u.r()), s, 'R', s);
+      if (std::strchr("EN", open)) typ_write_enumerator(typ_out(u.r()), s, RecName());
+      if (open == 'x') typ_write_param(typ_out(u.r()), INT32_MAX, s.desc);
     }
-    typ_write_compound(u.r(), rec(40, next, 0), nod_new(u.r(), rec(23, 0xFFFF, 0xFFFFFFFF), nullptr), 'U');
+    typ_write_compound(typ_out(u.r()), rec(40, next, 0), RecName(), nod_new(u.r().dbg.lex, DbgRun::with_name(rec(23, 0xFFFF, 0xFFFFFFFF)), nullptr), 'U');
     EXPECT_EQ(u.t().ty_count, u.t().ieee_count) << compiler;
   }
 }

@@ -10,18 +10,18 @@
 #include <string>
 #include <string_view>
 
-#include "ieee/module.h"
+#include "ieee/out.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/hexstr.h"
 
-inline void open_model(Module& r, std::string_view bytes) {
-  aout::load_open_memory(r.hd, bytes);
-  aout::load_decode(r.hd, {});
-  EXPECT_FALSE(bool(r.hd.fault));
-  EXPECT_TRUE(r.hd.ranges_read);
-  tgt_select(r.tgt, r.hd.h.processor);
-  tgt_setflag10(r.tgt, r.hd.h.magic & aout::kMagicFlag10);
-  tgt_setorder(r.tgt, r.hd.h.flags);
+inline void open_model(aout::LoadFile& hd, TgtState& tgt, std::string_view bytes) {
+  aout::load_open_memory(hd, bytes);
+  aout::load_decode(hd, {});
+  EXPECT_FALSE(bool(hd.fault));
+  EXPECT_TRUE(hd.ranges_read);
+  tgt_select(tgt, hd.h.processor);
+  tgt_setflag10(tgt, hd.h.magic & aout::kMagicFlag10);
+  tgt_setorder(tgt, hd.h.flags);
 }
 
 // A symbol record of a section with the given desc field (the rest zero).
@@ -32,14 +32,18 @@ inline aout::SymRec rec(uint32_t section, uint16_t desc) {
   return s;
 }
 
-// A run over a load file whose output goes to memory.
+// A module writer over a load file whose output goes to memory.
 struct ModuleRun {
   std::ostringstream msg;
-  ::Module r{msg};
+  Messages m{msg};
+  TgtState tgt;
+  aout::LoadFile hd;
+  ModuleWriter r{m, tgt, hd};
+  uint32_t start_address = 0;  // -s
   std::string in, bytes;
   explicit ModuleRun(const AoutFile& f) : in(f.bytes()) {
-    tgt_init(r.tgt, -1, "2.7");
-    open_model(r, in);  // the load file in memory; the reader is not needed
+    tgt_init(tgt, -1, "2.7");
+    open_model(hd, tgt, in);  // the load file in memory; the reader is not needed
     r.module_name = "abc";
     r.out.sink.open_memory(&bytes);
   }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <sstream>
+
 #include "tests/support/hexstr.h"
 
 namespace {
@@ -81,3 +84,29 @@ TEST(OutClose, WriteErrorIsFatal) {
 }
 
 }  // namespace
+
+// The module writer converts bytes into MAUs with the processor's bytes per
+// MAU: a signed division that truncates toward zero, so an address of the
+// top half of the space, taken as negative, stays near zero. Up to one byte
+// per MAU nothing changes.
+TEST(ModuleWriterMaus, DividesSignedByTheBytesPerMau) {
+  struct Case {
+    int bytes_per_mau;
+    int32_t in, want;
+  };
+  const Case cases[] = {
+      {0, INT32_MIN, INT32_MIN}, {0, INT32_MAX, INT32_MAX}, {1, -8, -8},        {1, INT32_MAX, INT32_MAX},
+      {2, 0, 0},                 {2, 1, 0},                 {2, 0x1234, 0x91A}, {2, -1, 0},
+      {2, -6, -3},               {2, INT32_MAX, 0x3FFFFFFF}, {2, INT32_MIN, -0x40000000},
+  };
+  std::ostringstream text;
+  Messages m{text};
+  aout::LoadFile hd;
+  for (const Case& c : cases) {
+    TgtState t;
+    t.bytes_per_mau = c.bytes_per_mau;
+    const ModuleWriter w{m, t, hd};
+    EXPECT_EQ(w.maus(c.in), c.want) << c.bytes_per_mau << " " << c.in;
+    EXPECT_EQ(w.maus(static_cast<uint32_t>(c.in)), static_cast<uint32_t>(c.want)) << c.bytes_per_mau << " " << c.in;
+  }
+}

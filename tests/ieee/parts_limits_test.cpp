@@ -3,7 +3,7 @@
 // pass the top of the address space, and write positions past 4 GiB.
 #include <gtest/gtest.h>
 
-#include "ieee/module.h"
+#include "ieee/out.h"
 #include "ieee/parts.h"
 #include "tests/ieee/model_input.h"
 #include "tests/support/fatal_text.h"
@@ -15,7 +15,7 @@ const std::string kTooLarge = "Fatal error: module exceeds 4 GiB, the limit of i
 // What part_data really writes.
 uint64_t data_part_bytes(ModuleRun& m) {
   const uint64_t from = out_pos(m.r.out);
-  part_data(m.r);
+  part_data(m.r, m.start_address);
   return out_pos(m.r.out) - from;
 }
 
@@ -84,7 +84,7 @@ TEST(ModuleDataSize, StopsAtABrokenSectionAndLeavesItsReportToTheDataPart) {
   const uint64_t good = 2 + 6 + 200 + 2 * 2;  // SB, ASP at 0x100, two LD records
   EXPECT_EQ(part_data_size(m.r), good);
   const size_t from = static_cast<size_t>(out_pos(m.r.out));
-  EXPECT_EQ(fatal_text([&] { part_data(m.r); }), "Fatal error: Section vec: stored size does not match its size\n");
+  EXPECT_EQ(fatal_text([&] { part_data(m.r, m.start_address); }), "Fatal error: Section vec: stored size does not match its size\n");
   m.r.out.sink.flush();
   EXPECT_EQ(m.bytes.size() - from, good);
   EXPECT_EQ(m.bytes.substr(from, 8), std::string("\xE5\x01\xE2\xD0\x01\x82\x01\x00", 8));  // from the first section on
@@ -111,9 +111,9 @@ TEST(ModuleSize, EndRecordAtTheLastOffsetIsTheLimit) {
   AoutFile f = AoutBuilder().build();
   for (const Case& c : cases) {
     ModuleRun m(f);
-    m.r.opt.start_address = c.start_address;
+    m.start_address = c.start_address;
     m.r.data_size = c.data_size;
-    EXPECT_EQ(fatal_text([&] { part_checksize(m.r, c.data_at); }), c.fits ? kNoFatal : kTooLarge)
+    EXPECT_EQ(fatal_text([&] { part_checksize(m.r, m.start_address, c.data_at); }), c.fits ? kNoFatal : kTooLarge)
         << c.data_at << " + " << c.data_size;
   }
 }

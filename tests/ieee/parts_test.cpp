@@ -57,7 +57,7 @@ TEST(ModuleEnv, NameIndicesAndTheRewriteInPlace) {
   const uint32_t end = out_tell(m.r.out);
   // The debug pass takes names beyond 127 and finds the compiler (tool 407).
   m.r.name_count = 400;
-  tgt_setcompiler(m.r.tgt, 3);
+  tgt_setcompiler(m.tgt, 3);
   out_seek(m.r.out, env);
   EXPECT_EQ(m.written([&] { part_env(m.r); }), "F0 7F 00 F1 CE 7F 00 35 02 F1 CE 7F 00 36 84 00 00 01 97 02 07");
   EXPECT_EQ(out_tell(m.r.out), end);
@@ -95,7 +95,7 @@ TEST(ModuleSections, TypeLettersAndTheRewrite) {
   EXPECT_EQ(sec_index(m.r.sec, 9, 0), 8);
   EXPECT_EQ(sec_start(m.r.sec, 9), 0x7000u);
 
-  for (size_t i = 0; i < std::size(rows); ++i) sec_settype(m.r, rec(static_cast<uint32_t>(i + 2), rows[i].type));
+  for (size_t i = 0; i < std::size(rows); ++i) sec_settype(m.m, m.r.sec, rec(static_cast<uint32_t>(i + 2), rows[i].type));
   auto part = [&](std::string_view letters) {  // the whole part with these type letters
     std::string want;
     for (size_t i = 0; i < letters.size(); ++i) {
@@ -226,7 +226,7 @@ TEST(ModuleData, LoadRecordsAroundHoles) {
   want += " E5 01 E2 D0 01 84 12 34 01 1B";
   want += ld(255, 127) + ld(382, 127);
   want += " E5 02 E2 D0 02 00 ED 03 FE ED FA";
-  EXPECT_EQ(m.written([&] { part_data(m.r); }), want);
+  EXPECT_EQ(m.written([&] { part_data(m.r, m.start_address); }), want);
   EXPECT_EQ(m.r.part[5], at);
 }
 
@@ -239,7 +239,7 @@ TEST(ModuleData, StoredSizeThatDoesNotFitTheHoles) {
     AoutFile f = b.build();
     f.sections[0].stored = stored;
     ModuleRun m(f);
-    EXPECT_EQ(fatal_text([&] { part_data(m.r); }), "Fatal error: Section code: size mismatch after range records\n")
+    EXPECT_EQ(fatal_text([&] { part_data(m.r, m.start_address); }), "Fatal error: Section code: size mismatch after range records\n")
         << stored;
   }
 }
@@ -268,7 +268,7 @@ TEST(HoleWalk, RefusesHolesThatGoBackOrLeaveTheSection) {
     ModuleRun m(f);
     size_t n = 0;
     const std::string text = fatal_text([&] {
-      part_holes(m.r.hd, m.r.hd.sections[0], [&](uint32_t, uint32_t e, uint64_t cur) {
+      part_holes(m.hd, m.hd.sections[0], [&](uint32_t, uint32_t e, uint64_t cur) {
         EXPECT_EQ(cur, e);
         ++n;
       });
@@ -283,11 +283,21 @@ TEST(HoleWalk, RefusesHolesThatGoBackOrLeaveTheSection) {
 
 TEST(ModuleTrailer, StartAddressAndItsOffsets) {
   ModuleRun m(one_section());
-  m.r.opt.start_address = 0xFFFFFFFF;
+  m.start_address = 0xFFFFFFFF;
   m.written([&] { out_byte(m.r.out, 0); });
-  EXPECT_EQ(m.written([&] { part_trailer(m.r); }), "E2 C7 BE 84 FF FF FF FF BF E1");
+  EXPECT_EQ(m.written([&] { part_trailer(m.r, m.start_address); }), "E2 C7 BE 84 FF FF FF FF BF E1");
   EXPECT_EQ(m.r.part[6], 1u);
   EXPECT_EQ(m.r.part[7], 10u);
+}
+
+// The parts hand the writer bytes; with two bytes per MAU it writes MAUs:
+// the start address, and a section's alignment, size and address.
+TEST(ModuleTrailer, TheWriterConvertsTheStartAddressAndTheSectionsToMaus) {
+  ModuleRun m(AoutBuilder().section("code", 0x2000, 0x100).align(4).build());
+  m.tgt.bytes_per_mau = 2;
+  EXPECT_EQ(m.written([&] { part_trailer(m.r, 0x2468); }), "E2 C7 BE 82 12 34 BF E1");
+  EXPECT_EQ(m.written([&] { part_sections(m.r, true); }),
+            "E6 01 C1 D3 D0 04 63 6F 64 65 E7 01 02 E2 D3 01 81 80 E2 CC 01 82 10 00");
 }
 
 // The pass order of a conversion, then the rewrite of the header, the
@@ -311,9 +321,9 @@ TEST(ModuleRewrite, KeepsEveryLength) {
   m.r.part[3] = out_tell(m.r.out);
   part_externals(m.r);
   m.r.part[4] = out_tell(m.r.out);
-  tgt_setcompiler(m.r.tgt, 1);
-  part_data(m.r);
-  part_trailer(m.r);
+  tgt_setcompiler(m.tgt, 1);
+  part_data(m.r, m.start_address);
+  part_trailer(m.r, m.start_address);
   const uint32_t end = out_tell(m.r.out);
   ASSERT_GT(m.r.name_count, 0x80u);
 
@@ -343,7 +353,7 @@ TEST(ModuleData, SectionIndexBeyond32767) {
   const std::string sections = m.written([&] { part_sections(m.r, true); });
   EXPECT_TRUE(sections.ends_with(
       "E6 82 80 00 C1 D3 D0 04 6C 61 73 74 E7 82 80 00 00 E2 D3 82 80 00 01 E2 CC 82 80 00 82 01 00"));
-  EXPECT_EQ(m.written([&] { part_data(m.r); }), "E5 82 80 00 E2 D0 82 80 00 82 01 00 ED 01 AB");
+  EXPECT_EQ(m.written([&] { part_data(m.r, m.start_address); }), "E5 82 80 00 E2 D0 82 80 00 82 01 00 ED 01 AB");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-#include "ieee/module.h"
+#include "ieee/out.h"
 #include "tests/ieee/model_input.h"
 #include "tests/support/fatal_text.h"
 
@@ -15,7 +15,8 @@ namespace {
 
 struct Table {
   std::ostringstream msg;
-  ::Module r{msg};
+  Messages m{msg};
+  SecTable sec;
 };
 
 TEST(SecTable, SectionsWithoutAnEntryReadAsZero) {
@@ -65,12 +66,12 @@ TEST(SecTable, IndexIsTheSectionsWhateverTheAddress) {
 
 TEST(SecTable, NewEntryForgetsWhatTheOldOneWasGiven) {
   Table x;
-  sec_new(x.r.sec, 2, 1, 0x100);
-  sec_settype(x.r, rec(2, 3));
-  sec_setmvalue(x.r, rec(2, 4));
-  x.r.sec.e[2].block_addr = 0x120;
-  sec_new(x.r.sec, 2, 5, 0x200);
-  const SecEntry& e = *sec_entry(x.r.sec, 2);
+  sec_new(x.sec, 2, 1, 0x100);
+  sec_settype(x.m, x.sec, rec(2, 3));
+  sec_setmvalue(x.m, x.sec, rec(2, 4));
+  x.sec.e[2].block_addr = 0x120;
+  sec_new(x.sec, 2, 5, 0x200);
+  const SecEntry& e = *sec_entry(x.sec, 2);
   EXPECT_EQ(e.type, 1);
   EXPECT_EQ(e.mvalue, 1);
   EXPECT_FALSE(e.type_set);
@@ -78,7 +79,7 @@ TEST(SecTable, NewEntryForgetsWhatTheOldOneWasGiven) {
   EXPECT_EQ(e.block_addr, 0u);
   EXPECT_EQ(e.index, 5);
   EXPECT_EQ(e.start, 0x200u);
-  sec_settype(x.r, rec(2, 2));  // no mismatch with the type the old entry had
+  sec_settype(x.m, x.sec, rec(2, 2));  // no mismatch with the type the old entry had
   EXPECT_EQ(x.msg.str(), "");
 }
 
@@ -91,10 +92,10 @@ TEST(SecSetSecType, CodeOnlyForKind0x78) {
   };
   for (auto [desc, type] : cases) {
     Table x;
-    sec_new(x.r.sec, 2, 1, 0);
-    sec_setsectype(x.r, rec(2, desc));
-    EXPECT_EQ(sec_type(x.r.sec, 2), type) << std::hex << desc;
-    EXPECT_FALSE(sec_entry(x.r.sec, 2)->type_set);
+    sec_new(x.sec, 2, 1, 0);
+    sec_setsectype(x.sec, rec(2, desc));
+    EXPECT_EQ(sec_type(x.sec, 2), type) << std::hex << desc;
+    EXPECT_FALSE(sec_entry(x.sec, 2)->type_set);
     EXPECT_EQ(x.msg.str(), "");
   }
 }
@@ -152,28 +153,28 @@ TEST(SecRecords, TypeAndMvalueRules) {
   };
   for (const RuleCase& c : cases) {
     Table x;
-    sec_new(x.r.sec, 7, 1, 0);
+    sec_new(x.sec, 7, 1, 0);
     for (const Step& s : c.steps) {
       switch (s.kind) {
-        case sectype: sec_setsectype(x.r, rec(7, s.desc)); break;
-        case type: sec_settype(x.r, rec(7, s.desc)); break;
-        case mvalue: sec_setmvalue(x.r, rec(7, s.desc)); break;
+        case sectype: sec_setsectype(x.sec, rec(7, s.desc)); break;
+        case type: sec_settype(x.m, x.sec, rec(7, s.desc)); break;
+        case mvalue: sec_setmvalue(x.m, x.sec, rec(7, s.desc)); break;
       }
     }
-    EXPECT_EQ(sec_type(x.r.sec, 7), c.type) << c.what;
-    EXPECT_EQ(sec_mvalue(x.r.sec, 7), c.mvalue) << c.what;
+    EXPECT_EQ(sec_type(x.sec, 7), c.type) << c.what;
+    EXPECT_EQ(sec_mvalue(x.sec, 7), c.mvalue) << c.what;
     EXPECT_EQ(x.msg.str(), c.warnings) << c.what;
   }
 }
 
 TEST(SecRecords, WarningsNameTheSectionNumber) {
   Table x;
-  sec_new(x.r.sec, 65535, 1, 0);
-  sec_new(x.r.sec, 2, 2, 0);
-  sec_settype(x.r, rec(65535, 2));
-  sec_settype(x.r, rec(65535, 3));
-  sec_setmvalue(x.r, rec(2, 2));
-  sec_setmvalue(x.r, rec(2, 3));
+  sec_new(x.sec, 65535, 1, 0);
+  sec_new(x.sec, 2, 2, 0);
+  sec_settype(x.m, x.sec, rec(65535, 2));
+  sec_settype(x.m, x.sec, rec(65535, 3));
+  sec_setmvalue(x.m, x.sec, rec(2, 2));
+  sec_setmvalue(x.m, x.sec, rec(2, 3));
   EXPECT_EQ(x.msg.str(),
             "Warning: section type mismatch for section #65535\n"
             "Warning: M-value mismatch for section #2\n");
@@ -182,19 +183,19 @@ TEST(SecRecords, WarningsNameTheSectionNumber) {
 TEST(SecRecords, RecordOfASectionWithoutAnEntryIsFatal) {
   for (uint32_t sn : {0u, 1u, 4u, 6u, 65535u}) {  // 4 lies inside the grown table
     Table x;
-    sec_new(x.r.sec, 2, 1, 0);
-    sec_new(x.r.sec, 5, 2, 0);
-    EXPECT_EQ(fatal_text([&] { sec_setsectype(x.r, rec(sn, 0x7800)); }),
+    sec_new(x.sec, 2, 1, 0);
+    sec_new(x.sec, 5, 2, 0);
+    EXPECT_EQ(fatal_text([&] { sec_setsectype(x.sec, rec(sn, 0x7800)); }),
               "Fatal error: invalid section number in sec_setsectype()\n")
         << sn;
-    EXPECT_EQ(fatal_text([&] { sec_settype(x.r, rec(sn, 1)); }),
+    EXPECT_EQ(fatal_text([&] { sec_settype(x.m, x.sec, rec(sn, 1)); }),
               "Fatal error: invalid section number in sec_settype()\n")
         << sn;
-    EXPECT_EQ(fatal_text([&] { sec_setmvalue(x.r, rec(sn, 1)); }),
+    EXPECT_EQ(fatal_text([&] { sec_setmvalue(x.m, x.sec, rec(sn, 1)); }),
               "Fatal error: invalid section number in sec_setmvalue()\n")
         << sn;
-    EXPECT_EQ(sec_type(x.r.sec, 2), 1);
-    EXPECT_EQ(sec_type(x.r.sec, 5), 1);
+    EXPECT_EQ(sec_type(x.sec, 2), 1);
+    EXPECT_EQ(sec_type(x.sec, 5), 1);
   }
 }
 

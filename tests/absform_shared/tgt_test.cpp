@@ -1,5 +1,9 @@
 // Target settings: processor rows, compiler kinds, address widths, MAUs.
-#include "common/tgt.h"
+#include "absform_shared/tgt.h"
+
+#include <iostream>
+
+#include "ieee/out.h"
 
 #include <gtest/gtest.h>
 
@@ -85,5 +89,7 @@ TEST(TgtInit, VersionHostValueAndMaus) {
   tgt_init(t, 7, "x");
   EXPECT_EQ(t.version, 0);
   EXPECT_EQ(t.atn53, 7);
-  EXPECT_EQ(tgt_maus(t, -8), -8);
+  Messages m{std::cout};
+  aout::LoadFile hd;
+  EXPECT_EQ((ModuleWriter{m, t, hd}.maus(-8)), -8);  // the module writer's conversion over these settings
 }

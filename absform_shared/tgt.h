@@ -1,5 +1,6 @@
-// Target settings of absform: the processor row, the MAU conversion and the
-// values that the load file and the debug records supply.
+// Target settings of absform: the processor row and the values that the
+// load file and the debug records supply. The module writer converts bytes
+// into MAUs with bytes_per_mau (ieee/out.h).
 #pragma once
 
 #include <cstdint>
@@ -28,10 +29,6 @@ void tgt_setcompiler(TgtState& t, int kind);
 void tgt_setaddrbits(TgtState& t, int bits);
 void tgt_setorder(TgtState& t, unsigned flags);
 void tgt_setflag10(TgtState& t, uint32_t bit10);
-inline int32_t tgt_maus(const TgtState& t, int32_t bytes) {
-  if (t.bytes_per_mau <= 1) return bytes;
-  return bytes / t.bytes_per_mau;
-}
 // Compiler kind 2 writes its debug records differently in several places
 // (enumerations, ranges, arrays, frames, lines at procedure boundaries).
 inline bool tgt_kind2(const TgtState& t) { return t.compiler == 2; }

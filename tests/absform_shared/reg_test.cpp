@@ -1,7 +1,7 @@
 // Registers: codes of every operand class, the table's size and order, and
 // names that must not resolve; the register numbers of a unit and the
 // local-to-register map of a procedure.
-#include "common/reg.h"
+#include "absform_shared/reg.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 
 #include "support/fatal.h"
-#include "common/msg.h"
-#include "common/tgt.h"
+#include "absform_shared/msg.h"
+#include "absform_shared/tgt.h"
 
 namespace {
 

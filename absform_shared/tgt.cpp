@@ -1,11 +1,11 @@
 // Target settings: the processor's row (aout/processors.h) and the values the
 // load file and the debug records supply.
-#include "common/tgt.h"
+#include "absform_shared/tgt.h"
 
 #include <cstdio>
 
 #include "aout/processors.h"
-#include "common/msg.h"
+#include "absform_shared/msg.h"
 
 namespace {
 

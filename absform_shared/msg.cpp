@@ -1,5 +1,5 @@
 // Messages of absform.
-#include "common/msg.h"
+#include "absform_shared/msg.h"
 
 #include <ostream>
 

@@ -1,13 +1,13 @@
 // Register names of the 80166 and their register codes, the register table
 // numbers of a unit and the local-to-register map.
-#include "common/reg.h"
+#include "absform_shared/reg.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "common/msg.h"
-#include "common/tgt.h"
+#include "absform_shared/msg.h"
+#include "absform_shared/tgt.h"
 
 // The table's data is the code itself; every code is at least 0x1000, so no
 // entry's data is null and a null lookup means "unknown name".
