@@ -157,13 +157,24 @@ static bool open_ranges(LoadData& f, InStream& in) try {
 }
 
 // The name at offset from in, which stands there: its first 127 bytes into
-// buf, the rest stepped over; the position after its NUL (in.eof(): the
-// file ends before it).
-[[gnu::always_inline]] static inline uint64_t name_from(InStream& in, uint32_t offset, char* buf) {
+// buf and their count into len, the rest stepped over; the position after
+// its NUL (in.eof(): the file ends before it).
+[[gnu::always_inline]] static inline uint64_t name_from(InStream& in, uint32_t offset, char* buf, size_t& len) {
+  size_t have;
+  const uint8_t* p = in.buffered(have);
+  have = std::min<size_t>(have, 128);
+  for (size_t k = 0; k < have; ++k) {  // nearly every name: short, and whole in the buffer
+    if ((buf[k] = static_cast<char>(p[k])) == '\0') {
+      len = k;
+      in.skip_buffered(k + 1);
+      return uint64_t{offset} + k + 1;
+    }
+  }
   size_t n = 0;
   int c = 0;
   while (n < 127 && (c = in.get()) > 0) buf[n++] = static_cast<char>(c);
   buf[n] = '\0';
+  len = n;
   uint64_t pos = uint64_t{offset} + n + (c == 0 ? 1 : 0);
   if (n == 127) {  // keep the first 127 characters, step over the rest
     while ((c = in.get()) > 0) ++pos;
@@ -178,7 +189,8 @@ static bool open_names(LoadData& f, InStream& in) {
     if (s.name_offset == 0) continue;
     in.clear_eof();
     in.seek(s.name_offset);
-    name_from(in, s.name_offset, buf);
+    size_t len;
+    name_from(in, s.name_offset, buf, len);
     if (in.eof()) return failed(f, in, in.tell(), LoadPart::names);
     s.name = buf;
   }
@@ -256,8 +268,12 @@ size_t load_symbols(const LoadFile& f, int64_t i, SymRec* out, size_t n) {
   const bool wide = f.wide;
   size_t k = 0;
   while (k < n) {
-    if (const uint8_t* p = r.sym_.take(size)) {  // the whole record is buffered: decoded in place
-      out[k++] = decode_symbol(p, wide);
+    size_t have;
+    const uint8_t* p = r.sym_.buffered(have);
+    if (const size_t whole = std::min(n - k, have / size); whole > 0) {  // buffered records: decoded in place
+      for (size_t j = 0; j < whole; ++j, p += size) out[k + j] = decode_symbol(p, wide);
+      r.sym_.skip_buffered(whole * size);
+      k += whole;
     } else if (k == 0) {  // the record through a read that refills the buffer (or throws)
       load_symbol_slow(f, out[k++]);
     } else {
@@ -274,15 +290,19 @@ void LoadReader::bytes_to(uint64_t pos) {
   bytes_.seek(pos);
 }
 
-void load_name_slow(const LoadFile& f, uint32_t offset) {
+void load_name_slow(const LoadFile& f, uint32_t offset) { load_name_to(f, offset, f.in.name_); }
+
+size_t load_name_to(const LoadFile& f, uint32_t offset, char* dst) {
   LoadReader& r = f.in;
   r.bytes_to(offset);
-  const uint64_t pos = name_from(r.bytes_, offset, r.name_);
+  size_t len;
+  const uint64_t pos = name_from(r.bytes_, offset, dst, len);
   if (r.bytes_.eof()) {
     r.bytes_pos_ = UINT64_MAX;  // the cursor stopped at the end of the file: the next name seeks afresh
     cut_at(f, offset);
   }
   r.bytes_pos_ = pos;
+  return len;
 }
 
 void load_read(const LoadFile& f, uint64_t pos, uint8_t* dst, size_t n) {

@@ -102,6 +102,7 @@ class LoadReader {
   friend size_t load_symbols(const LoadFile&, int64_t, SymRec*, size_t);
   friend void load_name_slow(const LoadFile&, uint32_t);
   friend const char* load_name(const LoadFile&, uint32_t);
+  friend size_t load_name_to(const LoadFile&, uint32_t, char*);
   friend size_t load_read_some(const LoadFile&, uint64_t, uint8_t*, size_t);
   void attach();
   void bytes_to(uint64_t pos);
@@ -282,6 +283,10 @@ inline const char* load_name(const LoadFile& f, uint32_t off) {
   load_name_slow(f, off);
   return f.in.name_;
 }
+// The name at file offset off != 0, its first 127 bytes and a NUL into dst
+// (room for 128); their count. Throws when the file ends before its NUL.
+size_t load_name_to(const LoadFile& f, uint32_t off, char* dst);
+
 // n bytes from file offset pos; throws when the file holds fewer.
 void load_read(const LoadFile& f, uint64_t pos, uint8_t* dst, size_t n);
 // Up to n bytes from file offset pos: fewer only at the end of the file or

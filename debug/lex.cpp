@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kTokens = 130;
+static_assert(kTokens <= 256, "a unit keeps each record's token in a byte");
 
 // Bit p: the class is delivered in pass p. kMaskIgnored: known, skipped with a
 // warning. Classes without a row are never delivered.
@@ -98,7 +99,8 @@ const char* unit_name(const aout::LoadFile& f, LexState& x, uint32_t offset) {
   if (offset == x.last_name_offset) return x.last_name;
   const char* name;
   try {
-    name = x.unit.keep_name(aout::load_name(f, offset));
+    char* room = x.unit.name_room();
+    name = x.unit.keep_name(aout::load_name_to(f, offset, room) + 1);
   } catch (const FatalError& fault) {
     x.unit.keep_fault(fault);
     name = nullptr;
@@ -134,7 +136,7 @@ void read_unit(aout::LoadFile& f, const TgtState& g, LexState& x, int64_t first)
       }
       static_cast<aout::SymRec&>(dst[k]) = s;
       dst[k].text = kNamed[t] ? unit_name(f, x, s.name) : "";
-      x.unit.add(kPassMask[t]);
+      x.unit.add(kPassMask[t], static_cast<uint8_t>(t));
     }
     i += static_cast<int64_t>(got);
     if (got == 0) {
@@ -194,8 +196,8 @@ int lex_pass(aout::LoadFile& f, const TgtState& g, Messages& m, LexState& x, con
     if (i == n) break;
     // The pass reads the class; whether it reads this record can still
     // depend on the compiler kind.
-    const int t = token_in_pass(g, token_of(g, x.unit.rec(i)), x.pass);
-    const uint8_t mask = dbg_passmask(t);
+    const int t = token_in_pass(g, x.unit.token(i), x.pass);
+    const uint8_t mask = kPassMask[static_cast<size_t>(t)];  // t is a token of the unit, or 0
     if (mask & bit) {
       x.at = i + 1;
       x.last = x.unit_start + static_cast<int64_t>(i);

@@ -77,6 +77,7 @@ class UnitRecords {
   size_t size() const { return masks_.size(); }
   void clear() {
     masks_.clear();
+    tokens_.clear();
     chunk_ = used_ = 0;
     fault_.reset();
   }
@@ -88,13 +89,19 @@ class UnitRecords {
     fit = kBlock - n % kBlock;
     return &blocks_[n / kBlock]->rec[n % kBlock];
   }
-  void add(uint8_t passes) { masks_.push_back(passes); }
-  // A copy of a name, kept until the next unit.
-  const char* keep_name(const char* text) {
-    const size_t n = std::strlen(text) + 1;
-    if (used_ + n > kChunk || chunk_ == chunks_.size()) next_chunk(n);
-    char* kept = chunks_[chunk_].get() + used_;
-    std::memcpy(kept, text, n);
+  void add(uint8_t passes, uint8_t token) {
+    masks_.push_back(passes);
+    tokens_.push_back(token);
+  }
+  int token(size_t i) const { return tokens_[i]; }  // the token of record i, as read
+  // Room for a name of at most 127 bytes and its NUL, kept until the next
+  // unit once kept_name() takes its n bytes (the NUL included).
+  char* name_room() {
+    if (used_ + kNameRoom > kChunk || chunk_ == chunks_.size()) next_chunk(kNameRoom);
+    return chunks_[chunk_].get() + used_;
+  }
+  const char* keep_name(size_t n) {
+    const char* kept = chunks_[chunk_].get() + used_;
     used_ += n;
     return kept;
   }
@@ -110,6 +117,7 @@ class UnitRecords {
 
  private:
   static constexpr size_t kChunk = 16384;  // names: 128 of the longest at least
+  static constexpr size_t kNameRoom = 128;
   struct Block {
     DbgRec rec[kBlock];
   };
@@ -117,6 +125,7 @@ class UnitRecords {
   void next_chunk(size_t n);  // a chunk with room for n more bytes
   std::vector<std::unique_ptr<Block>> blocks_;
   std::vector<uint8_t> masks_;
+  std::vector<uint8_t> tokens_;  // each record's token (every token is below 256)
   std::vector<std::unique_ptr<char[]>> chunks_;  // the names, in chunks that never move; they stay for the next unit
   size_t chunk_ = 0, used_ = 0;                  // the chunk being filled and the bytes used in it
   std::optional<FatalError> fault_;

@@ -102,7 +102,8 @@ void typ_init(TypState& t) {
   t.ty_count = kTypFirstDerived - 1;
   t.open = 0;
   for (int i = 0; i < 3; ++i) t.var_set[i] = false;
-  std::fill(t.cmap.begin(), t.cmap.end(), 0);
+  std::fill(t.cmap.begin(), t.cmap.begin() + static_cast<std::ptrdiff_t>(std::min(t.cmap_used, t.cmap.size())), 0);
+  t.cmap_used = 0;
 }
 
 int32_t typ_new(TypState& t, char kind, int32_t size) {
@@ -123,6 +124,7 @@ void typ_map(TypState& t, uint32_t number, int32_t index) {
     }
   }
   t.cmap[number] = index;
+  t.cmap_used = std::max<size_t>(t.cmap_used, size_t{number} + 1);
 }
 
 int32_t typ_lookup(const TypState& t, uint32_t number) { return number < t.cmap.size() ? t.cmap[number] : 0; }

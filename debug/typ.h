@@ -30,6 +30,7 @@ struct TypState {
   // ctype_map: per compiler type number, its IEEE index (0 = unmapped). 32 bits
   // wide, so a unit with more than 32767 types keeps correct indices.
   std::vector<int32_t> cmap;
+  size_t cmap_used = 0;  // one past the highest number mapped in this unit: what the next unit clears
   int32_t ieee_count = kTypFirstDerived - 1;  // index handed out last
   int32_t ty_count = kTypFirstDerived - 1;    // index whose TY record was written last
   // The letter of the TY record that appended fields extend: the record

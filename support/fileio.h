@@ -130,6 +130,13 @@ class InStream {
     off_ += n;
     return p;
   }
+  // The bytes already buffered from the position on (none at the end of the
+  // buffer), and a step over n of them (n at most their count).
+  const uint8_t* buffered(size_t& n) const {
+    n = len_ - off_;
+    return buf_.data() + off_;
+  }
+  void skip_buffered(size_t n) { off_ += n; }
   bool eof() const { return eof_; }
   void clear_eof() { eof_ = false; }
   bool io_error() const { return error_; }
