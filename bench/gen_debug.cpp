@@ -1,8 +1,10 @@
 // The debug file: compiled C units as the compiler writes them, and an
 // assembler unit that makes up the exact record count.
-#include "bench/gen_load.h"
+#include "bench/gen_debug.h"
 
 #include <cstring>
+
+#include "bench/gen_load.h"
 
 namespace bench_gen {
 

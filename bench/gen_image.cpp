@@ -1,8 +1,10 @@
 // The image file: a large image of stored contents in six sections, with
 // hundreds of alignment holes, and the raw stored bytes beside it.
-#include "bench/gen_load.h"
+#include "bench/gen_image.h"
 
 #include <cstring>
+
+#include "bench/gen_load.h"
 
 namespace bench_gen {
 

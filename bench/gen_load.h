@@ -189,10 +189,4 @@ struct LoadFile {
   }
 };
 
-// The two kinds of load file (gen_image.cpp, gen_debug.cpp).
-void write_image(const char* path, const char* raw_path, uint32_t mib);
-void write_debug(const char* path, uint64_t records);
-// One assembler unit of local labels: exactly <records> symbol records.
-void write_one_unit(const char* path, uint64_t records);
-
 }  // namespace bench_gen

@@ -30,7 +30,8 @@
 #include <cstring>
 #include <exception>
 
-#include "bench/gen_load.h"
+#include "bench/gen_debug.h"
+#include "bench/gen_image.h"
 
 namespace {
 
