@@ -115,7 +115,7 @@ const char* unit_name(const aout::LoadFile& f, LexState& x, uint32_t offset) {
 // so that little is read beyond a short unit.
 void read_unit(aout::LoadFile& f, const TgtState& g, LexState& x, int64_t first) {
   constexpr size_t kStep = 128;
-  x.unit.clear();
+  x.unit.restart();
   x.last_name_offset = 0;
   x.unit_start = first;
   x.table_ends = false;
@@ -186,7 +186,7 @@ int lex_first_unit(aout::LoadFile& f, const TgtState& g, LexState& x, const DbgR
 
 // The unit's records that the pass reads, then the record that ends the unit.
 int lex_pass(aout::LoadFile& f, const TgtState& g, Messages& m, LexState& x, const DbgRec*& value) {
-  const size_t n = x.unit.size();
+  const size_t n = x.unit.records();
   const uint8_t* masks = x.unit.masks();
   const uint8_t bit = static_cast<uint8_t>(1 << x.pass);
   const uint8_t stop = x.pass == 0 ? bit | kMaskIgnored : bit;  // pass 0 warns of the ignored classes

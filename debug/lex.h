@@ -74,8 +74,8 @@ struct List {
 class UnitRecords {
  public:
   static constexpr size_t kBlock = 4096;
-  size_t size() const { return masks_.size(); }
-  void clear() {
+  size_t records() const { return masks_.size(); }
+  void restart() {  // empty, for the next unit
     masks_.clear();
     tokens_.clear();
     chunk_ = used_ = 0;
