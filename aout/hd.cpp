@@ -27,9 +27,10 @@ static void check_header(LoadFile& f, TgtState& t) {
   const LoadFault& e = f.fault;
   const bool header_fault = e && e.part == LoadPart::header;
   if (header_fault && e.kind != LoadFaultKind::bad_magic && e.offset < kHeaderNarrow) throw hd_words(e);
-  tgt_select(t, f.h.processor);
-  if (!magic_ok(f.h) || f.h.version != kVersionWide || t.code != kProc80166) throw hd_words({0, LoadFaultKind::bad_magic});
+  const int processor = t.code != 0 ? t.code : f.h.processor;  // the run's first selection wins
+  if (!magic_ok(f.h) || f.h.version != kVersionWide || processor != kProc80166) throw hd_words({0, LoadFaultKind::bad_magic});
   if (header_fault) throw hd_words(e);  // the count extension
+  tgt_select(t, f.h.processor);
   tgt_setflag10(t, f.h.magic & kMagicFlag10);
   tgt_setorder(t, f.h.flags);
 }

@@ -39,7 +39,7 @@ void dbg_perror(DebugPass& r, const char* text) {
 }
 
 bool dbg_pass(DebugPass& r) {
-  part_begin(r.w, IeeePart::Debug);
+  r.w.begin_part(IeeePart::Debug);
   // Scope tracking is on for every unit, the first one included; the grammar
   // switches it on again after each unit's pass 2, which then changes nothing.
   scp_enable(r.dbg.scp);

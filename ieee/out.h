@@ -40,6 +40,9 @@ struct ModuleWriter {
     return bytes / tgt.bytes_per_mau;
   }
   uint32_t maus(uint32_t bytes) const { return static_cast<uint32_t>(maus(static_cast<int32_t>(bytes))); }
+  // Stores where part p begins, for its ASW record: the one place that
+  // fills part. Each part writer calls it first; the rewrite stores the same.
+  void begin_part(IeeePart p);
 
   Messages& msg;
   const TgtState& tgt;  // the processor's row, the tool and the host, read when a part is written
@@ -79,6 +82,7 @@ inline uint32_t out_tell(const OutState& o) {
   if (at > kMaxModuleOffset) out_toolarge();
   return static_cast<uint32_t>(at);
 }
+inline void ModuleWriter::begin_part(IeeePart p) { part[ieee_part_number(p)] = out_tell(out); }
 inline uint64_t out_pos(const OutState& o) { return o.sink.tell(); }
 inline void out_seek(OutState& o, uint64_t pos) { o.sink.seek(pos); }
 inline void out_byte(OutState& o, uint32_t v) { o.sink.put(static_cast<uint8_t>(v)); }

@@ -24,10 +24,8 @@ void part_header(ModuleWriter& w) {
   }
 }
 
-void part_begin(ModuleWriter& w, IeeePart p) { w.part[ieee_part_number(p)] = out_tell(w.out); }
-
 void part_adext(ModuleWriter& w) {
-  part_begin(w, IeeePart::AdExtension);
+  w.begin_part(IeeePart::AdExtension);
   uint32_t k = ++w.name_count;
   out_record(w.out, "bis", {kNN, k, ""});
   out_record(w.out, "bbiiii", {kAT, kLetterN, k, 0, kAttrFormatType, 1});
@@ -35,7 +33,7 @@ void part_adext(ModuleWriter& w) {
 }
 
 void part_env(ModuleWriter& w) {
-  part_begin(w, IeeePart::Environment);
+  w.begin_part(IeeePart::Environment);
   if (w.env_name == 0) w.env_name = ++w.name_count;
   const uint32_t m = w.env_name;
   const TgtState& t = w.tgt;
@@ -55,7 +53,7 @@ static char type_letter(ModuleWriter& w, uint32_t section, const SectionRec& s, 
 }
 
 void part_sections(ModuleWriter& w, bool first) {
-  part_begin(w, IeeePart::Sections);
+  w.begin_part(IeeePart::Sections);
   uint32_t n = 1, sn = 2;
   for (const aout::LoadSection& sec : w.hd.sections) {
     const SectionRec& s = sec.rec;
@@ -128,7 +126,7 @@ void write_externals(ModuleWriter& w, const ExternalsBlock& b, size_t n) {
 }  // namespace
 
 void part_externals(ModuleWriter& w) {
-  part_begin(w, IeeePart::Externals);
+  w.begin_part(IeeePart::Externals);
   auto b = std::make_unique<ExternalsBlock>();
   int64_t i = 0;
   while (size_t n = aout::load_symbols(w.hd, i, b->rec, ExternalsBlock::kSize)) {
@@ -250,7 +248,7 @@ void part_checksize(ModuleWriter& r, uint32_t start_address, uint64_t data_at) {
 }
 
 void part_data(ModuleWriter& r, uint32_t start_address) {
-  part_begin(r, IeeePart::Data);
+  r.begin_part(IeeePart::Data);
   part_checksize(r, start_address, r.part[ieee_part_number(IeeePart::Data)]);
   DataPass d{r, nullptr};
   data_pass(d);
@@ -258,8 +256,8 @@ void part_data(ModuleWriter& r, uint32_t start_address) {
 
 void part_trailer(ModuleWriter& w, uint32_t start_address) {
   const uint32_t start = w.maus(start_address);
-  part_begin(w, IeeePart::Trailer);
+  w.begin_part(IeeePart::Trailer);
   out_record(w.out, "bbblb", {kAS, kLetterG, kOpenParen, start, kCloseParen});
-  part_begin(w, IeeePart::ModuleEnd);
+  w.begin_part(IeeePart::ModuleEnd);
   out_record(w.out, "b", {kME});
 }

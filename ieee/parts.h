@@ -7,10 +7,6 @@
 
 struct ModuleWriter;
 
-// Stores where a part begins, for its ASW record: the one place that fills
-// ModuleWriter::part. Each part writer calls it first; the rewrite stores the same.
-void part_begin(ModuleWriter& w, IeeePart p);
-
 void part_header(ModuleWriter& w);                // MB, AD, ASW0..ASW7
 void part_adext(ModuleWriter& w);                 // NN, ATN 38, ATN 39
 void part_env(ModuleWriter& w);                   // NN, ATN 53, ATN 54 (same name index on the rewrite)
