@@ -46,3 +46,11 @@ void hex_optfail(const char* msg) {
   hex_usage(usage);
   throw FatalError(1, FatalError::To::err, msg + usage.str());
 }
+
+// hexform's wording of what the record writer cannot do.
+[[noreturn]] void HexFaults::unreachable(uint64_t last) {
+  hex_fatal("section %d: address 0x%llX can't be reached with %s address records.\n", r->w.section,
+            static_cast<unsigned long long>(last), r->opt.hex16 ? "segment" : "linear");
+}
+[[noreturn]] void HexFaults::record_too_long() { hex_fatal("recordlength to large.\n"); }
+[[noreturn]] void HexFaults::write_failed() { hex_fatal("error while writing \"%s\".\n", r->opt.out_name.c_str()); }

@@ -11,14 +11,6 @@
 
 using aout::SectionRec;
 
-// hexform's wording of what the record writer cannot do.
-[[noreturn]] void HexFaults::unreachable(uint64_t last) {
-  hex_fatal("section %d: address 0x%llX can't be reached with %s address records.\n", r->w.section,
-            static_cast<unsigned long long>(last), r->opt.hex16 ? "segment" : "linear");
-}
-[[noreturn]] void HexFaults::record_too_long() { hex_fatal("recordlength to large.\n"); }
-[[noreturn]] void HexFaults::write_failed() { hex_fatal("error while writing \"%s\".\n", r->opt.out_name.c_str()); }
-
 void hex_end(HexRun& r) {
   hex_writer(r).end();  // the start address record of -c, ":00000001FF"
 }
