@@ -32,7 +32,7 @@ void gen_var(ModuleWriter& w, const TypState& types, const RegMapState& regs, ui
   const uint32_t index = ++w.name_count;
   const char* name = rec_name.text();
   const size_t length = std::strlen(name);
-  OutRecords(w.out, 7 + length).byte(kNN).number(index).string(name, length);
+  OutRecords(w.out, 7 + length).byte(kNN).number(index).counted(name, length);
 
   int32_t type;
   if (attribute == kAttrAssembler)
@@ -110,7 +110,7 @@ void gen_local(ModuleWriter& w, uint32_t strict, LftRec& rec) {
   const uint32_t index = ++w.name_count;
   rec.name_index = static_cast<int32_t>(index);
   const size_t length = std::strlen(rec.name);
-  OutRecords(w.out, 7 + length).byte(kNN).number(index).string(rec.name, length);
+  OutRecords(w.out, 7 + length).byte(kNN).number(index).counted(rec.name, length);
 
   // The main location is a start value with the kind it came from. A
   // variable that is nowhere now, or that began nowhere, takes the location
@@ -143,7 +143,7 @@ void gen_local(ModuleWriter& w, uint32_t strict, LftRec& rec) {
 
 void gen_lifetime(ModuleWriter& w, uint32_t name_index, uint32_t address, int32_t attribute, int32_t value) {
   OutRecords(w.out, 7 + 2 + 5 * 5 + 3 * (2 + 2 * 5))
-      .byte(kNN).number(name_index).string("", 0)
+      .byte(kNN).number(name_index).counted("", 0)
       .byte(kAT).byte(kLetterN).number(name_index).number(0).number(kAttrMiscVariable).number(kMiscLifetime).number(3)
       .byte(kAS).byte(kLetterN).number(name_index).number(address)
       .byte(kAS).byte(kLetterN).number(name_index).number(attribute)

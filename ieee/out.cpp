@@ -3,19 +3,15 @@
 
 #include <cstring>
 
-#include "support/fatal.h"
-#include "support/format.h"
-
 void out_open(OutState& o, const std::string& path) {
-  if (!o.sink.open(path))
-    throw FatalError(1, FatalError::To::out, format("Fatal error: cannot open output file \"%s\"\n", path.c_str()));
+  if (!o.sink.open(path)) msg_fatal("cannot open output file \"%s\"", path.c_str());
 }
 
 void out_close(OutState& o) {
-  if (!o.sink.close()) throw FatalError(1, FatalError::To::out, "Fatal error: cannot write output file\n");
+  if (!o.sink.close()) msg_fatal("cannot write output file");
 }
 
 void out_toolarge() {
-  throw FatalError(1, FatalError::To::out, "Fatal error: module exceeds 4 GiB, the limit of its 32-bit file offsets\n");
+  msg_fatal("module exceeds 4 GiB, the limit of its 32-bit file offsets");
 }
 

@@ -147,7 +147,7 @@ class OutRecords {
     p_ += 5;
     return *this;
   }
-  OutRecords& string(const char* s, size_t n) {  // count byte and n bytes (most counts them)
+  OutRecords& counted(const char* s, size_t n) {  // count byte and n bytes (most counts them)
     *p_++ = static_cast<uint8_t>(n);
     if (n) std::memcpy(p_, s, n);
     p_ += n;
