@@ -5,7 +5,7 @@
 // mnemonic of a lettered kind is that of its type byte followed by the letter.
 //
 // The writers' constants (ieee_codes.h) and the dump tools' record kinds,
-// names and decoding (tools/irec.*) derive from this list, so a new record
+// names and decoding (tools/ieee_reader/irec.*) derive from this list, so a new record
 // is one row here plus its writer and its decoder.
 #pragma once
 
