@@ -15,7 +15,7 @@ struct Messages;
 struct TgtState;
 struct ModuleWriter;
 namespace aout {
-struct LoadFile;
+class LoadFile;
 }
 
 // Bits of the strict settings (absform's -c) that the debug translation reads.

@@ -26,7 +26,7 @@
 struct Messages;
 struct TgtState;
 namespace aout {
-struct LoadFile;
+class LoadFile;
 }
 
 inline constexpr int kTokEnd = -1;             // end of the debug records
