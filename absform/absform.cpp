@@ -128,6 +128,7 @@ static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err,
                               r.opt.in_path.c_str()));
     out_open(w.out, r.opt.out_path);
   }
+  tgt_header(r.tgt, r.hd.h);
   const uint32_t start = r.opt.start_address;
 
   part_header(w);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "aout/aout_format.h"
 #include "aout/processors.h"
 #include "absform_shared/msg.h"
 
@@ -35,6 +36,12 @@ void tgt_select(TgtState& t, int code) {
   t.maus_per_address = row->maus_per_address;
   t.bytes_per_mau = row->bits_per_mau / 8;
   tgt_loadregs(t, code);
+}
+
+void tgt_header(TgtState& t, const aout::Header& h) {
+  tgt_select(t, h.processor);
+  tgt_setflag10(t, h.magic & aout::kMagicFlag10);
+  tgt_setorder(t, h.flags);
 }
 
 void tgt_loadregs(TgtState& t, int code) {

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+namespace aout {
+struct Header;
+}
+
 struct TgtState {
   int code = 0;                // processor code, 0 = none selected yet
   const char* name = nullptr;  // processor name of the row
@@ -24,6 +28,9 @@ struct TgtState {
 
 void tgt_init(TgtState& t, int host_value, const char* version_text);
 void tgt_select(TgtState& t, int code);
+// The settings that the load file's header gives: its processor (unless the
+// run selected one), the bit-10 flag of its magic word and its byte order.
+void tgt_header(TgtState& t, const aout::Header& h);
 void tgt_loadregs(TgtState& t, int code);
 void tgt_setcompiler(TgtState& t, int kind);
 void tgt_setaddrbits(TgtState& t, int bits);

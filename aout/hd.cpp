@@ -22,7 +22,7 @@ static FatalError hd_words(const LoadFault& e) {
 
 // The file is cut before the header's fields are known, then they must name
 // a wide load file of the 80166, then its count extension must be there.
-static void check_header(LoadFile& f, TgtState& t) {
+static void check_header(LoadFile& f, const TgtState& t) {
   load_decode(f, hd_words);
   const LoadFault& e = f.fault;
   const bool header_fault = e && e.part == LoadPart::header;
@@ -30,12 +30,9 @@ static void check_header(LoadFile& f, TgtState& t) {
   const int processor = t.code != 0 ? t.code : f.h.processor;  // the run's first selection wins
   if (!magic_ok(f.h) || f.h.version != kVersionWide || processor != kProc80166) throw hd_words({0, LoadFaultKind::bad_magic});
   if (header_fault) throw hd_words(e);  // the count extension
-  tgt_select(t, f.h.processor);
-  tgt_setflag10(t, f.h.magic & kMagicFlag10);
-  tgt_setorder(t, f.h.flags);
 }
 
-void hd_open(LoadFile& f, TgtState& t, const std::string& path) {
+void hd_open(LoadFile& f, const TgtState& t, const std::string& path) {
   if (!load_open(f, path)) msg_fatal("cannot open input file \"%s\"", path.c_str());
   // The passes read the file at several places at once; a pipe, a FIFO or a
   // device gives its bytes once, in order. Refused before the output exists.
@@ -43,7 +40,7 @@ void hd_open(LoadFile& f, TgtState& t, const std::string& path) {
   check_header(f, t);
 }
 
-void hd_open(LoadFile& f, TgtState& t, std::string_view bytes) {
+void hd_open(LoadFile& f, const TgtState& t, std::string_view bytes) {
   load_open_memory(f, bytes);
   check_header(f, t);
 }

@@ -12,9 +12,11 @@ struct TgtState;
 
 // Opens path (or, with the bytes overload, a load file in memory) as the
 // model and checks its header: fatal unless it is a wide load file of the
-// 80166. A fault of the open after the header waits for hd_load.
-void hd_open(aout::LoadFile& f, TgtState& t, const std::string& path);
-void hd_open(aout::LoadFile& f, TgtState& t, std::string_view bytes);
+// 80166 (or the run selected its processor itself). A fault of the open
+// after the header waits for hd_load. The target settings then come from
+// the header with tgt_header.
+void hd_open(aout::LoadFile& f, const TgtState& t, const std::string& path);
+void hd_open(aout::LoadFile& f, const TgtState& t, std::string_view bytes);
 // Fatal when the file cuts the section records, their own records and
 // names, or the range part short: the model holds them all from here on.
 void hd_load(const aout::LoadFile& f);

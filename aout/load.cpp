@@ -215,8 +215,7 @@ void load_decode(LoadFile& f, LoadWords words) {
   if (!open_sections(d, r.main_, r.file_) || !r.file_.seekable()) return;
   // The rest by position, through a cursor of the open's own: the main one
   // stays at the image.
-  InStream in;
-  in.attach(&r.file_);
+  InStream in(r.file_);
   const bool whole = open_own_records(d, in) && (!d.has_ranges || ranges_at(d, in)) && open_names(d, in);
   if (!whole && in.io_error()) r.read_errno_ = in.error_code();
 }

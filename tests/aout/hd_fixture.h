@@ -16,12 +16,17 @@ struct Reader {
   TgtState tgt;
   std::string bytes;
   aout::LoadFile hd;
-  explicit Reader(const std::string& path) { hd_open(hd, tgt, path); }
-  explicit Reader(const AoutFile& f) : bytes(f.bytes()) { hd_open(hd, tgt, std::string_view(bytes)); }
+  explicit Reader(const std::string& path) { open(path); }
+  explicit Reader(const AoutFile& f) : bytes(f.bytes()) { open(std::string_view(bytes)); }
   static Reader of_bytes(std::string b) { return Reader(std::move(b), 0); }
 
  private:
-  Reader(std::string b, int) : bytes(std::move(b)) { hd_open(hd, tgt, std::string_view(bytes)); }
+  Reader(std::string b, int) : bytes(std::move(b)) { open(std::string_view(bytes)); }
+  template <class In>
+  void open(const In& in) {  // as absform opens its input
+    hd_open(hd, tgt, in);
+    tgt_header(tgt, hd.h);
+  }
 };
 
 // Bytes without a period, so a byte read from the wrong place shows.

@@ -37,6 +37,7 @@ struct DbgRun {
     file = b.debug_text(records).build();
     in = file.bytes();
     hd_open(hd, tgt, std::string_view(in));
+    tgt_header(tgt, hd.h);
     w.out.sink.open_memory(&bytes);
   }
   // The i-th symbol record, as the token reader would deliver it.

@@ -19,9 +19,7 @@ inline void open_model(aout::LoadFile& hd, TgtState& tgt, std::string_view bytes
   aout::load_decode(hd, {});
   EXPECT_FALSE(bool(hd.fault));
   EXPECT_TRUE(hd.ranges_read);
-  tgt_select(tgt, hd.h.processor);
-  tgt_setflag10(tgt, hd.h.magic & aout::kMagicFlag10);
-  tgt_setorder(tgt, hd.h.flags);
+  tgt_header(tgt, hd.h);
 }
 
 // A symbol record of a section with the given desc field (the rest zero).
