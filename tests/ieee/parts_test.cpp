@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
 #include "tests/ieee/model_input.h"
 #include "tests/support/aout_builder.h"
 #include "tests/support/fatal_text.h"
@@ -228,6 +231,43 @@ TEST(ModuleData, LoadRecordsAroundHoles) {
   want += " E5 02 E2 D0 02 00 ED 03 FE ED FA";
   EXPECT_EQ(m.written([&] { part_data(m.r, m.start_address); }), want);
   EXPECT_EQ(m.r.part[5], at);
+}
+
+// The image is read a few thousand bytes at a time; a file that ends in the
+// middle of it (cut after the open) still leaves every whole LD record
+// before the missing bytes and then fails, as a read per record would: here
+// the cut lies in the second block of reads, 5 bytes into a record.
+TEST(ModuleData, AnImageCutAfterTheOpenKeepsTheRecordsBeforeTheCut) {
+  std::string image(127 * 70 + 3, '\0');
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 251 + i / 256 + 1);
+  AoutBuilder b;
+  b.section("code", 0x12345678, static_cast<uint32_t>(image.size())).stored_bytes(image).kind(0x78);
+  const std::string path = b.build().write_temp("cut.out");
+  std::ostringstream msg;
+  Messages m{msg};
+  TgtState tgt;
+  tgt_init(tgt, -1, "2.7");
+  aout::LoadFile hd;
+  ASSERT_TRUE(aout::load_open(hd, path));
+  aout::load_decode(hd, {});
+  ASSERT_FALSE(bool(hd.fault));
+  tgt_header(tgt, hd.h);
+  ModuleWriter w{m, tgt, hd};
+  std::string bytes;
+  w.out.sink.open_memory(&bytes);
+  part_sections(w, true);
+  const size_t kept = 127 * 40;  // whole records kept, the first 32 of them read as one block
+  try {
+    std::filesystem::resize_file(path, hd.sections[0].image_at + kept + 5);
+  } catch (const std::filesystem::filesystem_error&) {
+    GTEST_SKIP() << "the system keeps an open file's size";
+  }
+  const size_t from = out_tell(w.out);
+  EXPECT_EQ(fatal_text([&] { part_data(w, 0); }), "unexpected end of file\n");
+  w.out.sink.flush();
+  std::string want = "E5 01 E2 D0 01 84 12 34 56 78";
+  for (size_t at = 0; at < kept; at += 127) want += " ED 7F " + hex(std::string_view(image).substr(at, 127));
+  EXPECT_EQ(hex(bytes.substr(from)), want);
 }
 
 // The data part checks the stored size against the holes on its own too.
