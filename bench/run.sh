@@ -60,6 +60,9 @@ add "absform 4 MiB image" out/image4.ieee "$bin/absform" image4.out out/image4.i
 add "absform 250k debug records" out/dbg250k.ieee "$bin/absform" dbg250k.out out/dbg250k.ieee
 add "absform 500k debug records" out/dbg500k.ieee "$bin/absform" dbg500k.out out/dbg500k.ieee
 add "absform 1M debug records" out/dbg1m.ieee "$bin/absform" dbg1m.out out/dbg1m.ieee
+# The floor of each converter: a copy of what it writes (run after it, so the output is there).
+add "cp of absform's 1M module" out/dbg1m.copy cp out/dbg1m.ieee out/dbg1m.copy
+add "cp of hexform's 64 MiB hex" out/image64.hex.copy cp out/image64.hex out/image64.hex.copy
 
 # ---- outputs: one run each, checked against the reference sums ----
 for i in "${!cmds[@]}"; do
@@ -93,6 +96,32 @@ for i in "${!cmds[@]}"; do
   printf '%-34s %9s %9s %6.1f MiB %9s\n' "${names[$i]}" "$mn" "$md" "$(awk "BEGIN { print $kib / 1024 }")" "$cpu"
 done
 
+# ---- paired runs: a converter against the copy of its output ----
+# One run of each in turn, RUNS times after a warm-up run of each, so that a
+# change in the machine's load meets both alike; the medians of both, wall
+# clock and processor time.
+median_of() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+declare -A pair
+paired() {  # paired <index A> <index B>: sets pair[a_wall] pair[b_wall] pair[a_cpu] pair[b_cpu]
+  local a=$1 b=$2 k aw=() bw=() ac=() bc=() md cpu
+  for k in $a $b; do "$bin/bench_time" -n 1 -w 1 -r "${outs[$k]}" -- ${cmds[$k]} >/dev/null; done
+  for ((k = 0; k < runs; k++)); do
+    read -r _ md _ _ cpu < <("$bin/bench_time" -n 1 -w 0 -r "${outs[$a]}" -- ${cmds[$a]})
+    aw+=("$md") ac+=("$cpu")
+    read -r _ md _ _ cpu < <("$bin/bench_time" -n 1 -w 0 -r "${outs[$b]}" -- ${cmds[$b]})
+    bw+=("$md") bc+=("$cpu")
+  done
+  pair[a_wall]=$(median_of "${aw[@]}") pair[b_wall]=$(median_of "${bw[@]}")
+  pair[a_cpu]=$(median_of "${ac[@]}") pair[b_cpu]=$(median_of "${bc[@]}")
+  printf '%-34s %9s %9s  against %-28s %9s %9s\n' "${names[$a]}" "${pair[a_wall]}" "${pair[a_cpu]}" "${names[$b]}" "${pair[b_wall]}" "${pair[b_cpu]}"
+}
+echo
+printf 'paired runs (%s each, medians: wall s, CPU s)\n' "$runs"
+paired 10 11
+declare -A dbg_pair=([wall]=$(awk "BEGIN { print ${pair[a_wall]} / ${pair[b_wall]} }") [cpu]=$(awk "BEGIN { print ${pair[a_cpu]} / ${pair[b_cpu]} }"))
+paired 0 12
+declare -A hex_pair=([wall]=$(awk "BEGIN { print ${pair[a_wall]} / ${pair[b_wall]} }") [cpu]=$(awk "BEGIN { print ${pair[a_cpu]} / ${pair[b_cpu]} }"))
+
 # ---- targets, as ratios of medians measured above ----
 ratio() { awk "BEGIN { printf \"%.2f\", $1 / $2 }"; }
 check() {  # check <text> <value> <op> <limit>
@@ -106,6 +135,9 @@ check "absform image time / cp time" "$(ratio "${med[5]}" "${med[6]}")" "<=" 2
 check "absform 500k / 250k debug records" "$(ratio "${med[9]}" "${med[8]}")" "<=" 2.1
 check "absform 1M / 500k debug records" "$(ratio "${med[10]}" "${med[9]}")" "<=" 2.1
 check "absform 1M debug records, seconds" "${med[10]}" "<" 1
+check "absform 1M / cp of its module, paired wall" "$(ratio "${dbg_pair[wall]}" 1)" "<=" 4
+check "absform 1M / cp of its module, paired CPU" "$(ratio "${dbg_pair[cpu]}" 1)" "<=" 5
+check "hexform 64 MiB / cp of its hex, paired wall" "$(ratio "${hex_pair[wall]}" 1)" "<=" 1.3
 max_rss=0
 for i in 0 1 4 5 7 8 9 10; do [ "${rss[$i]}" -gt "$max_rss" ] && max_rss=${rss[$i]}; done
 check "peak RSS of absform and hexform, MiB" "$(ratio "$max_rss" 1024)" "<" 16
