@@ -112,7 +112,6 @@ static int absform_run(Run& r, std::vector<std::string> args, std::ostream& err,
   abs_options(r, args);
   ModuleWriter& w = r.w;
   tgt_init(r.tgt, r.opt.host_value, TOOL_VERSION);
-  scp_init(r.dbg.scp);
   if (mem) {
     hd_open(r.hd, r.tgt, mem->in);
     w.out.sink.open_memory(mem->out);

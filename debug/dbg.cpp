@@ -40,6 +40,7 @@ void dbg_perror(DebugPass& r, const char* text) {
 
 bool dbg_pass(DebugPass& r) {
   r.w.begin_part(IeeePart::Debug);
+  scp_init(r.dbg.scp);  // the scopes' tables and the register names, once per run
   // Scope tracking is on for every unit, the first one included; the grammar
   // switches it on again after each unit's pass 2, which then changes nothing.
   scp_enable(r.dbg.scp);

@@ -2,8 +2,6 @@
 // debug records (debug/grammar.y) and its driver.
 #pragma once
 
-#include "debug/scp.h"  // scp_init: start-up of the debug translation
-
 struct DebugPass;
 
 // Parses and translates every unit of debug records: 0 when all of them
