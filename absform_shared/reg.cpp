@@ -53,7 +53,7 @@ static constexpr int kRegEntries = static_cast<int>(sizeof(TgtState::reg_number)
 
 void reg_setnum(Messages& m, TgtState& t, int number, const char* name) {
   for (int i = 0; i < kRegEntries && t.reg_name[i]; ++i) {
-    if (std::strcmp(t.reg_name[i], name) == 0) {
+    if (t.reg_name[i][0] == name[0] && std::strcmp(t.reg_name[i], name) == 0) {  // most names differ at once
       t.reg_number[i] = number;
       return;
     }

@@ -109,8 +109,7 @@ void gen_stackadj(BlkState& b, ModuleWriter& w, uint32_t strict, uint32_t amount
 void gen_local(ModuleWriter& w, uint32_t strict, LftRec& rec) {
   const uint32_t index = ++w.name_count;
   rec.name_index = static_cast<int32_t>(index);
-  const size_t length = std::strlen(rec.name);
-  OutRecords(w.out, 7 + length).byte(kNN).number(index).counted(rec.name, length);
+  OutRecords(w.out, 7 + rec.name_length).byte(kNN).number(index).counted(rec.name, rec.name_length);
 
   // The main location is a start value with the kind it came from. A
   // variable that is nowhere now, or that began nowhere, takes the location

@@ -142,6 +142,7 @@ TEST(GenLocal, NowhereTakesTheLocationOfTheLowestAddress) {
   LftRec rec{};
   char name[] = "v";
   rec.name = name;
+  rec.name_length = 1;
   rec.type = 0x101;
   rec.cls = 98;
   rec.state = rec.first_kind = kLftNowhere;
