@@ -59,11 +59,12 @@ struct ModuleWriter {
 // One out_record argument; its format letter picks the member.
 struct Field {
   Field(std::integral auto v) : num(static_cast<uint32_t>(v)) {}
-  Field(const char* s) : text(s) {}
-  Field(const std::string& s) : text(s.c_str()) {}
+  Field(const char* s) : text(s), length(s ? std::strlen(s) : 0) {}  // measured once, for room and copy
+  Field(const std::string& s) : Field(s.c_str()) {}  // up to its first NUL, as for a C string
   Field(std::span<const uint8_t> b) : bytes(b) {}  // 'd': count byte and the bytes
   uint32_t num = 0;
   const char* text = nullptr;
+  size_t length = 0;  // of text
   std::span<const uint8_t> bytes;
 };
 
@@ -217,7 +218,7 @@ inline void out_record(OutState& o, std::string_view letters, std::initializer_l
       case 'i':
       case 'l':
       case 'L': most += 5; break;
-      case 's': most += 1 + (a->text ? std::strlen(a->text) : 0); break;
+      case 's': most += 1 + a->length; break;
       default: continue;
     }
     ++a;
@@ -233,7 +234,11 @@ inline void out_record(OutState& o, std::string_view letters, std::initializer_l
         case 'i':
         case 'l': out_number(o, a++->num); break;
         case 'L': out_long(o, a++->num); break;
-        case 's': out_string(o, a++->text); break;
+        case 's':
+          o.sink.put(static_cast<uint8_t>(a->length));
+          o.sink.write(a->text, a->length);
+          ++a;
+          break;
         default: break;
       }
     }
@@ -267,11 +272,11 @@ inline void out_record(OutState& o, std::string_view letters, std::initializer_l
         break;
       }
       case 's': {
-        const char* t = a++->text;
-        const size_t n = t ? std::strlen(t) : 0;
+        const size_t n = a->length;
         *p++ = static_cast<uint8_t>(n);
-        if (n) std::memcpy(p, t, n);
+        if (n) std::memcpy(p, a->text, n);
         p += n;
+        ++a;
         break;
       }
       default: break;

@@ -112,13 +112,17 @@ void tab_insert(Tab* t, const void* key, void* data) {
   t->last = n;
 }
 
+// The comparison length matters to binary keys only: text keys compare up to
+// their NUL, so a lookup does not measure them.
+static size_t lookup_length(const Tab* t) { return t->key_length > 0 ? static_cast<size_t>(t->key_length) : 0; }
+
 void* tab_lookup(const Tab* t, const void* key) {
-  TabNode* n = *find_link(t, key, compare_length(t, key));
+  TabNode* n = *find_link(t, key, lookup_length(t));
   return n ? n->data : nullptr;
 }
 
 void* tab_remove(Tab* t, const void* key) {
-  TabNode** link = find_link(t, key, compare_length(t, key));
+  TabNode** link = find_link(t, key, lookup_length(t));
   TabNode* n = *link;
   if (!n) return nullptr;
   if (t->cursor == n) t->cursor = n->next;
