@@ -112,7 +112,9 @@ void gen_stackadj(BlkState& b, ModuleWriter& w, uint32_t strict, uint32_t amount
 void gen_local(ModuleWriter& w, uint32_t strict, LftRec& rec) {
   const uint32_t index = ++w.name_count;
   rec.name_index = static_cast<int32_t>(index);
-  OutRecords(w.out, 7 + rec.name_length).byte(kNN).number(index).counted(rec.name, rec.name_length);
+  // NN and ATN in one piece.
+  OutRecords r(w.out, 7 + rec.name_length + 2 + 5 * 5);
+  r.byte(kNN).number(index).counted(rec.name, rec.name_length);
 
   // The main location is a start value with the kind it came from. A
   // variable that is nowhere now, or that began nowhere, takes the location
@@ -134,12 +136,10 @@ void gen_local(ModuleWriter& w, uint32_t strict, LftRec& rec) {
   }
 
   if (kind == kLftMemory) {
-    OutRecords(w.out, 2 + 4 * 5)
-        .byte(kAT).byte(kLetterN).number(index).number(rec.type).number(kAttrAuto).number(w.maus(rec.start));
+    r.byte(kAT).byte(kLetterN).number(index).number(rec.type).number(kAttrAuto).number(w.maus(rec.start));
   } else if (kind == kLftRegister) {
-    OutRecords(w.out, 2 + 4 * 5)
-        .byte(kAT).byte(kLetterN).number(index).number(rec.type).number(kAttrRegister).number(rec.start);
-    if (!(strict & kStrictLocals)) out_record(w.out, "i", {rec.cls == kClassLip ? 1 : 2});
+    r.byte(kAT).byte(kLetterN).number(index).number(rec.type).number(kAttrRegister).number(rec.start);
+    if (!(strict & kStrictLocals)) r.number(rec.cls == kClassLip ? 1 : 2);
   }
 }
 
