@@ -2,7 +2,6 @@
 // writing them when the scope closes.
 #include "debug/scp.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -196,6 +195,11 @@ void lft_range(ScpState& sc, Messages& m, const aout::SymRec& s, RecName rec_nam
   rec->state = kind;
 }
 
+// The classes of the C locale, which the run never leaves, as plain tests.
+static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+static bool is_xdigit(char c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
 int32_t lft_hexoff(Messages& m, const char* text) {
   if (!*text) {
     msg_warning(m, "missing hex offset in lifetime ?SYMB record");
@@ -203,12 +207,12 @@ int32_t lft_hexoff(Messages& m, const char* text) {
   }
   const bool negative = text[0] == '-';
   const char* p = negative ? text + 1 : text;
-  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) p += 2;
+  while (is_space(*p)) ++p;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && is_xdigit(p[2])) p += 2;
   uint32_t v = 0;
-  for (; std::isxdigit(static_cast<unsigned char>(*p)); ++p) {
-    int c = static_cast<unsigned char>(*p);
-    v = v * 16 + static_cast<uint32_t>(std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
+  for (; is_xdigit(*p); ++p) {
+    const char c = *p;
+    v = v * 16 + static_cast<uint32_t>(is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
   }
   return static_cast<int32_t>(negative ? 0u - v : v);
 }
