@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "absform_shared/msg.h"
 #include "absform_shared/tgt.h"
