@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "absform_shared/msg.h"
 #include "absform_shared/tgt.h"
@@ -49,11 +48,17 @@ int32_t reg_codeof(const RegNames& n, const char* name) {
   return d ? static_cast<int32_t>(reinterpret_cast<intptr_t>(d)) : -1;
 }
 
+// Register names are a few letters long: compared in place, without a call.
+static bool same_name(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
 static constexpr int kRegEntries = static_cast<int>(sizeof(TgtState::reg_number) / sizeof(int));
 
 void reg_setnum(Messages& m, TgtState& t, int number, const char* name) {
   for (int i = 0; i < kRegEntries && t.reg_name[i]; ++i) {
-    if (std::strcmp(t.reg_name[i], name) == 0) {
+    if (same_name(t.reg_name[i], name)) {
       t.reg_number[i] = number;
       return;
     }

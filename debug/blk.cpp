@@ -26,11 +26,9 @@ std::string without_extension(RecName unit) {
 
 }  // namespace
 
-uint32_t blk_linename(BlkState& b, ModuleWriter& w) {
-  if (b.line_name == 0) {
-    b.line_name = ++w.name_count;
-    out_record(w.out, "bis", {kNN, b.line_name, ""});
-  }
+uint32_t blk_newlinename(BlkState& b, ModuleWriter& w) {
+  b.line_name = ++w.name_count;
+  out_record(w.out, "bis", {kNN, b.line_name, ""});
   return b.line_name;
 }
 

@@ -35,5 +35,7 @@ void blk_section(BlkState& b, ModuleWriter& w, const SecRange& range);  // BB11 
 void blk_end(BlkState& b, ModuleWriter& w);
 void blk_end_function(BlkState& b, ModuleWriter& w, uint32_t end_address);
 
-// The one name index that all line and stack records of a source block share.
-uint32_t blk_linename(BlkState& b, ModuleWriter& w);
+// The one name index that all line and stack records of a source block share;
+// the first use writes its NN record (blk_newlinename).
+uint32_t blk_newlinename(BlkState& b, ModuleWriter& w);
+inline uint32_t blk_linename(BlkState& b, ModuleWriter& w) { return b.line_name ? b.line_name : blk_newlinename(b, w); }

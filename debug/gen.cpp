@@ -22,8 +22,8 @@ static constexpr int kClassLabel = 27;
 static constexpr int kClassLip = 99;        // sdc_lip: lifetime binding of a parameter
 static constexpr int32_t kMaxLine = 32767;  // longer files share the last line number
 
-static void write_asn(ModuleWriter& w, uint32_t index, int32_t value) {
-  OutRecords(w.out, 12).byte(kAS).byte(kLetterN).number(index).number(value);
+static void write_asn(OutRecords& r, uint32_t index, int32_t value) {
+  r.byte(kAS).byte(kLetterN).number(index).number(value);
 }
 
 void gen_var(ModuleWriter& w, const TypState& types, const RegMapState& regs, uint32_t strict_bits, const aout::SymRec& s,
@@ -32,7 +32,6 @@ void gen_var(ModuleWriter& w, const TypState& types, const RegMapState& regs, ui
   const uint32_t index = ++w.name_count;
   const char* name = rec_name.text();
   const size_t length = std::strlen(name);
-  OutRecords(w.out, 7 + length).byte(kNN).number(index).counted(name, length);
 
   int32_t type;
   if (attribute == kAttrAssembler)
@@ -52,16 +51,20 @@ void gen_var(ModuleWriter& w, const TypState& types, const RegMapState& regs, ui
     if (reg >= 0) attribute = kAttrRegister;
   }
 
-  OutRecords(w.out, 17).byte(kAT).byte(kLetterN).number(index).number(type).number(attribute);
+  // NN, ATN with its numbers and ASN in one piece (most: a based variable).
+  // A fault after the ATN record leaves NN and ATN written.
+  OutRecords r(w.out, 7 + length + 17 + 5 * 5 + 12);
+  r.byte(kNN).number(index).counted(name, length);
+  r.byte(kAT).byte(kLetterN).number(index).number(type).number(attribute);
   const int32_t value = static_cast<int32_t>(s.value);
   switch (attribute) {
-    case kAttrAuto: out_record(w.out, "l", {w.maus(key)}); break;
+    case kAttrAuto: r.number(w.maus(key)); break;
     case kAttrRegister:
-      out_record(w.out, "i", {reg});
-      if (!strict) out_record(w.out, "i", {s.cls() == kClassParam ? 1 : 2});
+      r.number(reg);
+      if (!strict) r.number(s.cls() == kClassParam ? 1 : 2);
       break;
     case kAttrStatic:
-    case kAttrGlobal: write_asn(w, index, w.maus(value)); break;
+    case kAttrGlobal: write_asn(r, index, w.maus(value)); break;
     case kAttrExtFunc:
     case kAttrExtVar: break;
     case kAttrBased: {
@@ -73,18 +76,18 @@ void gen_var(ModuleWriter& w, const TypState& types, const RegMapState& regs, ui
         case 91: c = 3, g = value, b = a.desc, m = static_cast<int32_t>(a.value); break;
         default: msg_fatal("wrong atrribute in gen_var()");  // no based form for this record
       }
-      out_record(w.out, "iiii", {0, c, l, g});
-      if (b != 0) out_record(w.out, "i", {b});
-      write_asn(w, index, w.maus(m));
+      r.number(0).number(c).number(l).number(g);
+      if (b != 0) r.number(b);
+      write_asn(r, index, w.maus(m));
       break;
     }
     case kAttrConstant:
-      out_record(w.out, "i", {3});
-      write_asn(w, index, w.maus(value));
+      r.number(3);
+      write_asn(r, index, w.maus(value));
       break;
     case kAttrAssembler:
-      if (type != 0) out_record(w.out, "i", {1});
-      write_asn(w, index, w.maus(value));
+      if (type != 0) r.number(1);
+      write_asn(r, index, w.maus(value));
       break;
     default: msg_fatal("wrong atrribute in gen_var()");
   }
@@ -109,8 +112,9 @@ void gen_stackadj(BlkState& b, ModuleWriter& w, uint32_t strict, uint32_t amount
 void gen_local(ModuleWriter& w, uint32_t strict, LftRec& rec) {
   const uint32_t index = ++w.name_count;
   rec.name_index = static_cast<int32_t>(index);
-  const size_t length = std::strlen(rec.name);
-  OutRecords(w.out, 7 + length).byte(kNN).number(index).counted(rec.name, length);
+  // NN and ATN in one piece.
+  OutRecords r(w.out, 7 + rec.name_length + 2 + 5 * 5);
+  r.byte(kNN).number(index).counted(rec.name, rec.name_length);
 
   // The main location is a start value with the kind it came from. A
   // variable that is nowhere now, or that began nowhere, takes the location
@@ -132,12 +136,10 @@ void gen_local(ModuleWriter& w, uint32_t strict, LftRec& rec) {
   }
 
   if (kind == kLftMemory) {
-    OutRecords(w.out, 2 + 4 * 5)
-        .byte(kAT).byte(kLetterN).number(index).number(rec.type).number(kAttrAuto).number(w.maus(rec.start));
+    r.byte(kAT).byte(kLetterN).number(index).number(rec.type).number(kAttrAuto).number(w.maus(rec.start));
   } else if (kind == kLftRegister) {
-    OutRecords(w.out, 2 + 4 * 5)
-        .byte(kAT).byte(kLetterN).number(index).number(rec.type).number(kAttrRegister).number(rec.start);
-    if (!(strict & kStrictLocals)) out_record(w.out, "i", {rec.cls == kClassLip ? 1 : 2});
+    r.byte(kAT).byte(kLetterN).number(index).number(rec.type).number(kAttrRegister).number(rec.start);
+    if (!(strict & kStrictLocals)) r.number(rec.cls == kClassLip ? 1 : 2);
   }
 }
 

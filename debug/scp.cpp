@@ -2,7 +2,6 @@
 // writing them when the scope closes.
 #include "debug/scp.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,32 +12,52 @@
 #include "ieee/out.h"
 #include "absform_shared/msg.h"
 
-static constexpr uint32_t kLookupBuckets = 511;
 static constexpr int32_t kFramesPerBlock = 10;
 static constexpr int32_t kRecordsPerBlock = 1000;
 static constexpr int32_t kRangesPerBlock = 1000;
 
-// The lookup table's routines: the signed remainder of the key by 511, taken
-// as unsigned (the table reduces it modulo 511 once more).
-static uint32_t key_hash(const void* k) { return static_cast<uint32_t>(*static_cast<const int32_t*>(k) % 511); }
-static int key_matches(const void* k, const void* e) {
-  return *static_cast<const int32_t*>(k) == static_cast<const LftRec*>(e)->key ? 1 : 0;
+// The bucket of a key: its signed remainder by 511, taken as unsigned, then
+// modulo 511 once more.
+static LftRec*& bucket_of(LftTable& t, int32_t key) {
+  return t.bucket[static_cast<uint32_t>(key % 511) % LftTable::kBuckets];
 }
-static const void* key_of(const void* e) { return &static_cast<const LftRec*>(e)->key; }
+
+static void table_insert(LftTable& t, LftRec& rec) {
+  LftRec*& first = bucket_of(t, rec.key);
+  rec.newer = nullptr;
+  rec.older = first;
+  if (first) first->newer = &rec;
+  first = &rec;
+  ++t.count;
+}
+
+static void table_remove(LftTable& t, LftRec& rec) {
+  if (rec.newer)
+    rec.newer->older = rec.older;
+  else
+    bucket_of(t, rec.key) = rec.older;
+  if (rec.older) rec.older->newer = rec.newer;
+  rec.newer = rec.older = nullptr;
+  --t.count;
+}
+
+static void free_name(LftRec& rec) {
+  if (rec.name != rec.short_name) std::free(rec.name);
+  rec.name = nullptr;
+}
 
 ScpState::~ScpState() {
-  // Frames left open by an interrupted run: their records own name copies.
+  // Frames left open by an interrupted run: their records may own name copies.
   // Frames, records and ranges themselves live in the pools, which mm releases.
   for (ScpFrame* f = current; f; f = f->outer)
-    for (LftRec* rec = f->first; rec; rec = rec->next) std::free(rec->name);
-  htb_free(mm, lookup);
+    for (LftRec* rec = f->first; rec; rec = rec->next) free_name(*rec);
 }
 
 void scp_init(ScpState& s) {
   if (s.ready) return;
   pmm_seterr(s.mm, [](int) { msg_fatal("not enough memory available -- sorry!"); });
   reg_initnames(s.names);
-  s.lookup = htb_new(s.mm, kLookupBuckets, key_hash, key_matches, key_of);
+  s.lookup.reset(new (std::nothrow) LftTable);
   if (!s.lookup) msg_fatal("not enough memory available -- sorry!");
   s.frames = pmm_new(s.mm, sizeof(ScpFrame), kFramesPerBlock, kFramesPerBlock);
   s.records = pmm_new(s.mm, sizeof(LftRec), kRecordsPerBlock, kRecordsPerBlock);
@@ -82,17 +101,18 @@ void lft_bind(ScpState& s, const TypState& t, Messages& m, const aout::SymRec& b
     return;
   }
   void* mem = pmm_alloc(s.mm, s.records);
-  size_t len = std::strlen(name) + 1;
-  char* copy = static_cast<char*>(std::malloc(len));
-  if (!mem || !copy) {
-    std::free(copy);
-    if (mem) pmm_free(s.mm, s.records, mem);
+  if (!mem) msg_fatal("not enough memory to allocate hashtable element");
+  const size_t len = std::strlen(name);
+  LftRec* rec = new (mem) LftRec{};
+  char* copy = len < kLftShortName ? rec->short_name : static_cast<char*>(std::malloc(len + 1));
+  if (!copy) {
+    pmm_free(s.mm, s.records, mem);
     msg_fatal("not enough memory to allocate hashtable element");
   }
-  std::memcpy(copy, name, len);
-  LftRec* rec = new (mem) LftRec{};
+  std::memcpy(copy, name, len + 1);
   rec->key = static_cast<int32_t>(b.value);
   rec->name = copy;
+  rec->name_length = static_cast<uint32_t>(len);
   rec->type = typ_index(t, b);
   rec->cls = b.cls();
   rec->start = -1;
@@ -106,10 +126,15 @@ void lft_bind(ScpState& s, const TypState& t, Messages& m, const aout::SymRec& b
   else
     f->first = rec;
   f->last = rec;
-  htb_insert(s.mm, s.lookup, rec);
+  table_insert(*s.lookup, *rec);
 }
 
-LftRec* lft_find(const ScpState& s, int32_t key) { return static_cast<LftRec*>(htb_find(s.lookup, &key)); }
+LftRec* lft_find(const ScpState& s, int32_t key) {
+  if (!s.lookup) return nullptr;
+  LftRec* rec = bucket_of(*s.lookup, key);
+  while (rec && rec->key != key) rec = rec->older;
+  return rec;
+}
 
 void lft_addrange(ScpState& s, LftRec& rec, uint32_t address, int32_t attribute, int32_t value) {
   void* mem = pmm_alloc(s.mm, s.ranges);
@@ -170,6 +195,11 @@ void lft_range(ScpState& sc, Messages& m, const aout::SymRec& s, RecName rec_nam
   rec->state = kind;
 }
 
+// The classes of the C locale, which the run never leaves, as plain tests.
+static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+static bool is_xdigit(char c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
 int32_t lft_hexoff(Messages& m, const char* text) {
   if (!*text) {
     msg_warning(m, "missing hex offset in lifetime ?SYMB record");
@@ -177,12 +207,12 @@ int32_t lft_hexoff(Messages& m, const char* text) {
   }
   const bool negative = text[0] == '-';
   const char* p = negative ? text + 1 : text;
-  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) p += 2;
+  while (is_space(*p)) ++p;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && is_xdigit(p[2])) p += 2;
   uint32_t v = 0;
-  for (; std::isxdigit(static_cast<unsigned char>(*p)); ++p) {
-    int c = static_cast<unsigned char>(*p);
-    v = v * 16 + static_cast<uint32_t>(std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
+  for (; is_xdigit(*p); ++p) {
+    const char c = *p;
+    v = v * 16 + static_cast<uint32_t>(is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
   }
   return static_cast<int32_t>(negative ? 0u - v : v);
 }
@@ -198,9 +228,8 @@ void lft_write(ScpState& s, ModuleWriter& w, uint32_t strict, LftRec& rec) {
 }
 
 void lft_release(ScpState& s, LftRec& rec) {
-  std::free(rec.name);
-  rec.name = nullptr;
-  htb_remove(s.mm, s.lookup, &rec);
+  free_name(rec);
+  table_remove(*s.lookup, rec);
   while (LftRange* e = rec.ranges) {  // a record released without being written
     rec.ranges = e->next;
     pmm_free(s.mm, s.ranges, e);

@@ -8,15 +8,16 @@
 // its main location, then one lifetime record group per range entry.
 //
 // Frames, lifetime records and range entries come from pools; a hash table
-// over the live records finds them by key. All of it belongs to the run and
-// is released with it.
+// over the live records, chained through the records themselves, finds them
+// by key. All of it belongs to the run and is released with it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "aout/aout_format.h"
 #include "debug/rec_name.h"
-#include "support/htb.h"
 #include "support/pmm.h"
 #include "absform_shared/reg.h"
 
@@ -40,9 +41,12 @@ struct LftRange {
   LftRange* next;
 };
 
+inline constexpr size_t kLftShortName = 24;  // names shorter than this live in the record itself
+
 struct LftRec {
   int32_t key;         // value of the binding record; range records name it in their desc word
-  char* name;          // owned copy
+  char* name;          // owned copy: short_name, or from the heap for a longer name
+  uint32_t name_length;  // bytes of name without its NUL
   int32_t type;        // IEEE type index
   int32_t cls;         // binding class: 98 (automatic) or 99 (parameter)
   int32_t start;       // location value of the first range record
@@ -52,6 +56,19 @@ struct LftRec {
   int32_t current;     // location value now
   LftRange* ranges;    // newest first
   LftRec* next;        // next record of the same frame, in binding order
+  LftRec* newer;       // neighbours in the lookup table's bucket, newest first
+  LftRec* older;
+  char short_name[kLftShortName];
+};
+
+// The live lifetime records by key: the key's signed remainder by 511, taken
+// as unsigned and reduced modulo 511 once more, picks the bucket; each bucket
+// lists its records newest first, so a key bound twice finds the later one.
+struct LftTable {
+  static constexpr uint32_t kBuckets = 511;
+  uint32_t bucket_count = kBuckets;
+  uint32_t count = 0;  // records in the table
+  LftRec* bucket[kBuckets] = {};
 };
 
 struct ScpFrame {
@@ -64,12 +81,12 @@ struct ScpState {
   ScpState() = default;
   ScpState(const ScpState&) = delete;
   ScpState& operator=(const ScpState&) = delete;
-  ~ScpState();           // releases frames still open, the table and (through mm) every pool
+  ~ScpState();           // releases frames still open and (through mm) every pool
   bool ready = false;    // scp_init has run
   bool enabled = false;  // tracking switch: off until scp_enable
   Pmm mm;
   RegNames names;         // register name -> register code
-  Htb* lookup = nullptr;  // live lifetime records by key, 511 buckets
+  std::unique_ptr<LftTable> lookup;  // live lifetime records by key
   Pool* frames = nullptr;
   Pool* records = nullptr;
   Pool* ranges = nullptr;

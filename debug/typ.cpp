@@ -135,7 +135,7 @@ void typ_base(TypState& t, const TgtState& g, const aout::SymRec& s, RecName rec
 
   for (int row = 0; row < kBaseRowCount; ++row) {
     const BaseRow& b = kBaseRows[row];
-    if (std::strcmp(b.name, name) != 0) continue;
+    if (b.name[0] != name[0] || std::strcmp(b.name, name) != 0) continue;  // most rows differ at once
     int32_t have = 0;
     bool fits = row_size(t, row, have) && have == size;
     int32_t unused = 0;

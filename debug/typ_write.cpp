@@ -70,37 +70,39 @@ void typ_write(const TypWrite& c, const aout::SymRec& s, RecName name, char kind
     if (index != ++t.ty_count) msg_fatal("type numbers out of sync !");
   }
 
-  ++c.w.name_count;
-  out_record(c.w.out, "bis", {kNN, c.w.name_count, name.text()});
+  const uint32_t k = ++c.w.name_count;
+  const char* text = name.text();
+  const size_t length = std::strlen(text);
   char letter = kind == ' ' || kind == 'P' ? static_cast<char>(typ_kind(c.t, index)) : kind == '(' ? 'x' : kind;
-  out_record(c.w.out, "bibib", {kTY, index, kLetterN, c.w.name_count, letter});
   t.open = letter;
 
   const int32_t target = typ_lookup(t, typ_referenced(s));
-  switch (letter) {
-    case 'T':
-    case 'f':
-    case 'Z':
-    case 'A': out_record(c.w.out, "i", {target}); break;
-    case 'E': out_record(c.w.out, "i", {1}); break;
-    case 'O':
-    case 'P': out_record(c.w.out, "i", {qualified ? index - 1 : target}); break;
-    case 'n': out_record(c.w.out, "iii", {3, target, static_cast<int32_t>(s.value) >> 20}); break;
-    case 'S':
-    case 'U': out_record(c.w.out, "i", {size_in_maus(c, typ_size(c.t, index))}); break;
-    case 'g': {
-      uint32_t b = s.value >> 8 & 1;
-      out_record(c.w.out, "iii", {b, typ_size(c.t, index), 16 + b});
-      break;
+  {
+    // NN, the TY record and the fields that follow the kind letter, in one piece.
+    OutRecords r(c.w.out, 7 + length + 13 + 3 * 5);
+    r.byte(kNN).number(k).counted(text, length);
+    r.byte(kTY).number(index).byte(kLetterN).number(k).byte(static_cast<uint8_t>(letter));
+    switch (letter) {
+      case 'T':
+      case 'f':
+      case 'Z':
+      case 'A': r.number(target); break;
+      case 'E': r.number(1); break;
+      case 'O':
+      case 'P': r.number(qualified ? index - 1 : target); break;
+      case 'n': r.number(3).number(target).number(static_cast<int32_t>(s.value) >> 20); break;
+      case 'S':
+      case 'U': r.number(size_in_maus(c, typ_size(c.t, index))); break;
+      case 'g': {
+        uint32_t b = s.value >> 8 & 1;
+        r.number(b).number(typ_size(c.t, index)).number(16 + b);
+        break;
+      }
+      case 's': r.number(size_in_maus(c, typ_size(c.t, index))).number(set_element(t, target)); break;
+      default: break;  // 'x' below; 'N', 'R' and the letters of base types: fields are appended or there are none
     }
-    case 's': out_record(c.w.out, "ii", {size_in_maus(c, typ_size(c.t, index)), set_element(t, target)}); break;
-    case 'x': {
-      int32_t result = kind == '(' ? typ_lookup(t, s.desc) : target;
-      write_proc_body(c, result, level, flags, frame_high, frame_low);
-      break;
-    }
-    default: break;  // 'N', 'R' and the letters of base types: fields are appended or there are none
   }
+  if (letter == 'x') write_proc_body(c, kind == '(' ? typ_lookup(t, s.desc) : target, level, flags, frame_high, frame_low);
 }
 
 void typ_write_param(const TypWrite& c, int count, uint32_t type_number) {
@@ -154,5 +156,7 @@ void typ_write_member(const TypWrite& c, const aout::SymRec& s, RecName name) {
   int32_t index = typ_index(c.t, s);
   int32_t offset = static_cast<int32_t>(s.value);
   if (typ_kind(c.t, index) != 'g') offset /= bits_per_mau(c);
-  out_record(c.w.out, "sii", {name.text(), index, offset});
+  const char* text = name.text();
+  const size_t length = std::strlen(text);
+  OutRecords(c.w.out, 1 + length + 2 * 5).counted(text, length).number(index).number(offset);
 }

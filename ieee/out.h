@@ -59,11 +59,12 @@ struct ModuleWriter {
 // One out_record argument; its format letter picks the member.
 struct Field {
   Field(std::integral auto v) : num(static_cast<uint32_t>(v)) {}
-  Field(const char* s) : text(s) {}
-  Field(const std::string& s) : text(s.c_str()) {}
+  Field(const char* s) : text(s), length(s ? std::strlen(s) : 0) {}  // measured once, for room and copy
+  Field(const std::string& s) : Field(s.c_str()) {}  // up to its first NUL, as for a C string
   Field(std::span<const uint8_t> b) : bytes(b) {}  // 'd': count byte and the bytes
   uint32_t num = 0;
   const char* text = nullptr;
+  size_t length = 0;  // of text
   std::span<const uint8_t> bytes;
 };
 
@@ -91,30 +92,56 @@ constexpr uint32_t out_numsize(uint32_t v) {
   return v < 0x80 ? 1 : v > 0xFFFFFF ? 5 : v > 0xFFFF ? 4 : v > 0xFF ? 3 : 2;
 }
 namespace out_detail {
-// The bytes after the length byte of a number of bit width w (w >= 8).
-inline constexpr std::array<uint8_t, 33> kNumberBytes = [] {
-  std::array<uint8_t, 33> t{};
-  for (int w = 0; w <= 32; ++w) t[w] = static_cast<uint8_t>((w + 7) / 8);
-  return t;
-}();
+// Big-endian stores of 2 and 4 bytes: one store each, whatever the host's order.
+inline void store_be16(uint8_t* p, uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint16_t x = __builtin_bswap16(static_cast<uint16_t>(v));
+    std::memcpy(p, &x, 2);
+  } else {
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+  }
+}
+inline void store_be32(uint8_t* p, uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint32_t x = __builtin_bswap32(v);
+    std::memcpy(p, &x, 4);
+  } else {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+  }
+}
 }  // namespace out_detail
 // Stores v in IEEE-695 form at p (room for 5 bytes) and returns the end:
 // below 0x80 the value itself, else 0x80 + n and n bytes, high byte first.
-// Only the bytes of the number are stored.
+// Only the bytes of the number are stored: after a seek back, the bytes
+// behind them are the module's. The sizes are told apart by comparisons,
+// smallest first, and each one stores its bytes in at most two stores.
 inline uint8_t* out_put_number(uint8_t* p, uint32_t v) {
+  using out_detail::store_be16;
+  using out_detail::store_be32;
   if (v < 0x80) {
     *p = static_cast<uint8_t>(v);
     return p + 1;
   }
-  const uint32_t n = out_detail::kNumberBytes[std::bit_width(v)];
-  *p++ = static_cast<uint8_t>(0x80 + n);
-  switch (n) {
-    case 4: *p++ = static_cast<uint8_t>(v >> 24); [[fallthrough]];
-    case 3: *p++ = static_cast<uint8_t>(v >> 16); [[fallthrough]];
-    case 2: *p++ = static_cast<uint8_t>(v >> 8); [[fallthrough]];
-    default: *p++ = static_cast<uint8_t>(v);
+  if (v <= 0xFFFF) {
+    if (v <= 0xFF) {
+      store_be16(p, 0x8100 | v);
+      return p + 2;
+    }
+    *p = 0x82;
+    store_be16(p + 1, v);
+    return p + 3;
   }
-  return p;
+  if (v <= 0xFFFFFF) {
+    store_be32(p, 0x83000000 | v);
+    return p + 4;
+  }
+  *p = 0x84;
+  store_be32(p + 1, v);
+  return p + 5;
 }
 inline void out_number(OutState& o, uint32_t v) {
   uint8_t* p = o.sink.room(5);  // one buffer check for the whole number
@@ -191,7 +218,7 @@ inline void out_record(OutState& o, std::string_view letters, std::initializer_l
       case 'i':
       case 'l':
       case 'L': most += 5; break;
-      case 's': most += 1 + (a->text ? std::strlen(a->text) : 0); break;
+      case 's': most += 1 + a->length; break;
       default: continue;
     }
     ++a;
@@ -207,7 +234,11 @@ inline void out_record(OutState& o, std::string_view letters, std::initializer_l
         case 'i':
         case 'l': out_number(o, a++->num); break;
         case 'L': out_long(o, a++->num); break;
-        case 's': out_string(o, a++->text); break;
+        case 's':
+          o.sink.put(static_cast<uint8_t>(a->length));
+          o.sink.write(a->text, a->length);
+          ++a;
+          break;
         default: break;
       }
     }
@@ -241,11 +272,11 @@ inline void out_record(OutState& o, std::string_view letters, std::initializer_l
         break;
       }
       case 's': {
-        const char* t = a++->text;
-        const size_t n = t ? std::strlen(t) : 0;
+        const size_t n = a->length;
         *p++ = static_cast<uint8_t>(n);
-        if (n) std::memcpy(p, t, n);
+        if (n) std::memcpy(p, a->text, n);
         p += n;
+        ++a;
         break;
       }
       default: break;

@@ -86,12 +86,13 @@ void gen_public(ModuleWriter& w, const SymRec& s, const char* name) {
   const uint32_t k = ++w.name_count;
   const bool code = s.section >= 2 && sec_type(w.sec, s.section) == 1;
   const uint32_t value = w.maus(s.value);
-  out_record(w.out, "bis", {kNI, k, name});
-  if (code)
-    out_record(w.out, "bbiiii", {kAT, kLetterI, k, 15, kAttrAssembler, 1});  // type: instruction address
-  else
-    out_record(w.out, "bbiii", {kAT, kLetterI, k, 0, kAttrAssembler});
-  out_record(w.out, "bbil", {kAS, kLetterI, k, value});
+  const size_t length = std::strlen(name);
+  // NI, ATI and ASI in one piece: the name, its type and attribute, its value.
+  OutRecords r(w.out, 7 + length + 2 + 4 * 5 + 2 + 2 * 5);
+  r.byte(kNI).number(k).counted(name, length);
+  r.byte(kAT).byte(kLetterI).number(k).number(code ? 15 : 0).number(kAttrAssembler);  // 15: instruction address
+  if (code) r.number(1);
+  r.byte(kAS).byte(kLetterI).number(k).number(value);
 }
 
 namespace {

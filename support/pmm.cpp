@@ -68,7 +68,7 @@ void pmm_grow(Pmm& m, Pool* p, int32_t count) {
   if (count > p->grow) p->grow = count;
 }
 
-void* pmm_alloc(Pmm& m, Pool* p) {
+void* pmm_alloc_slow(Pmm& m, Pool* p) {
   if (!p) {
     report(m, kPmmNullPool);
     return nullptr;
@@ -139,7 +139,7 @@ static int release(Pmm& m, Pool* p, void* addr) {
   return 1;
 }
 
-int pmm_free(Pmm& m, Pool* p, void* addr) {
+int pmm_free_slow(Pmm& m, Pool* p, void* addr) {
   if (!p) {
     report(m, kPmmNullPool);
     return -1;

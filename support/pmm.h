@@ -64,8 +64,12 @@ void pmm_seterr(Pmm& m, std::function<void(int code)> routine);
 // A pool of elements of elem_bytes (rounded up to words, at least 2 words).
 // initial > 0 gives it a first block that stays even when empty.
 Pool* pmm_new(Pmm& m, int32_t elem_bytes, int32_t initial, int32_t grow);
-void* pmm_alloc(Pmm& m, Pool* p);               // null after an error
-int pmm_free(Pmm& m, Pool* p, void* addr);      // 0 when the address belonged to the pool, else -1
+inline void* pmm_alloc(Pmm& m, Pool* p);        // null after an error
+inline int pmm_free(Pmm& m, Pool* p, void* addr);  // 0 when the address belonged to the pool, else -1
+// The whole of pmm_alloc and pmm_free: every check, the search through the
+// blocks, growth, release and the error reports.
+void* pmm_alloc_slow(Pmm& m, Pool* p);
+int pmm_free_slow(Pmm& m, Pool* p, void* addr);
 void pmm_grow(Pmm& m, Pool* p, int32_t count);  // raises the growth count
 // A new block of count elements of words each, all on its free list in
 // address order; null when there is no memory. Released with std::free.
@@ -76,3 +80,44 @@ int mmi_pool(Pmm& m, int32_t size, int32_t initial, int32_t grow);  // -1 for a 
 Pool* mmi_find(const Pmm& m, int32_t rounded_size);                 // the pool of a size class
 void* mmi_alloc(Pmm& m, int32_t size);
 int mmi_free(Pmm& m, void* addr, int32_t size);
+
+// The common case inline: the newest block has a sound free element, or
+// holds the address and stays in use. Anything else goes the whole way from
+// the start, which sees the same state, so errors are reported as before.
+inline void* pmm_alloc(Pmm& m, Pool* p) {
+  if (p) {
+    if (PmmBlock* b = p->blocks) {
+      const int32_t ff = b->first_free;
+      if (ff >= 0 && ff < b->total && ff % p->words == 0) {
+        uint32_t* e = b->area() + ff;
+        if (e[1] == static_cast<uint32_t>(p->words)) {
+          b->first_free = static_cast<int32_t>(e[0]);
+          b->allocated += p->words;
+          return e;
+        }
+      }
+    }
+  }
+  return pmm_alloc_slow(m, p);
+}
+
+inline int pmm_free(Pmm& m, Pool* p, void* addr) {
+  if (p) {
+    if (PmmBlock* b = p->blocks) {
+      const auto a = reinterpret_cast<uintptr_t>(addr), start = reinterpret_cast<uintptr_t>(b->area());
+      const uintptr_t off = a - start, bytes = static_cast<uintptr_t>(p->words) * 4;
+      // In the block, on an element boundary, and not the last element of a
+      // block that goes back to the heap when it empties.
+      if (a >= start && off < static_cast<uintptr_t>(b->total) * 4 && off % bytes == 0 &&
+          (b->allocated != p->words || !(b->flags & kPmmRelease))) {
+        auto* e = static_cast<uint32_t*>(addr);
+        e[0] = static_cast<uint32_t>(b->first_free);
+        e[1] = static_cast<uint32_t>(p->words);
+        b->first_free = static_cast<int32_t>(off / 4);
+        b->allocated -= p->words;
+        return 0;
+      }
+    }
+  }
+  return pmm_free_slow(m, p, addr);
+}

@@ -26,7 +26,7 @@ void* tab_alloc(size_t bytes) {
   return p;
 }
 
-uint16_t tab_hashtext(const void* key, int32_t) {
+static inline uint16_t hash_text(const void* key) {
   uint32_t h = 0;
   for (const char* s = static_cast<const char*>(key); *s; ++s) {
     int c = static_cast<signed char>(*s);  // characters from 0x80 on count as negative
@@ -39,6 +39,8 @@ uint16_t tab_hashtext(const void* key, int32_t) {
   }
   return static_cast<uint16_t>(h);
 }
+
+uint16_t tab_hashtext(const void* key, int32_t) { return hash_text(key); }
 
 uint16_t tab_hashbinary(const void* key, int32_t key_length) {
   // The first byte of a pair goes high on a little-endian host and low on a
@@ -62,15 +64,19 @@ static size_t compare_length(const Tab* t, const void* key) {
 
 // Text keys compare with strcmp: a stored key shorter than the one sought
 // ends at its NUL, and reading the full comparison length would run past it.
+// Keys are short names: compared in place, without a call.
 static bool same_key(const Tab* t, const char* stored, const void* key, size_t len) {
   if (t->key_length > 0) return std::memcmp(stored, key, len) == 0;
-  return std::strcmp(stored, static_cast<const char*>(key)) == 0;
+  const char* k = static_cast<const char*>(key);
+  while (*stored && *stored == *k) ++stored, ++k;
+  return *stored == *k;
 }
 
 // The link that points at the node holding key, or the empty link that ends
 // the key's bucket chain.
 static TabNode** find_link(const Tab* t, const void* key, size_t len) {
-  uint16_t h = t->hash(key, t->key_length);
+  // The default text hash is called directly, so it is inlined.
+  uint16_t h = t->hash == tab_hashtext ? hash_text(key) : t->hash(key, t->key_length);
   TabNode** link = &t->buckets[h % t->bucket_count];
   while (*link && !same_key(t, (*link)->key, key, len)) link = &(*link)->chain;
   return link;
@@ -112,13 +118,17 @@ void tab_insert(Tab* t, const void* key, void* data) {
   t->last = n;
 }
 
+// The comparison length matters to binary keys only: text keys compare up to
+// their NUL, so a lookup does not measure them.
+static size_t lookup_length(const Tab* t) { return t->key_length > 0 ? static_cast<size_t>(t->key_length) : 0; }
+
 void* tab_lookup(const Tab* t, const void* key) {
-  TabNode* n = *find_link(t, key, compare_length(t, key));
+  TabNode* n = *find_link(t, key, lookup_length(t));
   return n ? n->data : nullptr;
 }
 
 void* tab_remove(Tab* t, const void* key) {
-  TabNode** link = find_link(t, key, compare_length(t, key));
+  TabNode** link = find_link(t, key, lookup_length(t));
   TabNode* n = *link;
   if (!n) return nullptr;
   if (t->cursor == n) t->cursor = n->next;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "debug/typ.h"
 #include "support/fatal.h"
 #include "tests/debug/dbg_fixture.h"
+#include "tests/support/hexstr.h"
 
 namespace {
 
@@ -142,6 +144,7 @@ TEST(GenLocal, NowhereTakesTheLocationOfTheLowestAddress) {
   LftRec rec{};
   char name[] = "v";
   rec.name = name;
+  rec.name_length = 1;
   rec.type = 0x101;
   rec.cls = 98;
   rec.state = rec.first_kind = kLftNowhere;
@@ -286,6 +289,34 @@ TEST(LftBind, KeepsTypeClassAndAnOwnCopyOfTheName) {
   EXPECT_EQ(p->name_index, -1);
   EXPECT_EQ(lft_find(d.scp(), 4)->type, 0);  // unmapped compiler type
   EXPECT_EQ(lft_find(d.scp(), 7), nullptr);
+}
+
+// Names up to 23 characters are kept in the record, longer ones (up to the
+// reader's 127) on the heap:
+// both come back whole in the NN record written at scope close.
+TEST(LftBind, ShortAndLongNamesAreWrittenWhole) {
+  const std::string names[] = {"a", std::string(23, 'b'), std::string(24, 'c'), std::string(127, 'd')};
+  std::string records;
+  for (int i = 0; i < 4; ++i)
+    records += "sym class=98 desc=7 value=" + std::to_string(i) + " name=" + names[i] + "\n" +
+               "sym class=101 desc=" + std::to_string(i) + " value=0x10 name=4\n";
+  ScpRun d(records);
+  scp_open(d.run.dbg.scp);
+  d.feed(0, 7);
+  for (int i = 0; i < 4; ++i) {
+    const LftRec* r = lft_find(d.scp(), i);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->name, names[i]);
+    EXPECT_EQ(r->name_length, names[i].size());
+  }
+  scp_close(d.run.dbg.scp, d.run.w, d.run.strict);
+  const std::string out = d.out();
+  for (int i = 0; i < 4; ++i) {
+    char head[16];
+    std::snprintf(head, sizeof head, "F0 %02X %02zX ", 0x20 + i, names[i].size());
+    EXPECT_NE(out.find(head + hex(names[i]) + " F1 CE"), std::string::npos) << i;
+  }
+  d.expect_all_released();
 }
 
 TEST(LftWarnings, OutsideScopesBadNamesAndStrayEnds) {

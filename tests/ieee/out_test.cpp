@@ -43,6 +43,30 @@ TEST(OutNumber, TakesTheSmallestForm) {
   }
 }
 
+// A number written over earlier bytes after a seek back stores its own bytes
+// only: the module's bytes behind it stay as they were.
+TEST(OutNumber, AfterASeekBackStoresOnlyItsOwnBytes) {
+  const std::pair<uint32_t, const char*> cases[] = {
+      {0x7F, "7F EE EE EE EE EE"},          {0x80, "81 80 EE EE EE EE"},
+      {0xFEDC, "82 FE DC EE EE EE"},        {0xFEDCBA, "83 FE DC BA EE EE"},
+      {0xFEDCBA98, "84 FE DC BA 98 EE"},
+  };
+  for (auto [v, want] : cases) {
+    for (int how = 0; how < 2; ++how) {
+      Writer w;
+      for (int i = 0; i < 6; ++i) out_byte(w.o, 0xEE);
+      const uint32_t end = out_tell(w.o);
+      out_seek(w.o, 0);
+      if (how == 0)
+        out_number(w.o, v);
+      else
+        OutRecords(w.o, 5).number(v);
+      out_seek(w.o, end);
+      EXPECT_EQ(w.done(), want) << v << " " << how;
+    }
+  }
+}
+
 TEST(OutLong, AlwaysFiveBytes) {
   Writer w;
   out_long(w.o, 5);
@@ -55,9 +79,10 @@ TEST(OutRecord, WritesEachLetter) {
   out_record(w.o, "bbbL", {0xE2, 0xD7, 3, 0x1234});
   out_record(w.o, "bicccs", {0xE6, 1, 'A', 'S', 'P', "code"});
   out_record(w.o, "s", {""});
+  out_record(w.o, "s", {std::string("ab\0c", 4)});  // a string counts up to its first NUL
   const uint8_t data[] = {1, 2, 3};
   out_record(w.o, "bdx", {0xED, std::span<const uint8_t>(data)});  // x writes nothing, takes nothing
-  EXPECT_EQ(w.done(), "E2 D7 03 84 00 00 12 34 E6 01 C1 D3 D0 04 63 6F 64 65 00 ED 03 01 02 03");
+  EXPECT_EQ(w.done(), "E2 D7 03 84 00 00 12 34 E6 01 C1 D3 D0 04 63 6F 64 65 00 02 61 62 ED 03 01 02 03");
 }
 
 TEST(OutSeek, PatchesInPlaceWithoutChangingTheLength) {
