@@ -8,8 +8,10 @@
 // range records; the narrow layout a 20-byte header and 12-byte records.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "aout/processors.h"
@@ -201,14 +203,23 @@ inline SectionRec decode_section(const uint8_t* b) {
 }
 
 // Narrow: the section is bits 0-5 of the type word. Inline: absform decodes
-// every symbol record several times.
+// every symbol record several times. The first four fields lie in the file
+// as in a SymRec on a little-endian host: there they are copied as they are.
+inline void decode_symbol_to(const uint8_t* b, bool wide, SymRec& s) {
+  if constexpr (std::endian::native == std::endian::little && offsetof(SymRec, type) == 4 &&
+                offsetof(SymRec, desc) == 6 && offsetof(SymRec, value) == 8) {
+    std::memcpy(static_cast<void*>(&s), b, 12);
+  } else {
+    s.name = get_u32le(b);
+    s.type = get_u16le(b + 4);
+    s.desc = get_u16le(b + 6);
+    s.value = get_u32le(b + 8);
+  }
+  s.section = wide ? get_u16le(b + 12) : static_cast<uint16_t>(s.type & 0x3F);
+}
 inline SymRec decode_symbol(const uint8_t* b, bool wide) {
   SymRec s;
-  s.name = get_u32le(b);
-  s.type = get_u16le(b + 4);
-  s.desc = get_u16le(b + 6);
-  s.value = get_u32le(b + 8);
-  s.section = wide ? get_u16le(b + 12) : static_cast<uint16_t>(s.type & 0x3F);
+  decode_symbol_to(b, wide, s);
   return s;
 }
 

@@ -4,6 +4,7 @@
 #include "aout/load.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -163,7 +164,27 @@ static bool open_ranges(LoadData& f, InStream& in) try {
   size_t have;
   const uint8_t* p = in.buffered(have);
   have = std::min<size_t>(have, 128);
-  for (size_t k = 0; k < have; ++k) {  // nearly every name: short, and whole in the buffer
+  // Nearly every name: short, and whole in the buffer. Eight bytes at a
+  // time as far as the buffer holds eight (buf has room for them all: have
+  // is at most 128), up to the eight that hold its NUL; the bytes copied
+  // after the NUL are no part of the name.
+  size_t k = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    for (; k + 8 <= have; k += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, p + k, 8);
+      std::memcpy(buf + k, &eight, 8);
+      // The lowest byte marked is the first NUL (a byte above it may be marked falsely).
+      if (const uint64_t nul = (eight - kOnes) & ~eight & kHighs) {
+        k += static_cast<size_t>(std::countr_zero(nul)) / 8;
+        len = k;
+        in.skip_buffered(k + 1);
+        return uint64_t{offset} + k + 1;
+      }
+    }
+  }
+  for (; k < have; ++k) {
     if ((buf[k] = static_cast<char>(p[k])) == '\0') {
       len = k;
       in.skip_buffered(k + 1);
@@ -255,33 +276,7 @@ void load_symbol_slow(const LoadFile& f, SymRec& s) {
   s = decode_symbol(b, f.wide);
 }
 
-size_t load_symbols(const LoadFile& f, int64_t i, SymRec* out, size_t n) {
-  if (i < 0 || i >= f.lay.symbols) return 0;
-  LoadReader& r = f.in;
-  n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), f.lay.symbols - i));
-  if (i != r.next_symbol_) {
-    r.sym_.clear_eof();
-    r.sym_.seek(f.lay.symbol_at(static_cast<uint64_t>(i)));
-  }
-  const uint32_t size = f.lay.symbol_size();
-  const bool wide = f.wide;
-  size_t k = 0;
-  while (k < n) {
-    size_t have;
-    const uint8_t* p = r.sym_.buffered(have);
-    if (const size_t whole = std::min(n - k, have / size); whole > 0) {  // buffered records: decoded in place
-      for (size_t j = 0; j < whole; ++j, p += size) out[k + j] = decode_symbol(p, wide);
-      r.sym_.skip_buffered(whole * size);
-      k += whole;
-    } else if (k == 0) {  // the record through a read that refills the buffer (or throws)
-      load_symbol_slow(f, out[k++]);
-    } else {
-      break;  // the records so far first: a read that fails comes with the next call
-    }
-  }
-  r.next_symbol_ = i + static_cast<int64_t>(k);
-  return k;
-}
+size_t load_symbols(const LoadFile& f, int64_t i, SymRec* out, size_t n) { return load_symbols_into(f, i, out, n); }
 
 void LoadReader::bytes_to(uint64_t pos) {
   if (pos == bytes_pos_) return;

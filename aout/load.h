@@ -13,10 +13,12 @@
 // of it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "aout/aout_format.h"
@@ -100,6 +102,8 @@ class LoadReader {
   friend bool load_symbol(const LoadFile&, int64_t, SymRec&);
   friend void load_symbol_slow(const LoadFile&, SymRec&);
   friend size_t load_symbols(const LoadFile&, int64_t, SymRec*, size_t);
+  template <class Rec>
+  friend size_t load_symbols_into(const LoadFile&, int64_t, Rec*, size_t);
   friend void load_name_slow(const LoadFile&, uint32_t);
   friend const char* load_name(const LoadFile&, uint32_t);
   friend size_t load_name_to(const LoadFile&, uint32_t, char*);
@@ -275,6 +279,40 @@ inline bool load_symbol(const LoadFile& f, int64_t i, SymRec& s) {
 // table. A record that the file cuts short throws when a call begins with it,
 // so the records before it are all delivered first.
 size_t load_symbols(const LoadFile& f, int64_t i, SymRec* out, size_t n);
+// The same into records that hold a SymRec and more of their own (the rest
+// of each left as it is): decoded where they are kept, not copied there.
+template <class Rec>
+size_t load_symbols_into(const LoadFile& f, int64_t i, Rec* out, size_t n) {
+  static_assert(std::is_base_of_v<SymRec, Rec>);
+  const Layout& lay = f.lay;
+  if (i < 0 || i >= lay.symbols) return 0;
+  LoadReader& r = f.in;
+  n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), lay.symbols - i));
+  if (i != r.next_symbol_) {
+    r.sym_.clear_eof();
+    r.sym_.seek(lay.symbol_at(static_cast<uint64_t>(i)));
+  }
+  const uint32_t size = lay.symbol_size();
+  size_t k = 0;
+  while (k < n) {
+    size_t have;
+    const uint8_t* p = r.sym_.buffered(have);
+    if (const size_t whole = std::min(n - k, have / size); whole > 0) {  // buffered records: decoded in place
+      if (f.wide)
+        for (size_t j = 0; j < whole; ++j, p += kSymbolWide) decode_symbol_to(p, true, out[k + j]);
+      else
+        for (size_t j = 0; j < whole; ++j, p += kSymbolNarrow) decode_symbol_to(p, false, out[k + j]);
+      r.sym_.skip_buffered(whole * size);
+      k += whole;
+    } else if (k == 0) {  // the record through a read that refills the buffer (or throws)
+      load_symbol_slow(f, out[k++]);
+    } else {
+      break;  // the records so far first: a read that fails comes with the next call
+    }
+  }
+  r.next_symbol_ = i + static_cast<int64_t>(k);
+  return k;
+}
 // The name at file offset off ("" for 0), its first 127 bytes; valid until
 // the next call. Throws when the file ends before its NUL.
 void load_name_slow(const LoadFile& f, uint32_t off);  // off != 0: into the name buffer

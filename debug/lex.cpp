@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -72,12 +73,21 @@ void UnitRecords::next_chunk(size_t n) {
 void UnitRecords::grow() {
   try {
     blocks_.push_back(std::make_unique<Block>());
+    blocks_.back()->mask[kBlock] = kStopAll;
   } catch (const std::bad_alloc&) {
     msg_fatal("out of memory in dbg_lex()");
   }
 }
 
 namespace {
+
+// The token of a unit's record that a pass stops at: its class, or for a
+// class-0 record the local symbol's (a public one has no pass bit, so no
+// pass stops at it).
+int token_of_unit(const DbgRec& r) {
+  const int cls = r.cls();
+  return cls != 0 ? cls : kTokLocal;
+}
 
 // A record that ends the unit (class 4 or 1) announces the next pass, or
 // after pass 4 the next unit (class 4) or the end of the debug records (class 1).
@@ -121,47 +131,44 @@ void read_unit(aout::LoadFile& f, const TgtState& g, LexState& x, int64_t first)
   x.table_ends = false;
   x.at = 0;
   int64_t i = first;
-  aout::SymRec read[kStep];
   for (;;) {
     size_t fit = 0;
-    DbgRec* dst = x.unit.room(fit);
-    const size_t got = aout::load_symbols(f, i, read, std::min(fit, kStep));
+    uint8_t* masks = nullptr;
+    DbgRec* dst = x.unit.room(fit, masks);  // the records are decoded where they stay
+    const size_t got = aout::load_symbols_into(f, i, dst, std::min(fit, kStep));
     for (size_t k = 0; k < got; ++k) {
-      const aout::SymRec& s = read[k];
-      const int t = token_of(g, s);
+      DbgRec& r = dst[k];
+      const int t = token_of(g, r);
       if (ends_unit(t) && i + static_cast<int64_t>(k) != first) {
-        static_cast<aout::SymRec&>(x.value) = s;
+        static_cast<aout::SymRec&>(x.value) = r;
         x.value.text = "";
+        x.unit.added(k);
+        x.unit.close();
         return;
       }
-      static_cast<aout::SymRec&>(dst[k]) = s;
-      dst[k].text = kNamed[t] ? unit_name(f, x, s.name) : "";
-      x.unit.add(kPassMask[t], static_cast<uint8_t>(t));
+      r.text = kNamed[t] ? unit_name(f, x, r.name) : "";
+      masks[k] = kPassMask[t];
     }
+    x.unit.added(got);
     i += static_cast<int64_t>(got);
     if (got == 0) {
       x.table_ends = true;
+      x.unit.close();
       return;
     }
   }
 }
 
-// The first record from i on whose pass mask has a bit of stop, n when none:
-// eight masks at a time up to the eight that hold it.
-size_t next_read(const uint8_t* masks, size_t i, size_t n, uint8_t stop) {
-  const uint64_t each = 0x0101010101010101u * stop;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t eight;
-    std::memcpy(&eight, masks + i, 8);
-    if (eight & each) break;
-  }
-  while (i < n && !(masks[i] & stop)) ++i;
-  return i;
+// Pass p begins: the records it stops at.
+void enter_pass(LexState& x, int p) {
+  x.pass = p;
+  x.bit = static_cast<uint8_t>(1 << p);
+  x.stop = p == 0 ? x.bit | kMaskIgnored : x.bit;  // pass 0 warns of the ignored classes
 }
 
 // Before the first unit: the records are skipped up to the first class-4
 // record, which starts it (or a class-1 record, which ends the debug records).
-int lex_first_unit(aout::LoadFile& f, const TgtState& g, LexState& x, const DbgRec*& value) {
+[[gnu::noinline]] int lex_first_unit(aout::LoadFile& f, const TgtState& g, LexState& x, const DbgRec*& value) {
   for (;;) {
     x.last = x.current;
     if (!hd_symbol(f, x.current, x.value)) {
@@ -171,7 +178,7 @@ int lex_first_unit(aout::LoadFile& f, const TgtState& g, LexState& x, const DbgR
     value = &x.value;
     const int t = token_of(g, x.value);
     if (ends_unit(t)) {
-      x.pass = 0;
+      enter_pass(x, 0);
       if (t == aout::kClassSecType) {
         x.ended = true;
         return kTokEnd;
@@ -184,29 +191,10 @@ int lex_first_unit(aout::LoadFile& f, const TgtState& g, LexState& x, const DbgR
   }
 }
 
-// The unit's records that the pass reads, then the record that ends the unit.
-int lex_pass(aout::LoadFile& f, const TgtState& g, Messages& m, LexState& x, const DbgRec*& value) {
+// The pass has gone over the unit's records: the record that ends the unit
+// announces the next pass, or after pass 4 the next unit or the end.
+[[gnu::noinline]] int lex_pass_end(aout::LoadFile& f, const TgtState& g, LexState& x, const DbgRec*& value) {
   const size_t n = x.unit.records();
-  const uint8_t* masks = x.unit.masks();
-  const uint8_t bit = static_cast<uint8_t>(1 << x.pass);
-  const uint8_t stop = x.pass == 0 ? bit | kMaskIgnored : bit;  // pass 0 warns of the ignored classes
-  size_t i = x.at;
-  for (;;) {
-    i = next_read(masks, i, n, stop);
-    if (i == n) break;
-    // The pass reads the class; whether it reads this record can still
-    // depend on the compiler kind.
-    const int t = token_in_pass(g, x.unit.token(i), x.pass);
-    const uint8_t mask = kPassMask[static_cast<size_t>(t)];  // t is a token of the unit, or 0
-    if (mask & bit) {
-      x.at = i + 1;
-      x.last = x.unit_start + static_cast<int64_t>(i);
-      value = &x.unit.rec(i);
-      return t;
-    }
-    if (x.pass == 0 && mask == kMaskIgnored) msg_warning(m, "symbol %d is ignored", t);
-    ++i;
-  }
   x.at = n;
   x.last = x.unit_start + static_cast<int64_t>(n);
   if (x.table_ends) {
@@ -215,11 +203,11 @@ int lex_pass(aout::LoadFile& f, const TgtState& g, Messages& m, LexState& x, con
   }
   value = &x.value;
   if (x.pass < 4) {
-    ++x.pass;
+    enter_pass(x, x.pass + 1);
     x.at = 0;
     return kTokPass0 + x.pass;
   }
-  x.pass = 0;
+  enter_pass(x, 0);
   if (x.value.cls() == aout::kClassSecType) {  // the first class-1 record ends the debug records
     x.ended = true;
     return kTokEnd;
@@ -229,11 +217,44 @@ int lex_pass(aout::LoadFile& f, const TgtState& g, Messages& m, LexState& x, con
   return kTokPass0;
 }
 
+// The unit's records that the pass reads from record i on, which the pass
+// stops at, then the record that ends the unit. Whether the pass reads a
+// record can depend on the compiler kind, which a record that the pass
+// delivered may have changed (class 82): it is looked at for every record.
+[[gnu::noinline]] int lex_pass_from(aout::LoadFile& f, const TgtState& g, Messages& m, LexState& x,
+                                    const DbgRec*& value, size_t i) {
+  for (;; i = x.unit.next_read(i + 1, x.stop)) {
+    if (i == x.unit.records()) return lex_pass_end(f, g, x, value);
+    const DbgRec& r = x.unit.rec(i);
+    const int t = token_in_pass(g, token_of_unit(r), x.pass);
+    const uint8_t mask = kPassMask[static_cast<size_t>(t)];  // t is the record's token, or 0
+    if (mask & x.bit) {
+      x.at = i + 1;
+      x.last = x.unit_start + static_cast<int64_t>(i);
+      value = &r;
+      return t;
+    }
+    if (x.pass == 0 && mask == kMaskIgnored) msg_warning(m, "symbol %d is ignored", t);
+  }
+}
+
 }  // namespace
 
-int dbg_lex(LexState& x, aout::LoadFile& f, const TgtState& t, Messages& m, const DbgRec*& value) {
+// The next record that the pass stops at is nearly always one it reads,
+// with no compiler kind that changes the token: that one is delivered here,
+// the rest by lex_pass_from.
+int dbg_lex(LexState& x, aout::LoadFile& f, const TgtState& g, Messages& m, const DbgRec*& value) {
   if (x.ended) return kTokEnd;
-  return x.pass >= 0 ? lex_pass(f, t, m, x, value) : lex_first_unit(f, t, x, value);
+  if (x.pass < 0) return lex_first_unit(f, g, x, value);
+  const size_t i = x.unit.next_read(x.at, x.stop);
+  if (i == x.unit.records() || g.compiler_flag) return lex_pass_from(f, g, m, x, value, i);
+  const DbgRec& r = x.unit.rec(i);
+  const int t = token_of_unit(r);
+  if (t == 34 || !(x.unit.mask(i) & x.bit)) return lex_pass_from(f, g, m, x, value, i);
+  x.at = i + 1;
+  x.last = x.unit_start + static_cast<int64_t>(i);
+  value = &r;
+  return t;
 }
 
 Node* nod_new(LexState& x, const DbgRec& value, Node* next) {

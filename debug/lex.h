@@ -10,6 +10,7 @@
 // cuts the records short never gets here.)
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -67,33 +68,36 @@ struct List {
 
 // The records of one unit, from its class-4 record on, each with its name
 // and the pass mask of its token. The records lie in blocks, so that a
-// growing unit never moves them; the pass masks side by side, so that a pass
-// skips the records it does not read eight at a time. The blocks stay for
-// the next unit. The names of the classes that the translation names something by
+// growing unit never moves them, and never takes more than it holds; each
+// block keeps its records' pass masks side by side, so that a pass skips the
+// records it does not read eight at a time. The blocks stay for the next
+// unit. The names of the classes that the translation names something by
 // are read once, when the unit is read; the others stay "".
 class UnitRecords {
  public:
   static constexpr size_t kBlock = 4096;
-  size_t records() const { return masks_.size(); }
+  size_t records() const { return count_; }
   void restart() {  // empty, for the next unit
-    masks_.clear();
-    tokens_.clear();
+    count_ = 0;
     chunk_ = used_ = 0;
     fault_.reset();
   }
-  // Room at the end for up to `fit` records, in one block; each record
-  // stored there joins the unit with add().
-  DbgRec* room(size_t& fit) {
-    const size_t n = masks_.size();
+  // Room at the end for up to `fit` records and their pass masks, in one
+  // block; the first n records stored there join the unit with added(n).
+  DbgRec* room(size_t& fit, uint8_t*& masks) {
+    const size_t n = count_;
     if (n == blocks_.size() * kBlock) grow();
     fit = kBlock - n % kBlock;
-    return &blocks_[n / kBlock]->rec[n % kBlock];
+    Block& b = *blocks_[n / kBlock];
+    masks = b.mask + n % kBlock;
+    return b.rec + n % kBlock;
   }
-  void add(uint8_t passes, uint8_t token) {
-    masks_.push_back(passes);
-    tokens_.push_back(token);
+  void added(size_t n) { count_ += n; }
+  // The unit is read whole: after its last record's mask a mark that every
+  // pass stops at (next_read).
+  void close() {
+    if (count_ % kBlock != 0) blocks_[count_ / kBlock]->mask[count_ % kBlock] = kStopAll;
   }
-  int token(size_t i) const { return tokens_[i]; }  // the token of record i, as read
   // Room for a name of at most 127 bytes and its NUL, kept until the next
   // unit once kept_name() takes its n bytes (the NUL included).
   char* name_room() {
@@ -111,21 +115,49 @@ class UnitRecords {
     if (!fault_) fault_.emplace(fault);
   }
   const DbgRec& rec(size_t i) const { return blocks_[i / kBlock]->rec[i % kBlock]; }
-  const uint8_t* masks() const { return masks_.data(); }
+  uint8_t mask(size_t i) const { return blocks_[i / kBlock]->mask[i % kBlock]; }
+  // The first record from i on whose pass mask has a bit of stop;
+  // records() when none. Eight masks at a time, up to the eight that hold
+  // it: the mark after the unit's last record, or after the last of a
+  // block, stops the search there.
+  size_t next_read(size_t i, uint8_t stop) const {
+    const uint64_t each = 0x0101010101010101u * stop;
+    while (i < count_) {
+      const uint8_t* m = blocks_[i / kBlock]->mask;
+      const size_t base = i - i % kBlock;
+      size_t j = i % kBlock;
+      if constexpr (std::endian::native == std::endian::little) {
+        uint64_t hit;
+        for (;; j += 8) {
+          uint64_t eight;
+          std::memcpy(&eight, m + j, 8);
+          if ((hit = eight & each) != 0) break;
+        }
+        j += static_cast<size_t>(std::countr_zero(hit)) / 8;
+      } else {
+        while (!(m[j] & stop)) ++j;
+      }
+      i = base + j;
+      if (j < kBlock) return i;  // a record the pass stops at, or the end of the unit
+    }
+    return count_;
+  }
   // The name of one of the unit's records.
   RecName name(const DbgRec& r) const { return r.text ? RecName(r.text) : RecName::cut(*fault_); }
 
  private:
   static constexpr size_t kChunk = 16384;  // names: 128 of the longest at least
   static constexpr size_t kNameRoom = 128;
+  static constexpr uint8_t kStopAll = 0xFF;
   struct Block {
+    // The masks, then kStopAll and seven more bytes: they are read eight at a time.
+    uint8_t mask[kBlock + 8];
     DbgRec rec[kBlock];
   };
   void grow();
   void next_chunk(size_t n);  // a chunk with room for n more bytes
   std::vector<std::unique_ptr<Block>> blocks_;
-  std::vector<uint8_t> masks_;
-  std::vector<uint8_t> tokens_;  // each record's token (every token is below 256)
+  size_t count_ = 0;
   std::vector<std::unique_ptr<char[]>> chunks_;  // the names, in chunks that never move; they stay for the next unit
   size_t chunk_ = 0, used_ = 0;                  // the chunk being filled and the bytes used in it
   std::optional<FatalError> fault_;
@@ -135,6 +167,8 @@ struct LexState {
   int64_t current = 0;      // before the first unit: index of the next symbol record to read
   int64_t unit_start = -1;  // index of the class-4 record of the current unit
   int pass = -1;            // 0..4; -1 before the first unit
+  uint8_t bit = 0;          // the pass's bit of a pass mask
+  uint8_t stop = 0;         // the masks of the records that the pass stops at: its bit, in pass 0 also kMaskIgnored
   int64_t last = 0;         // record read most recently (for parser messages)
   bool ended = false;       // end of input was returned: every later call returns it again
   DbgRec value;             // the record after the unit (class 4 or 1) that ends it

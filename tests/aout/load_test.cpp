@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #ifdef __linux__
 #include <unistd.h>
 #endif
@@ -245,6 +248,40 @@ TEST(LoadFile, FromAFileAndFromMemory) {
   aout::load_open_memory(empty, "");
   aout::load_decode(empty, {});
   EXPECT_TRUE(bool(empty.fault));
+}
+
+// Names of every length from 1 to 140 bytes, over more bytes than one read
+// buffer holds, so that names end at every place of the eight bytes copied
+// at a time and some cross the buffer's end: each as the file has it, or its
+// first 127 bytes; in order and from the last to the first.
+TEST(LoadFile, NamesOfEveryLengthAcrossTheReadBuffer) {
+  AoutBuilder b;
+  b.section("code", 0x1000, 0);
+  std::vector<std::string> names;
+  for (size_t total = 0; total < 3 * 64 * 1024;) {
+    const size_t len = names.size() % 140 + 1;
+    std::string name;
+    for (size_t k = 0; k < len; ++k) name += static_cast<char>('!' + (names.size() * 7 + k) % 94);
+    b.symbol(name, {});
+    total += len + 1;
+    names.push_back(std::move(name));
+  }
+  const AoutFile file = b.build();
+  aout::LoadFile on_disk;
+  ASSERT_TRUE(aout::load_open(on_disk, file.write_temp("names.out")));
+  aout::load_decode(on_disk, {});
+  ASSERT_FALSE(bool(on_disk.fault));
+  Model mem(file);
+  for (aout::LoadFile* f : {&on_disk, &mem.f}) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string want = names[i].substr(0, 127);
+      ASSERT_EQ(aout::load_name(*f, file.symbols.at(i).name), want) << i;
+      char room[128];
+      ASSERT_EQ(aout::load_name_to(*f, file.symbols.at(i).name, room), want.size()) << i;
+      ASSERT_EQ(std::string(room), want) << i;
+    }
+    for (size_t i = names.size(); i-- > 0;) ASSERT_EQ(aout::load_name(*f, file.symbols.at(i).name), names[i].substr(0, 127)) << i;
+  }
 }
 
 }  // namespace

@@ -126,6 +126,50 @@ TEST(DbgLex, TableWithoutClosingRecordEndsInsidePassZero) {
   EXPECT_EQ(tokens(d), (std::vector<int>{200, 4, 45, E}));
 }
 
+// Units of as many records as a block holds, one more or fewer, two blocks,
+// and short ones after long ones (whose masks stay behind in the blocks):
+// each pass delivers the records of its classes, and nothing past its unit,
+// the marker included at every place around a block's end; pass 0 warns of
+// every record of an ignored class.
+TEST(DbgLex, UnitsAroundTheBlockSize) {
+  const size_t sizes[] = {4095, 4096, 4097, 3, 8192, 8193, 1, 4100, 2};
+  const int pattern[] = {2, 45, 2, 2, 11, 2, 80, 13, 2, 2, 2, 34, 2};  // classes after the class-4 record
+  std::string text;
+  std::vector<std::vector<int>> units;
+  for (size_t n : sizes) {
+    std::vector<int> classes = {4};
+    for (size_t k = 1; k < n; ++k) classes.push_back(pattern[(k * 5 + n) % std::size(pattern)]);
+    for (int c : classes) text += "sym class=" + std::to_string(c) + "\n";
+    units.push_back(classes);
+  }
+  DbgRun d(text);
+  tgt_setcompiler(d.run.tgt, 2);  // class 34 in pass 1 too
+  std::vector<int> want;
+  size_t ignored = 0;
+  for (const std::vector<int>& classes : units)
+    for (int p = 0; p < 5; ++p) {
+      want.push_back(kTokPass0 + p);
+      for (int c : classes) {
+        if (dbg_passmask(c) & (1 << p)) want.push_back(c);
+        if (p == 0 && dbg_passmask(c) == kMaskIgnored) ++ignored;
+      }
+    }
+  want.push_back(E);
+  std::vector<int> got;
+  const DbgRec* v = nullptr;
+  for (size_t i = 0; i <= want.size() && (got.empty() || got.back() != E); ++i) {
+    got.push_back(d.lex(v));
+    if (got.back() != E && got.back() < kTokPass0) {
+      ASSERT_EQ(v->cls(), got.back()) << i;  // the token's own record
+    }
+  }
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << i;
+  std::string warnings;
+  for (size_t i = 0; i < ignored; ++i) warnings += "Warning: symbol 11 is ignored\n";
+  EXPECT_EQ(d.msg.str(), warnings);
+}
+
 TEST(DbgLex, ValuesAndRecordNumbers) {
   DbgRun d("sym class=2 desc=9\nsym class=4 name=m\nsym class=45 desc=7");
   const DbgRec* v = nullptr;
