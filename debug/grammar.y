@@ -40,9 +40,11 @@
 #define YYINITDEPTH 151
 #define yyoverflow(...) dbg_perror(run, "yacc stack overflow")
 
+/* The parser takes any negative token, kTokEnd too, for the end of the
+   records (as it does 0); -2 it keeps for "no lookahead read yet". */
+static_assert(kTokEnd < 0 && kTokEnd != DBG_YYEMPTY);
 static int dbg_yylex(DBG_YYSTYPE* value, DebugPass& run) {
-  int token = dbg_lex(run.dbg.lex, run.hd, run.tgt, run.msg, value->rec);
-  return token == kTokEnd ? 0 : token;
+  return dbg_lex(run.dbg.lex, run.hd, run.tgt, run.msg, value->rec);
 }
 
 static void dbg_yyerror(DebugPass& run, const char* text) { dbg_perror(run, text); }
