@@ -26,7 +26,6 @@
 #include "absform_shared/msg.h"
 #include "debug/debug_state.h"
 #include "ieee/out.h"
-#include "ieee/out.h"
 #include "debug/blk.h"
 #include "debug/dbg.h"
 #include "debug/gen.h"
@@ -41,12 +40,30 @@
 #define YYINITDEPTH 151
 #define yyoverflow(...) dbg_perror(run, "yacc stack overflow")
 
+/* The parser takes any negative token, kTokEnd too, for the end of the
+   records (as it does 0); -2 it keeps for "no lookahead read yet". */
+static_assert(kTokEnd < 0 && kTokEnd != DBG_YYEMPTY);
 static int dbg_yylex(DBG_YYSTYPE* value, DebugPass& run) {
-  int token = dbg_lex(run.dbg.lex, run.hd, run.tgt, run.msg, value->rec);
-  return token == kTokEnd ? 0 : token;
+  return dbg_lex(run.dbg.lex, run.hd, run.tgt, run.msg, value->rec);
 }
 
 static void dbg_yyerror(DebugPass& run, const char* text) { dbg_perror(run, text); }
+
+/* The actions that many records share, each on the value of one symbol. */
+static void derived(DebugPass& run, DbgValue type, char kind) { typ_derived(run.dbg.typ, run.tgt, *type.rec, kind); }
+static void type_write(DebugPass& run, DbgValue type, char kind) {
+  typ_write(typ_out(run), *type.rec, dbg_name(run, *type.rec), kind);
+}
+static void var_write(DebugPass& run, DbgValue var, int attr) {
+  gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *var.rec, dbg_name(run, *var.rec), attr, nullptr);
+}
+/* A based variable: the record of its base (class 94 or 90), then its own. */
+static void based_var(DebugPass& run, DbgValue base, DbgValue var) {
+  gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *var.rec, dbg_name(run, *var.rec), kAttrBased, base.rec);
+}
+static void stackadj(DebugPass& run, DbgValue adj) {
+  gen_stackadj(run.dbg.blk, run.w, run.strict, adj.rec->desc, adj.rec->value);
+}
 
 }
 
@@ -72,7 +89,13 @@ static void dbg_yyerror(DebugPass& run, const char* text) { dbg_perror(run, text
 
 %%
 
-/* Units and passes. */
+/* Units and passes.
+
+   Each list of records is left-recursive, and a record that stands for
+   itself is an alternative of the list rule (items0 : items0 C45), not an
+   item of its own: reading it costs one reduction, whose action runs before
+   the next record is read, as an item's did. A group of records that stands
+   in two lists keeps its own symbol (item1, var, item3). */
 
 units : units unit
       | %empty
@@ -88,37 +111,36 @@ pass0 : C4
       | C4 C80 types_mark items0
       ;
 types_mark : %empty { dbg_types_begin(run, *$0.rec); } ;
-items0 : items0 item0
+items0 : items0 C45 { typ_base(run.dbg.typ, run.tgt, *$2.rec, dbg_name(run, *$2.rec)); }
+       | items0 C13 { derived(run, $2, 'T'); }
+       | items0 C44 { derived(run, $2, 's'); }
+       | items0 C69 { derived(run, $2, 's'); }
+       | items0 C25 { derived(run, $2, 'f'); }
+       | items0 C66 { derived(run, $2, 'f'); }
+       | items0 C14 { derived(run, $2, tgt_kind2(run.tgt) ? 'E' : 'N'); }
+       | items0 C55 { derived(run, $2, 'x'); }
+       | items0 C37 { dbg_proc_type(run, *$2.rec); }
+       | items0 C6 { dbg_frame_oldstyle(run, *$2.rec); }
+       | items0 C95 { dbg_frame(run, *$2.rec); }
+       | items0 C38 { derived(run, $2, 'P'); }
+       | items0 C40 items0 C18 { typ_compound(run.dbg.typ, *$2.rec, *$4.rec, 'S'); }
+       | items0 C68 items0 C18
+       | items0 C59 items0 C26 { typ_compound(run.dbg.typ, *$2.rec, *$4.rec, 'U'); }
+       | items0 C7 { derived(run, $2, 'g'); }
+       | items0 C5 array0_mark bounds0
+       | items0 C67 arrayA0_mark bounds0
+       | items0 C82 { tgt_setcompiler(run.tgt, static_cast<int32_t>($2.rec->value)); }
+       | items0 C47 C30 C49 { if (tgt_kind2(run.tgt)) derived(run, $2, 'R'); }
        | %empty
        ;
-item0 : C45 { typ_base(run.dbg.typ, run.tgt, *$1.rec, dbg_name(run, *$1.rec)); }
-      | C13 { typ_derived(run.dbg.typ, run.tgt, *$1.rec, 'T'); }
-      | C44 { typ_derived(run.dbg.typ, run.tgt, *$1.rec, 's'); }
-      | C69 { typ_derived(run.dbg.typ, run.tgt, *$1.rec, 's'); }
-      | C25 { typ_derived(run.dbg.typ, run.tgt, *$1.rec, 'f'); }
-      | C66 { typ_derived(run.dbg.typ, run.tgt, *$1.rec, 'f'); }
-      | C14 { typ_derived(run.dbg.typ, run.tgt, *$1.rec, tgt_kind2(run.tgt) ? 'E' : 'N'); }
-      | C55 { typ_derived(run.dbg.typ, run.tgt, *$1.rec, 'x'); }
-      | C37 { dbg_proc_type(run, *$1.rec); }
-      | C6 { dbg_frame_oldstyle(run, *$1.rec); }
-      | C95 { dbg_frame(run, *$1.rec); }
-      | C38 { typ_derived(run.dbg.typ, run.tgt, *$1.rec, 'P'); }
-      | C40 items0 C18 { typ_compound(run.dbg.typ, *$1.rec, *$3.rec, 'S'); }
-      | C68 items0 C18
-      | C59 items0 C26 { typ_compound(run.dbg.typ, *$1.rec, *$3.rec, 'U'); }
-      | C7 { typ_derived(run.dbg.typ, run.tgt, *$1.rec, 'g'); }
-      | C5 array0_mark bounds0
-      | C67 arrayA0_mark bounds0
-      | C82 { tgt_setcompiler(run.tgt, static_cast<int32_t>($1.rec->value)); }
-      | C47 C30 C49 { if (tgt_kind2(run.tgt)) typ_derived(run.dbg.typ, run.tgt, *$1.rec, 'R'); }
-      ;
-array0_mark : %empty { typ_derived(run.dbg.typ, run.tgt, *$0.rec, 'Z'); } ;
-arrayA0_mark : %empty { typ_derived(run.dbg.typ, run.tgt, *$0.rec, 'A'); } ;
+array0_mark : %empty { derived(run, $0, 'Z'); } ;
+arrayA0_mark : %empty { derived(run, $0, 'A'); } ;
 bounds0 : C47 C30 C49
         | %empty
         ;
 
-/* Pass 1: type records. */
+/* Pass 1: type records. item1 is any one of them; a structure's or union's
+   members may be any of them too. */
 
 pass1 : C4
       | C4 C80 module1_mark items1 { blk_end(run.dbg.blk, run.w); }
@@ -127,36 +149,38 @@ module1_mark : %empty { dbg_types_write_begin(run, dbg_name(run, *$-1.rec)); } ;
 items1 : items1 item1
        | %empty
        ;
-item1 : C45 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), ' '); }
-      | C13 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), 'T'); }
-      | C25 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), 'f'); }
-      | C66 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), 'f'); }
-      | C14 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), tgt_kind2(run.tgt) ? 'E' : 'N'); }
+item1 : C45 { type_write(run, $1, ' '); }
+      | C13 { type_write(run, $1, 'T'); }
+      | C25 { type_write(run, $1, 'f'); }
+      | C66 { type_write(run, $1, 'f'); }
+      | C14 { type_write(run, $1, tgt_kind2(run.tgt) ? 'E' : 'N'); }
       | C33 { typ_write_enumerator(typ_out(run), *$1.rec, dbg_name(run, *$1.rec)); }
-      | C55 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), 'x'); }
+      | C55 { type_write(run, $1, 'x'); }
       | C37 C8 proc1_mark params { dbg_proc_type_params_end(run); }
       | C17 { dbg_proc_type_end(run); }
-      | C38 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), 'P'); }
+      | C38 { type_write(run, $1, 'P'); }
       | C40 members C18 { typ_write_compound(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), nod_reverse($2.chain), 'S'); }
       | C68 members C18 /* nothing is written for the aggregate; its member chain is dropped */
       | C59 members C26 { typ_write_compound(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), nod_reverse($2.chain), 'U'); }
-      | C7 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), 'g'); }
+      | C7 { type_write(run, $1, 'g'); }
       | C5 array1_mark bounds1
-      | C44 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), 's'); }
-      | C69 { typ_write(typ_out(run), *$1.rec, dbg_name(run, *$1.rec), 's'); }
+      | C44 { type_write(run, $1, 's'); }
+      | C69 { type_write(run, $1, 's'); }
       | C67 arrayA1_mark boundsA1
       | C47 C30 C49 { dbg_range_write(run, *$1.rec, dbg_name(run, *$1.rec), *$2.rec, *$3.rec); }
       ;
 proc1_mark : %empty { dbg_proc_type_write(run, *$-1.rec, dbg_name(run, *$-1.rec), *$0.rec); } ;
-array1_mark : %empty { typ_write(typ_out(run), *$0.rec, dbg_name(run, *$0.rec), tgt_kind2(run.tgt) ? 'A' : 'Z'); } ;
-arrayA1_mark : %empty { typ_write(typ_out(run), *$0.rec, dbg_name(run, *$0.rec), 'A'); } ;
+array1_mark : %empty { type_write(run, $0, tgt_kind2(run.tgt) ? 'A' : 'Z'); } ;
+arrayA1_mark : %empty { type_write(run, $0, 'A'); } ;
+/* A parameter record's mark counts it; an old-style one (class 34) warns
+   first. The value of a parameter is its record, whose desc word is the type
+   number. */
 param_mark : %empty { dbg_param_count(run); } ;
-params : param param_mark params { dbg_param_write(run, *$1.rec); }
+param34_mark : %empty { msg_oldstyle(run.msg); dbg_param_count(run); } ;
+params : C34 param34_mark params { dbg_param_write(run, *$1.rec); }
+       | C36 param_mark params { dbg_param_write(run, *$1.rec); }
        | %empty
        ;
-param : C34 { msg_oldstyle(run.msg); } /* value: the record, whose desc word is the type number */
-      | C36
-      ;
 low_mark : %empty { typ_write_bound(typ_out(run), $0.rec); } ;
 boundsA1 : C47 C30 low_mark C49 { typ_write_bound(typ_out(run), $4.rec); }
          | %empty { typ_write_bound(typ_out(run), nullptr); }
@@ -164,72 +188,74 @@ boundsA1 : C47 C30 low_mark C49 { typ_write_bound(typ_out(run), $4.rec); }
 bounds1 : C47 C30 C49 { dbg_bounds_write(run, *$2.rec, *$3.rec); }
         | %empty { typ_write_bound(typ_out(run), nullptr); }
         ;
-members : members member { $$.chain = nod_push($2.chain, $1.chain); }
+/* The chain of members, the latest first; a type record among them adds
+   nothing to it (its own action has run already). */
+members : members C23 { $$.chain = nod_new(run.dbg.lex, *$2.rec, $1.chain); }
+        | members C43 { $$.chain = nod_new(run.dbg.lex, *$2.rec, $1.chain); }
+        | members C10
+        | members C20
+        | members C19
+        | members item1
         | %empty { $$.chain = nullptr; }
         ;
-member : C23 { $$.chain = nod_new(run.dbg.lex, *$1.rec, nullptr); }
-       | C43 { $$.chain = nod_new(run.dbg.lex, *$1.rec, nullptr); }
-       | C10 { $$.chain = nullptr; }
-       | C20 { $$.chain = nullptr; }
-       | C19 { $$.chain = nullptr; }
-       | item1 { $$.chain = nullptr; } /* the item's own action has run already */
-       ;
 
-/* Pass 2: variables, procedures, blocks and lifetimes. */
+/* Pass 2: variables, procedures, blocks and lifetimes. var is a variable,
+   procedure or block record, in a unit or in a procedure's or block's body. */
 
 pass2 : C4
       | C4 C80 module2_mark items2 { blk_end(run.dbg.blk, run.w); }
       ;
 module2_mark : %empty { dbg_vars_begin(run, dbg_name(run, *$-1.rec)); } ;
-items2 : items2 item2
+items2 : items2 C83 { reg_setnum(run.msg, run.tgt, $2.rec->desc, dbg_name(run, *$2.rec).text()); }
+       | items2 C94 C22 { based_var(run, $2, $3); }
+       | items2 var
        | %empty
        ;
-item2 : C83 { reg_setnum(run.msg, run.tgt, $1.rec->desc, dbg_name(run, *$1.rec).text()); }
-      | C94 C22 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$2.rec, dbg_name(run, *$2.rec), kAttrBased, $1.rec); }
-      | var
-      ;
-var : C58 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), typ_kind(run.dbg.typ, typ_index(run.dbg.typ, *$1.rec)) == 'x' ? kAttrExtFunc : kAttrExtVar, nullptr); }
-    | C22 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrGlobal, nullptr); }
-    | C12 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
-    | C61 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
-    | C60 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
-    | C53 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
-    | C54 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrConstant, nullptr); }
-    | C31 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrStatic, nullptr); }
-    | C89 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrStatic, nullptr); }
-    | C94 C89 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$2.rec, dbg_name(run, *$2.rec), kAttrBased, $1.rec); }
-    | C90 C91 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$2.rec, dbg_name(run, *$2.rec), kAttrBased, $1.rec); }
-    | C27 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrStatic, nullptr); }
-    | scope
+var : C58 { var_write(run, $1, typ_kind(run.dbg.typ, typ_index(run.dbg.typ, *$1.rec)) == 'x' ? kAttrExtFunc : kAttrExtVar); }
+    | C22 { var_write(run, $1, kAttrGlobal); }
+    | C12 { var_write(run, $1, kAttrConstant); }
+    | C61 { var_write(run, $1, kAttrConstant); }
+    | C60 { var_write(run, $1, kAttrConstant); }
+    | C53 { var_write(run, $1, kAttrConstant); }
+    | C54 { var_write(run, $1, kAttrConstant); }
+    | C31 { var_write(run, $1, kAttrStatic); }
+    | C89 { var_write(run, $1, kAttrStatic); }
+    | C94 C89 { based_var(run, $1, $2); }
+    | C90 C91 { based_var(run, $1, $2); }
+    | C27 { var_write(run, $1, kAttrStatic); }
+    | C37 C8 proc2_mark body C17 { dbg_proc_end(run, *$5.rec); }
+    | C9 block_mark body C15 { dbg_block_end(run, *$4.rec); }
     ;
 proc2_mark : %empty { dbg_proc_begin(run, *$-1.rec, dbg_name(run, *$-1.rec), *$0.rec); } ;
-scope : C37 C8 proc2_mark body C17 { dbg_proc_end(run, *$5.rec); }
-      | C9 block_mark body C15 { dbg_block_end(run, *$4.rec); }
-      ;
 block_mark : %empty { dbg_block_begin(run, *$0.rec, dbg_name(run, *$0.rec)); } ;
-body : body body_item
+body : body C64 { dbg_regbind_oldstyle(run, *$2.rec); }
+     | body C34 { dbg_var_oldstyle(run, *$2.rec, dbg_name(run, *$2.rec)); }
+     | body C6 { dbg_var_oldstyle(run, *$2.rec, dbg_name(run, *$2.rec)); }
+     | body C24 { var_write(run, $2, kAttrStatic); }
+     | body C98 { lft_bind(run.dbg.scp, run.dbg.typ, run.msg, *$2.rec, dbg_name(run, *$2.rec)); }
+     | body C99 { lft_bind(run.dbg.scp, run.dbg.typ, run.msg, *$2.rec, dbg_name(run, *$2.rec)); }
+     | body C100 { lft_range(run.dbg.scp, run.msg, *$2.rec, dbg_name(run, *$2.rec)); }
+     | body C101 { lft_range(run.dbg.scp, run.msg, *$2.rec, dbg_name(run, *$2.rec)); }
+     | body C102 { lft_range(run.dbg.scp, run.msg, *$2.rec, dbg_name(run, *$2.rec)); }
+     | body var
      | %empty
      ;
-body_item : C64 { dbg_regbind_oldstyle(run, *$1.rec); }
-          | C34 { dbg_var_oldstyle(run, *$1.rec, dbg_name(run, *$1.rec)); }
-          | C6 { dbg_var_oldstyle(run, *$1.rec, dbg_name(run, *$1.rec)); }
-          | C24 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrStatic, nullptr); }
-          | C98 { lft_bind(run.dbg.scp, run.dbg.typ, run.msg, *$1.rec, dbg_name(run, *$1.rec)); }
-          | C99 { lft_bind(run.dbg.scp, run.dbg.typ, run.msg, *$1.rec, dbg_name(run, *$1.rec)); }
-          | C100 { lft_range(run.dbg.scp, run.msg, *$1.rec, dbg_name(run, *$1.rec)); }
-          | C101 { lft_range(run.dbg.scp, run.msg, *$1.rec, dbg_name(run, *$1.rec)); }
-          | C102 { lft_range(run.dbg.scp, run.msg, *$1.rec, dbg_name(run, *$1.rec)); }
-          | var
-          ;
 
-/* Pass 3: line numbers and source files. */
+/* Pass 3: line numbers and source files. The first item stands by itself
+   (item3), the others are alternatives of items3: the same records. */
 
 pass3 : C4 lines
       | C4 C80
       | C4 C80 source_mark item3 items3 { dbg_lines_end(run); }
       ;
 source_mark : %empty { dbg_lines_begin(run, dbg_name(run, *$0.rec)); } ;
-items3 : items3 item3
+items3 : items3 C2 { dbg_line(run, *$2.rec); }
+       | items3 C29 C86 { dbg_source_change(run, dbg_name(run, *$2.rec)); }
+       | items3 C37 { dbg_proc_lines_begin(run, *$2.rec); }
+       | items3 C17 { dbg_proc_lines_end(run); }
+       | items3 C86 { dbg_source_end(run); }
+       | items3 C96 { stackadj(run, $2); }
+       | items3 C97
        | %empty
        ;
 item3 : C2 { dbg_line(run, *$1.rec); }
@@ -237,7 +263,7 @@ item3 : C2 { dbg_line(run, *$1.rec); }
       | C37 { dbg_proc_lines_begin(run, *$1.rec); }
       | C17 { dbg_proc_lines_end(run); }
       | C86 { dbg_source_end(run); }
-      | C96 { gen_stackadj(run.dbg.blk, run.w, run.strict, $1.rec->desc, $1.rec->value); }
+      | C96 { stackadj(run, $1); }
       | C97
       ;
 lines : lines C2 /* line records of a unit without a debug header are skipped */
@@ -248,13 +274,11 @@ lines : lines C2 /* line records of a unit without a debug header are skipped */
 
 module4_mark : %empty { blk_asm_module(run.dbg.blk, run.w, dbg_name(run, *$0.rec)); } ;
 pass4 : C4 module4_mark items4 { blk_end(run.dbg.blk, run.w); } ;
-items4 : items4 item4
+items4 : items4 C128 { var_write(run, $2, kAttrAssembler); }
+       | items4 C92 { sec_setaddr(run.w.sec, *$2.rec); }
+       | items4 C93 { if (auto range = sec_rangeblock(run.w.sec, *$2.rec)) blk_section(run.dbg.blk, run.w, *range); }
        | %empty
        ;
-item4 : C128 { gen_var(run.w, run.dbg.typ, run.dbg.regs, run.strict, *$1.rec, dbg_name(run, *$1.rec), kAttrAssembler, nullptr); }
-      | C92 { sec_setaddr(run.w.sec, *$1.rec); }
-      | C93 { if (auto range = sec_rangeblock(run.w.sec, *$1.rec)) blk_section(run.dbg.blk, run.w, *range); }
-      ;
 
 %%
 

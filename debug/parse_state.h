@@ -30,11 +30,12 @@ struct ParseState {
 
 // The value of every grammar symbol: a terminal's record with its name, kept by the token
 // reader for as long as its unit is parsed; a nonterminal takes its first
-// symbol's record unless its action sets another value. members and member
-// carry a node chain in `chain`.
-struct DbgValue {
-  const DbgRec* rec = nullptr;
-  Node* chain = nullptr;
+// symbol's value unless its action sets another one. members carries a node
+// chain in `chain`, and no action reads its `rec`. One pointer wide: the
+// parser copies a value at every shift and every reduction.
+union DbgValue {
+  const DbgRec* rec;
+  Node* chain;
 };
 
 // Pass 0.

@@ -74,6 +74,51 @@ TEST(DebugGrammar, ParseStackHolds68ParametersNot69) {
             "Parser error: yacc stack overflow at symbol #77\nFatal error: cannot parse a.out symbol records\n");
 }
 
+// n levels of nesting around one record, in a unit whose type 1 is int.
+// Structures and unions get the type numbers 2 to n + 1, outermost first.
+std::string nested(int n, const std::string& open, const std::string& inner, const std::string& close) {
+  std::string s = "sym class=4 name=n\nsym class=80 value=16 name=n.c\nsym class=45 desc=1 value=0x100000 name=int\n";
+  for (int i = 0; i < n; ++i) {
+    std::string line = open;
+    if (size_t at = line.find("desc=N"); at != std::string::npos) line.replace(at, 6, "desc=" + std::to_string(2 + i));
+    s += line;
+  }
+  return s + inner + repeat(close, n);
+}
+
+// The parse stack limits how deep the records nest: a structure or union
+// takes two entries (its record, its member list; pass 1 is the deepest), a
+// block three (its record, the mark of its start, its body), a procedure four
+// (its attribute record too), in pass 2. The deepest nesting that fits
+// converts; one level more is refused when the parser has read the record
+// whose entry, or whose mark's, would land in the last slot.
+TEST(DebugGrammar, ParseStackLimitsTheNesting) {
+  struct Case {
+    const char* open;
+    const char* inner;
+    const char* close;
+    int fits;
+    int symbol;  // the record read at the overflow, one level more
+  } cases[] = {
+      {"sym class=40 desc=N value=2 name=s\n", "sym class=23 desc=1 name=f\n", "sym class=18 value=2\n", 70, 73},
+      {"sym class=59 desc=N value=2 name=u\n", "sym class=23 desc=1 name=f\n", "sym class=26 value=2\n", 70, 73},
+      {"sym class=9 value=0x1000 name=b\n", "sym class=24 desc=1 value=0x4000 name=v\n", "sym class=15 value=0x1010\n",
+       46, 49},
+      {"sym class=37 desc=1 value=0x1000 name=f\nsym class=8\n", "sym class=98 desc=1 value=1 name=a\n",
+       "sym class=17 value=0x1010\n", 34, 72},
+  };
+  for (const Case& k : cases) {
+    Converted fits = convert(nested(k.fits, k.open, k.inner, k.close));
+    EXPECT_EQ(fits.rc, 0) << k.open << fits.msg;
+    EXPECT_EQ(fits.msg, "") << k.open;
+    Converted over = convert(nested(k.fits + 1, k.open, k.inner, k.close));
+    EXPECT_EQ(over.rc, 1) << k.open;
+    EXPECT_EQ(over.msg, "Parser error: yacc stack overflow at symbol #" + std::to_string(k.symbol) +
+                            "\nFatal error: cannot parse a.out symbol records\n")
+        << k.open;
+  }
+}
+
 TEST(DebugGrammar, EdgeCasesWriteLittleOrNothing) {
   struct Case {
     const char* records;
@@ -270,3 +315,4 @@ TEST(DebugGrammar, OldStyleRecordsWarnOncePerRun) {
 }
 
 }  // namespace
+
