@@ -240,21 +240,10 @@ void enter_pass(LexState& x, int p) {
 
 }  // namespace
 
-// The next record that the pass stops at is nearly always one it reads,
-// with no compiler kind that changes the token: that one is delivered here,
-// the rest by lex_pass_from.
-int dbg_lex(LexState& x, aout::LoadFile& f, const TgtState& g, Messages& m, const DbgRec*& value) {
+int dbg_lex_any(LexState& x, aout::LoadFile& f, const TgtState& g, Messages& m, const DbgRec*& value) {
   if (x.ended) return kTokEnd;
   if (x.pass < 0) return lex_first_unit(f, g, x, value);
-  const size_t i = x.unit.next_read(x.at, x.stop);
-  if (i == x.unit.records() || g.compiler_flag) return lex_pass_from(f, g, m, x, value, i);
-  const DbgRec& r = x.unit.rec(i);
-  const int t = token_of_unit(r);
-  if (t == 34 || !(x.unit.mask(i) & x.bit)) return lex_pass_from(f, g, m, x, value, i);
-  x.at = i + 1;
-  x.last = x.unit_start + static_cast<int64_t>(i);
-  value = &r;
-  return t;
+  return lex_pass_from(f, g, m, x, value, x.unit.next_read(x.at, x.stop));
 }
 
 Node* nod_new(LexState& x, const DbgRec& value, Node* next) {

@@ -22,10 +22,10 @@
 
 #include "aout/aout_classes.h"
 #include "aout/aout_format.h"
+#include "absform_shared/tgt.h"
 #include "debug/rec_name.h"
 
 struct Messages;
-struct TgtState;
 namespace aout {
 class LoadFile;
 }
@@ -189,7 +189,27 @@ uint8_t dbg_passmask(int token);
 // `value` then points at the token's record (a pass marker's: the record that
 // raised it, the class-4 or class-1 record after the unit), which stays
 // until the next unit is read, with its name (a pass marker's: "").
-int dbg_lex(LexState& x, aout::LoadFile& f, const TgtState& t, Messages& m, const DbgRec*& value);
+int dbg_lex_any(LexState& x, aout::LoadFile& f, const TgtState& g, Messages& m, const DbgRec*& value);
+// The same: the next record that the pass stops at is nearly always one it
+// reads, with no compiler kind that changes the token; that one is delivered
+// here, in the parser's loop, and everything else by dbg_lex_any.
+inline int dbg_lex(LexState& x, aout::LoadFile& f, const TgtState& g, Messages& m, const DbgRec*& value) {
+  if (!x.ended && x.pass >= 0 && !g.compiler_flag) {
+    const size_t i = x.unit.next_read(x.at, x.stop);
+    if (i != x.unit.records()) {
+      const DbgRec& r = x.unit.rec(i);
+      const int cls = r.cls();
+      const int t = cls != 0 ? cls : kTokLocal;  // a public class-0 record has no pass bit
+      if (t != 34 && (x.unit.mask(i) & x.bit)) {
+        x.at = i + 1;
+        x.last = x.unit_start + static_cast<int64_t>(i);
+        value = &r;
+        return t;
+      }
+    }
+  }
+  return dbg_lex_any(x, f, g, m, value);
+}
 
 Node* nod_new(LexState& x, const DbgRec& value, Node* next);
 Node* nod_push(Node* node, Node* chain);
