@@ -81,14 +81,6 @@ void UnitRecords::grow() {
 
 namespace {
 
-// The token of a unit's record that a pass stops at: its class, or for a
-// class-0 record the local symbol's (a public one has no pass bit, so no
-// pass stops at it).
-int token_of_unit(const DbgRec& r) {
-  const int cls = r.cls();
-  return cls != 0 ? cls : kTokLocal;
-}
-
 // A record that ends the unit (class 4 or 1) announces the next pass, or
 // after pass 4 the next unit (class 4) or the end of the debug records (class 1).
 bool ends_unit(int token) { return token == aout::kClassSecType || token == 4; }

@@ -185,6 +185,13 @@ struct LexState {
 
 // The pass mask of a token number 0..129 (bit p: delivered in pass p); 0 for other numbers.
 uint8_t dbg_passmask(int token);
+// The token of a unit's record that a pass stops at: its class, or for a
+// class-0 record the local symbol's (a public one has no pass bit, so no
+// pass stops at it).
+inline int token_of_unit(const DbgRec& r) {
+  const int cls = r.cls();
+  return cls != 0 ? cls : kTokLocal;
+}
 // The next token: a record class 2..127, 128, a pass marker 200..204, or kTokEnd.
 // `value` then points at the token's record (a pass marker's: the record that
 // raised it, the class-4 or class-1 record after the unit), which stays
@@ -198,8 +205,7 @@ inline int dbg_lex(LexState& x, aout::LoadFile& f, const TgtState& g, Messages& 
     const size_t i = x.unit.next_read(x.at, x.stop);
     if (i != x.unit.records()) {
       const DbgRec& r = x.unit.rec(i);
-      const int cls = r.cls();
-      const int t = cls != 0 ? cls : kTokLocal;  // a public class-0 record has no pass bit
+      const int t = token_of_unit(r);
       if (t != 34 && (x.unit.mask(i) & x.bit)) {
         x.at = i + 1;
         x.last = x.unit_start + static_cast<int64_t>(i);
