@@ -184,28 +184,35 @@ static void load_address(DataPass& d, uint32_t section, uint32_t addr) {
 
 constexpr uint32_t kMaxLoad = 127;
 
+// One LD record of k bytes ("bd": the record type, the count, the bytes),
+// assembled in the output buffer; fill(p) puts its k bytes at p. Nothing is
+// written when fill throws.
+static void load_record(ModuleWriter& r, uint32_t k, auto&& fill) {
+  uint8_t* ld = r.out.sink.room(k + 2);
+  ld[0] = kLD;
+  ld[1] = static_cast<uint8_t>(k);
+  fill(ld + 2);
+  r.out.sink.commit(k + 2);
+}
+
 // LD records of count image bytes from file offset at, each read straight
 // into the output buffer; a failed read leaves its record unwritten.
 static void load_records(ModuleWriter& r, uint64_t at, uint64_t count) {
   while (count > 0) {
     const uint32_t k = count < kMaxLoad ? static_cast<uint32_t>(count) : kMaxLoad;
-    uint8_t* ld = r.out.sink.room(k + 2);
-    ld[0] = kLD;
-    ld[1] = static_cast<uint8_t>(k);
-    aout::load_read(r.hd, at, ld + 2, k);
-    r.out.sink.commit(k + 2);
+    load_record(r, k, [&](uint8_t* p) { aout::load_read(r.hd, at, p, k); });
     at += k;
     count -= k;
   }
 }
 
 // Copies count image bytes from file offset at in LD records of at most 127
-// bytes ("bd": the record type, the count, the bytes). The image is the bulk
-// of most modules, so the bytes are read a few hundred records at a time and
-// each record is assembled in the output buffer from them. A block that the
-// file gives short is written record by record as above, so a cut file or a
-// failed read leaves the same records and the same fault as reading each
-// record on its own.
+// bytes. The image is the bulk of most modules, so the bytes are read 32
+// records at a time and each record is assembled in the output buffer from
+// them (4,064 bytes: glibc copies a larger block out of the read buffer with
+// a string-move instruction, which callgrind counts byte by byte). A block that the file gives short is written record by
+// record as above, so a cut file or a failed read leaves the same records
+// and the same fault as reading each record on its own.
 static void contents(DataPass& d, uint64_t at, uint64_t count) {
   if (d.bytes) {
     *d.bytes += count + 2 * ((count + kMaxLoad - 1) / kMaxLoad);
@@ -218,20 +225,10 @@ static void contents(DataPass& d, uint64_t at, uint64_t count) {
     const size_t n = count < kBlock ? static_cast<size_t>(count) : kBlock;
     if (aout::load_read_some(r.hd, at, block, n) != n) return load_records(r, at, count);
     size_t done = 0;
-    for (; n - done >= kMaxLoad; done += kMaxLoad) {  // whole records: a copy of a fixed size
-      uint8_t* ld = r.out.sink.room(kMaxLoad + 2);
-      ld[0] = kLD;
-      ld[1] = static_cast<uint8_t>(kMaxLoad);
-      std::memcpy(ld + 2, block + done, kMaxLoad);
-      r.out.sink.commit(kMaxLoad + 2);
-    }
-    if (const size_t k = n - done) {  // the stretch's last, shorter record
-      uint8_t* ld = r.out.sink.room(k + 2);
-      ld[0] = kLD;
-      ld[1] = static_cast<uint8_t>(k);
-      std::memcpy(ld + 2, block + done, k);
-      r.out.sink.commit(k + 2);
-    }
+    for (; n - done >= kMaxLoad; done += kMaxLoad)  // whole records: a copy of a fixed size
+      load_record(r, kMaxLoad, [&](uint8_t* p) { std::memcpy(p, block + done, kMaxLoad); });
+    if (const uint32_t k = static_cast<uint32_t>(n - done))  // the stretch's last, shorter record
+      load_record(r, k, [&](uint8_t* p) { std::memcpy(p, block + done, k); });
     at += n;
     count -= n;
   }
