@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 EXAMPLE    ?= examples/demo.out
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-BUILD_PKGS := g++ cmake ninja-build bison make
+BUILD_PKGS := g++ cmake ninja-build make
 TEST_PKGS  := $(BUILD_PKGS) googletest libgtest-dev libgmock-dev libbenchmark-dev srecord clang libclang-rt-14-dev
 BENCH_PKGS := $(BUILD_PKGS) binutils srecord
 # The manual pages' linters and the SVG parser and renderer of the tests; for

@@ -1,5 +1,5 @@
 // The debug information pass and the grammar actions that take more than
-// one operation. The grammar (debug/grammar.y) calls each of these once; the
+// one operation. The parser (debug/parse.cpp) calls each of these once; the
 // procedure list carries each procedure's type index and frame from pass 0 to
 // passes 1 and 2, the nesting list the open procedures of pass 3.
 #include "debug/dbg.h"

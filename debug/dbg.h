@@ -1,5 +1,5 @@
-// The debug information pass of absform: the grammar over the compiler's
-// debug records (debug/grammar.y) and its driver.
+// The debug information pass of absform: the parser of the compiler's debug
+// records (debug/parse.cpp, which holds their grammar) and its driver.
 #pragma once
 
 struct DebugPass;

@@ -1,7 +1,7 @@
 // State of the debug grammar (dbg_parse): what its actions carry from one
-// pass over a unit to a later one, the value of a grammar symbol, and the
-// actions that take more than one operation (debug/dbg.cpp), so that every
-// action of debug/grammar.y is a single call.
+// pass over a unit to a later one, and the actions that take more than one
+// operation (debug/dbg.cpp), so that every action of the parser
+// (debug/parse.cpp) is a single call.
 #pragma once
 
 #include <cstdint>
@@ -26,16 +26,6 @@ struct ParseState {
   bool line_flag = false;       // pass 3: the next line record follows a procedure boundary
   std::string source;           // pass 3: the unit's source file name
   uint32_t lines_depth = 0;     // pass 3: open blocks before the unit's BB5
-};
-
-// The value of every grammar symbol: a terminal's record with its name, kept by the token
-// reader for as long as its unit is parsed; a nonterminal takes its first
-// symbol's value unless its action sets another one. members carries a node
-// chain in `chain`, and no action reads its `rec`. One pointer wide: the
-// parser copies a value at every shift and every reduction.
-union DbgValue {
-  const DbgRec* rec;
-  Node* chain;
 };
 
 // Pass 0.

@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -197,28 +196,30 @@ TEST(DbgPassmask, GroupsAndBounds) {
   for (auto [token, mask] : cases) EXPECT_EQ(dbg_passmask(token), mask) << token;
 }
 
-// The grammar's tokens and the class table agree: every token Cn stands for
-// class n and is read in some pass, and every class that some pass reads
-// (class 1 only ends units) has its token, so a class added to one of them
-// alone fails here.
+// The grammar's records and the class table agree: every class that the
+// grammar (the comment at the head of debug/parse.cpp, whose productions the
+// parser is written from) names as Cn is read in some pass, and every class
+// that some pass reads (class 1 only ends units) stands in the grammar, so a
+// class added to one of them alone fails here.
 TEST(DbgPassmask, GrammarTokensAreTheClassesThePassesRead) {
   const char* src = std::getenv("SRC_DIR");  // set by CTest
   if (!src) GTEST_SKIP() << "SRC_DIR does not name the source tree";
-  std::ifstream in(std::string(src) + "/debug/grammar.y");
-  ASSERT_TRUE(in) << "cannot read debug/grammar.y";
-  std::map<std::string, int> tokens;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("%token ", 0) != 0) continue;
-    std::istringstream words(line.substr(7));
-    for (std::string name; words >> name;) words >> tokens[name];
-  }
-  for (int p = 0; p < 5; ++p) EXPECT_EQ(tokens[std::string(1, 'P') + char('0' + p)], kTokPass0 + p);
+  std::ifstream in(std::string(src) + "/debug/parse.cpp");
+  ASSERT_TRUE(in) << "cannot read debug/parse.cpp";
   std::set<int> classes;
-  for (const auto& [name, number] : tokens) {
-    if (name[0] != 'C') continue;
-    EXPECT_EQ(name.substr(1), std::to_string(number));
-    classes.insert(number);
+  std::set<std::string> passes;
+  for (std::string line; std::getline(in, line) && line.rfind("//", 0) == 0;) {
+    for (size_t at = line.find_first_of("CP"); at != std::string::npos; at = line.find_first_of("CP", at + 1)) {
+      size_t end = at + 1;
+      while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+      if (end == at + 1 || (at > 0 && std::isalnum(static_cast<unsigned char>(line[at - 1])))) continue;
+      if (line[at] == 'C')
+        classes.insert(std::stoi(line.substr(at + 1, end - at - 1)));
+      else
+        passes.insert(line.substr(at, end - at));
+    }
   }
+  EXPECT_EQ(passes, (std::set<std::string>{"P0", "P1", "P2", "P3", "P4"}));
   ASSERT_EQ(classes.count(kTokLocal), 1u);
   classes.erase(kTokLocal);
   std::set<int> read;
