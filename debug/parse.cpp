@@ -203,10 +203,16 @@ class Parser {
     for (;;) {
       const int t = peek();
       switch (t) {
-        case 45: { const DbgRec& r = append(); typ_base(run_.dbg.typ, run_.tgt, r, name(r)); break; }
+        case 45: {
+          const DbgRec& r = append();
+          typ_base(run_.dbg.typ, run_.tgt, r, name(r));
+          break;
+        }
         case 13: derived(append(), 'T'); break;
-        case 44: case 69: derived(append(), 's'); break;
-        case 25: case 66: derived(append(), 'f'); break;
+        case 44:
+        case 69: derived(append(), 's'); break;
+        case 25:
+        case 66: derived(append(), 'f'); break;
         case 14: derived(append(), kind2('E', 'N')); break;
         case 55: derived(append(), 'x'); break;
         case 37: dbg_proc_type(run_, append()); break;
@@ -215,7 +221,9 @@ class Parser {
         case 38: derived(append(), 'P'); break;
         case 7: derived(append(), 'g'); break;
         case 82: tgt_setcompiler(run_.tgt, static_cast<int32_t>(append().value)); break;
-        case 40: case 68: case 59: {
+        case 40:
+        case 68:
+        case 59: {
           const DbgRec& begin = shift();
           push();  // items0 : (empty)
           items0(t == 59 ? 26 : 18);
@@ -224,7 +232,8 @@ class Parser {
           reduce(4);
           break;
         }
-        case 5: case 67: {
+        case 5:
+        case 67: {
           derived(shift(), t == 5 ? 'Z' : 'A');  // array0_mark, arrayA0_mark
           push();
           if (peek() == 47) {  // bounds0
@@ -262,7 +271,7 @@ class Parser {
     shift();
     dbg_types_write_begin(run_, name(header));  // module1_mark
     push();
-    push();  // items1 : (empty)
+    push();                     // items1 : (empty)
     while (item1()) reduce(2);  // items1 : items1 item1
     blk_end(run_.dbg.blk, run_.w);
     reduce(4);
@@ -280,14 +289,23 @@ class Parser {
     switch (t) {
       case 45: type_write(shift(), ' '); return true;
       case 13: type_write(shift(), 'T'); return true;
-      case 25: case 66: type_write(shift(), 'f'); return true;
+      case 25:
+      case 66: type_write(shift(), 'f'); return true;
       case 14: type_write(shift(), kind2('E', 'N')); return true;
-      case 33: { const DbgRec& r = shift(); typ_write_enumerator(typ_out(run_), r, name(r)); return true; }
+      case 33: {
+        const DbgRec& r = shift();
+        typ_write_enumerator(typ_out(run_), r, name(r));
+        return true;
+      }
       case 55: type_write(shift(), 'x'); return true;
-      case 17: shift(); dbg_proc_type_end(run_); return true;
+      case 17:
+        shift();
+        dbg_proc_type_end(run_);
+        return true;
       case 38: type_write(shift(), 'P'); return true;
       case 7: type_write(shift(), 'g'); return true;
-      case 44: case 69: type_write(shift(), 's'); return true;
+      case 44:
+      case 69: type_write(shift(), 's'); return true;
       case 37: {
         const DbgRec& proc = shift();
         const DbgRec& attr = shift_expected(8);
@@ -298,7 +316,9 @@ class Parser {
         reduce(4);
         return true;
       }
-      case 40: case 68: case 59: {
+      case 40:
+      case 68:
+      case 59: {
         const DbgRec& begin = shift();
         Node* chain = members(t == 59 ? 26 : 18);
         shift();
@@ -347,8 +367,7 @@ class Parser {
         reduce(3);
         return true;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -380,8 +399,11 @@ class Parser {
     for (;;) {
       const int t = peek();
       switch (t) {
-        case 23: case 43: chain = nod_new(run_.dbg.lex, append(), chain); break;
-        case 10: case 20: case 19: append(); break;
+        case 23:
+        case 43: chain = nod_new(run_.dbg.lex, append(), chain); break;
+        case 10:
+        case 20:
+        case 19: append(); break;
         default:
           if (item1()) {
             reduce(2);  // members : members item1
@@ -440,8 +462,14 @@ class Parser {
         return true;
       }
       case 22: var_write(shift(), kAttrGlobal); return true;
-      case 12: case 61: case 60: case 53: case 54: var_write(shift(), kAttrConstant); return true;
-      case 31: case 89: case 27: var_write(shift(), kAttrStatic); return true;
+      case 12:
+      case 61:
+      case 60:
+      case 53:
+      case 54: var_write(shift(), kAttrConstant); return true;
+      case 31:
+      case 89:
+      case 27: var_write(shift(), kAttrStatic); return true;
       case 94: {
         const DbgRec& base = shift();
         based_var(base, shift_expected(89));
@@ -473,8 +501,7 @@ class Parser {
         reduce(4);
         return true;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -485,14 +512,22 @@ class Parser {
       const int t = peek();
       switch (t) {
         case 64: dbg_regbind_oldstyle(run_, append()); break;
-        case 34: case 6: { const DbgRec& r = append(); dbg_var_oldstyle(run_, r, name(r)); break; }
+        case 34:
+        case 6: {
+          const DbgRec& r = append();
+          dbg_var_oldstyle(run_, r, name(r));
+          break;
+        }
         case 24: var_write(append(), kAttrStatic); break;
-        case 98: case 99: {
+        case 98:
+        case 99: {
           const DbgRec& r = append();
           lft_bind(run_.dbg.scp, run_.dbg.typ, run_.msg, r, name(r));
           break;
         }
-        case 100: case 101: case 102: {
+        case 100:
+        case 101:
+        case 102: {
           const DbgRec& r = append();
           lft_range(run_.dbg.scp, run_.msg, r, name(r));
           break;
@@ -545,16 +580,21 @@ class Parser {
         return true;
       }
       case 37: dbg_proc_lines_begin(run_, take(more)); return true;
-      case 17: take(more); dbg_proc_lines_end(run_); return true;
-      case 86: take(more); dbg_source_end(run_); return true;
+      case 17:
+        take(more);
+        dbg_proc_lines_end(run_);
+        return true;
+      case 86:
+        take(more);
+        dbg_source_end(run_);
+        return true;
       case 96: {
         const DbgRec& adj = take(more);
         gen_stackadj(run_.dbg.blk, run_.w, run_.strict, adj.desc, adj.value);
         return true;
       }
       case 97: take(more); return true;
-      default:
-        return false;
+      default: return false;
     }
   }
   const DbgRec& take(bool more) { return more ? append() : shift(); }

@@ -201,6 +201,53 @@ TEST(DebugGrammar, SyntaxErrorsNameTheRecord) {
   EXPECT_EQ(c.msg, "Parser error: syntax error at symbol #2\nFatal error: cannot parse a.out symbol records\n");
 }
 
+// Where a record cannot continue the grammar, the parse stops at it; where a
+// list may end there, the productions around it are completed first (their
+// actions run, so the module holds what they wrote), and the parse stops
+// where nothing can go on. Record numbers count from the class-4 record (#0);
+// a pass marker's number is that of the record after the unit. The sizes are
+// those of the module as far as it was written.
+TEST(DebugGrammar, SyntaxErrorsStopWhereNoProductionGoesOn) {
+  const std::string head = "sym class=4 name=m\nsym class=80 value=16 name=m.c\n";
+  const std::string base = "sym class=45 desc=1 value=0x100000 name=int\n";
+  struct Case {
+    std::string records;
+    int symbol;
+    size_t written;  // bytes of the debug part written before the parse stopped
+  } cases[] = {
+      // Pass 0: a range type without its bounds; an array whose bounds stop short.
+      {base + "sym class=47 desc=2 name=r\nsym class=45 desc=3 value=0x100000 name=x", 4, 0},
+      {base + "sym class=67 desc=2 value=1 name=a\nsym class=47\nsym class=30 value=0\nsym class=45 desc=3 name=x", 6,
+       0},
+      // A structure closed as a union, and one that the unit leaves open.
+      {base + "sym class=40 desc=2 value=2 name=s\nsym class=23 desc=1 name=f\nsym class=26 value=2", 5, 0},
+      {base + "sym class=40 desc=2 value=2 name=s\nsym class=23 desc=1 name=f", 5, 0},
+      // Pass 1: a procedure type without its attribute record.
+      {base + "sym class=37 desc=1 value=0x1000 name=f\nsym class=45 desc=3 value=0x100000 name=x", 4, 9},
+      // Pass 2: based variables whose second record is not one.
+      {base + "sym class=94 value=0x10\nsym class=31 desc=1 value=0x2000 name=v", 4, 41},
+      {base + "sym class=90 value=2\nsym class=22 desc=1 value=0x2000 name=g", 4, 41},
+      // A block closed as a procedure, a procedure closed as a block.
+      {base + "sym class=9 value=0x1000 name=b\nsym class=24 desc=1 value=0x4000 name=v\nsym class=17 value=0x1010", 5,
+       70},
+      {base +
+           "sym class=37 desc=1 value=0x1000 name=f\nsym class=8\nsym class=15 value=0x1010\nsym class=17 value=0x1010",
+       5, 78},
+      // Pass 3: a source-file change without its end record, first and later in the list.
+      {base + "sym class=29 name=inc.h\nsym class=2 desc=1 value=0x1000", 4, 53},
+      {base + "sym class=2 desc=1 value=0x1000\nsym class=29 name=inc.h\nsym class=2 desc=2 value=0x1004", 5, 69},
+  };
+  const size_t none = convert(head + "sym class=18 value=8").module.size();  // a parse that stops at once
+  for (const Case& k : cases) {
+    Converted c = convert(head + k.records);
+    EXPECT_EQ(c.rc, 1) << k.records;
+    EXPECT_EQ(c.msg, "Parser error: syntax error at symbol #" + std::to_string(k.symbol) +
+                         "\nFatal error: cannot parse a.out symbol records\n")
+        << k.records;
+    EXPECT_EQ(c.module.size() - none, k.written) << k.records;
+  }
+}
+
 // Records that add fields to a type (enumeration constants, bounds, members)
 // without the type record they belong to stop the run: appended to another
 // type's record they would leave a module that no debugger can decode.
@@ -315,4 +362,3 @@ TEST(DebugGrammar, OldStyleRecordsWarnOncePerRun) {
 }
 
 }  // namespace
-

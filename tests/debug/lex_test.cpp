@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "aout/aout_classes.h"
-
 #include "absform_shared/tgt.h"
+#include "aout/aout_classes.h"
 #include "tests/debug/dbg_fixture.h"
 
 namespace {
@@ -227,7 +226,7 @@ TEST(DbgPassmask, GrammarTokensAreTheClassesThePassesRead) {
     if (c.passes != aout::kPassIgnored && c.passes != aout::kPassNone && c.cls != aout::kClassSecType)
       read.insert(c.cls);
   EXPECT_EQ(classes, read);
-  EXPECT_EQ(*read.begin(), 2);   // the first class a pass reads
+  EXPECT_EQ(*read.begin(), 2);     // the first class a pass reads
   EXPECT_EQ(*read.rbegin(), 102);  // and the last
 }
 
