@@ -128,9 +128,10 @@ class Parser {
   }
   // A production of n >= 1 symbols is done: its entries make way for one.
   void reduce(int n) { depth_ -= n - 1; }
-  void expect(int token) {
+  // The record read ahead, which must be `token`, joins the stack.
+  const DbgRec& expect(int token) {
     if (peek() != token) error();
-    shift();
+    return shift();
   }
   [[noreturn]] void error() {
     dbg_perror(run_, "syntax error");
@@ -186,11 +187,22 @@ class Parser {
 
   // ---- pass 0: type table and procedure list ----
 
+  // A pass's class-4 record and the unit's debug header (class 80) after
+  // it: null without one, and the pass is the class-4 record alone.
+  const DbgRec* header(const DbgRec*& unit) {
+    unit = &expect(4);
+    if (peek() != 80) {
+      reduce(1);
+      return nullptr;
+    }
+    return &shift();
+  }
+
   void pass0() {
-    expect(4);
-    if (peek() != 80) return reduce(1);
-    const DbgRec& header = shift();
-    dbg_types_begin(run_, header);  // types_mark
+    const DbgRec* unit;
+    const DbgRec* header = this->header(unit);
+    if (!header) return;
+    dbg_types_begin(run_, *header);  // types_mark
     push();
     push();  // items0 : (empty)
     items0(0);
@@ -266,20 +278,14 @@ class Parser {
   // ---- pass 1: type records ----
 
   void pass1() {
-    const DbgRec& header = shift_expected(4);
-    if (peek() != 80) return reduce(1);
-    shift();
-    dbg_types_write_begin(run_, name(header));  // module1_mark
+    const DbgRec* unit;
+    if (!header(unit)) return;
+    dbg_types_write_begin(run_, name(*unit));  // module1_mark
     push();
     push();                     // items1 : (empty)
     while (item1()) reduce(2);  // items1 : items1 item1
     blk_end(run_.dbg.blk, run_.w);
     reduce(4);
-  }
-
-  const DbgRec& shift_expected(int token) {
-    if (peek() != token) error();
-    return shift();
   }
 
   // One type record or group, which leaves one entry; false (nothing read
@@ -308,7 +314,7 @@ class Parser {
       case 69: type_write(shift(), 's'); return true;
       case 37: {
         const DbgRec& proc = shift();
-        const DbgRec& attr = shift_expected(8);
+        const DbgRec& attr = expect(8);
         dbg_proc_type_write(run_, proc, name(proc), attr);  // proc1_mark
         push();
         params();
@@ -327,31 +333,26 @@ class Parser {
         reduce(3);
         return true;
       }
-      case 5: {
-        type_write(shift(), kind2('A', 'Z'));  // array1_mark
-        push();
-        if (peek() == 47) {  // bounds1
-          shift();
-          const DbgRec& low = shift_expected(30);
-          const DbgRec& high = shift_expected(49);
-          dbg_bounds_write(run_, low, high);
-          reduce(3);
-        } else {
-          typ_write_bound(typ_out(run_), nullptr);
-          push();
-        }
-        reduce(3);
-        return true;
-      }
+      case 5:
       case 67: {
-        type_write(shift(), 'A');  // arrayA1_mark
+        // array1_mark, arrayA1_mark; then bounds1 or boundsA1, whose low_mark
+        // writes the low bound before the high one is read
+        const bool a = t == 67;
+        type_write(shift(), a ? 'A' : kind2('A', 'Z'));
         push();
-        if (peek() == 47) {  // boundsA1
+        if (peek() == 47) {
           shift();
-          typ_write_bound(typ_out(run_), &shift_expected(30));  // low_mark
-          push();
-          typ_write_bound(typ_out(run_), &shift_expected(49));
-          reduce(4);
+          const DbgRec& low = expect(30);
+          if (a) {
+            typ_write_bound(typ_out(run_), &low);
+            push();
+          }
+          const DbgRec& high = expect(49);
+          if (a)
+            typ_write_bound(typ_out(run_), &high);
+          else
+            dbg_bounds_write(run_, low, high);
+          reduce(a ? 4 : 3);
         } else {
           typ_write_bound(typ_out(run_), nullptr);
           push();
@@ -361,8 +362,8 @@ class Parser {
       }
       case 47: {
         const DbgRec& range = shift();
-        const DbgRec& low = shift_expected(30);
-        const DbgRec& high = shift_expected(49);
+        const DbgRec& low = expect(30);
+        const DbgRec& high = expect(49);
         dbg_range_write(run_, range, name(range), low, high);
         reduce(3);
         return true;
@@ -418,10 +419,9 @@ class Parser {
   // ---- pass 2: variables, procedures, blocks and lifetimes ----
 
   void pass2() {
-    const DbgRec& header = shift_expected(4);
-    if (peek() != 80) return reduce(1);
-    shift();
-    dbg_vars_begin(run_, name(header));  // module2_mark
+    const DbgRec* unit;
+    if (!header(unit)) return;
+    dbg_vars_begin(run_, name(*unit));  // module2_mark
     push();
     push();  // items2 : (empty)
     for (;;) {
@@ -472,19 +472,19 @@ class Parser {
       case 27: var_write(shift(), kAttrStatic); return true;
       case 94: {
         const DbgRec& base = shift();
-        based_var(base, shift_expected(89));
+        based_var(base, expect(89));
         reduce(2);
         return true;
       }
       case 90: {
         const DbgRec& base = shift();
-        based_var(base, shift_expected(91));
+        based_var(base, expect(91));
         reduce(2);
         return true;
       }
       case 37: {
         const DbgRec& proc = shift();
-        const DbgRec& attr = shift_expected(8);
+        const DbgRec& attr = expect(8);
         dbg_proc_begin(run_, proc, name(proc), attr);  // proc2_mark
         push();
         body(17);
@@ -602,7 +602,7 @@ class Parser {
   // ---- pass 4: local symbols and section blocks ----
 
   void pass4() {
-    const DbgRec& header = shift_expected(4);
+    const DbgRec& header = expect(4);
     blk_asm_module(run_.dbg.blk, run_.w, name(header));  // module4_mark
     push();
     push();  // items4 : (empty)
