@@ -187,24 +187,25 @@ class Parser {
 
   // ---- pass 0: type table and procedure list ----
 
-  // A pass's class-4 record and the unit's debug header (class 80) after
-  // it: null without one, and the pass is the class-4 record alone.
-  const DbgRec* header(const DbgRec*& unit) {
-    unit = &expect(4);
+  // The head of passes 0 to 2: the class-4 record, then when the unit has
+  // a debug header (class 80) the pass's mark, whose action gets both
+  // records, and its list, empty so far. false without a debug header: the
+  // pass is the class-4 record alone.
+  bool pass_head(auto&& mark) {
+    const DbgRec& unit = expect(4);
     if (peek() != 80) {
       reduce(1);
-      return nullptr;
+      return false;
     }
-    return &shift();
+    mark(unit, shift());
+    push();
+    push();  // the list : (empty)
+    return true;
   }
 
   void pass0() {
-    const DbgRec* unit;
-    const DbgRec* header = this->header(unit);
-    if (!header) return;
-    dbg_types_begin(run_, *header);  // types_mark
-    push();
-    push();  // items0 : (empty)
+    // types_mark
+    if (!pass_head([&](const DbgRec&, const DbgRec& header) { dbg_types_begin(run_, header); })) return;
     items0(0);
     reduce(4);
   }
@@ -268,8 +269,7 @@ class Parser {
           break;
         }
         default:
-          if (end == 0) return;
-          if (t != end) error();
+          if (end != 0 && t != end) error();
           return;
       }
     }
@@ -278,11 +278,8 @@ class Parser {
   // ---- pass 1: type records ----
 
   void pass1() {
-    const DbgRec* unit;
-    if (!header(unit)) return;
-    dbg_types_write_begin(run_, name(*unit));  // module1_mark
-    push();
-    push();                     // items1 : (empty)
+    // module1_mark
+    if (!pass_head([&](const DbgRec& unit, const DbgRec&) { dbg_types_write_begin(run_, name(unit)); })) return;
     while (item1()) reduce(2);  // items1 : items1 item1
     blk_end(run_.dbg.blk, run_.w);
     reduce(4);
@@ -419,11 +416,8 @@ class Parser {
   // ---- pass 2: variables, procedures, blocks and lifetimes ----
 
   void pass2() {
-    const DbgRec* unit;
-    if (!header(unit)) return;
-    dbg_vars_begin(run_, name(*unit));  // module2_mark
-    push();
-    push();  // items2 : (empty)
+    // module2_mark
+    if (!pass_head([&](const DbgRec& unit, const DbgRec&) { dbg_vars_begin(run_, name(unit)); })) return;
     for (;;) {
       const int t = peek();
       if (t == 83) {
@@ -431,15 +425,13 @@ class Parser {
         reg_setnum(run_.msg, run_.tgt, r.desc, name(r).text());
       } else if (t == 94) {
         const DbgRec& base = shift();
-        const int next = peek();
-        if (next == 22) {
-          based_var(base, append());  // items2 : items2 C94 C22
-          reduce(2);
+        if (peek() == 22) {
+          based_var(base, shift());
+          reduce(3);  // items2 : items2 C94 C22
         } else {
-          if (next != 89) error();
-          based_var(base, shift());  // var : C94 C89
-          reduce(2);
-          reduce(2);
+          based_var(base, expect(89));
+          reduce(2);  // var : C94 C89
+          reduce(2);  // items2 : items2 var
         }
       } else if (var(t)) {
         reduce(2);  // items2 : items2 var
@@ -470,15 +462,10 @@ class Parser {
       case 31:
       case 89:
       case 27: var_write(shift(), kAttrStatic); return true;
-      case 94: {
+      case 94:
+      case 90: {  // C94 C89, C90 C91
         const DbgRec& base = shift();
-        based_var(base, expect(89));
-        reduce(2);
-        return true;
-      }
-      case 90: {
-        const DbgRec& base = shift();
-        based_var(base, expect(91));
+        based_var(base, expect(t == 94 ? 89 : 91));
         reduce(2);
         return true;
       }

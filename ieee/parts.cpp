@@ -210,9 +210,10 @@ static void load_records(ModuleWriter& r, uint64_t at, uint64_t count) {
 // bytes. The image is the bulk of most modules, so the bytes are read 32
 // records at a time and each record is assembled in the output buffer from
 // them (4,064 bytes: glibc copies a larger block out of the read buffer with
-// a string-move instruction, which callgrind counts byte by byte). A block that the file gives short is written record by
-// record as above, so a cut file or a failed read leaves the same records
-// and the same fault as reading each record on its own.
+// a string-move instruction, which callgrind counts byte by byte). A block
+// that the file gives short is written record by record as above, so a cut
+// file or a failed read leaves the same records and the same fault as
+// reading each record on its own.
 static void contents(DataPass& d, uint64_t at, uint64_t count) {
   if (d.bytes) {
     *d.bytes += count + 2 * ((count + kMaxLoad - 1) / kMaxLoad);

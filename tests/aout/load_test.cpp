@@ -280,7 +280,8 @@ TEST(LoadFile, NamesOfEveryLengthAcrossTheReadBuffer) {
       ASSERT_EQ(aout::load_name_to(*f, file.symbols.at(i).name, room), want.size()) << i;
       ASSERT_EQ(std::string(room), want) << i;
     }
-    for (size_t i = names.size(); i-- > 0;) ASSERT_EQ(aout::load_name(*f, file.symbols.at(i).name), names[i].substr(0, 127)) << i;
+    for (size_t i = names.size(); i-- > 0;)
+      ASSERT_EQ(aout::load_name(*f, file.symbols.at(i).name), names[i].substr(0, 127)) << i;
   }
 }
 

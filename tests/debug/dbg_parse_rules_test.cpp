@@ -205,8 +205,9 @@ TEST(DebugGrammar, SyntaxErrorsNameTheRecord) {
 // list may end there, the productions around it are completed first (their
 // actions run, so the module holds what they wrote), and the parse stops
 // where nothing can go on. Record numbers count from the class-4 record (#0);
-// a pass marker's number is that of the record after the unit. The sizes are
-// those of the module as far as it was written.
+// a pass marker's number is that of the record after the unit. What the
+// module holds by then is measured against a module whose parse stops at its
+// first debug record.
 TEST(DebugGrammar, SyntaxErrorsStopWhereNoProductionGoesOn) {
   const std::string head = "sym class=4 name=m\nsym class=80 value=16 name=m.c\n";
   const std::string base = "sym class=45 desc=1 value=0x100000 name=int\n";
